@@ -1,0 +1,90 @@
+#include "fluxora/fluxora.h"
+
+#include "facade/operations.h"
+#include "frame/convert.h"
+#include "frame/password.h"
+#include "frame/raise.h"
+#include "frame/session.h"
+#include "ledger/lancamento_ops.h"
+
+namespace fluxora {
+
+namespace {
+
+// Logs the user in on the open database: the first row of the login whose password verifies.
+void logIn(engine::Connection& db, const std::string& login, const std::string& senha) {
+  engine::Sql sql("SELECT Id, Senha, Inativo, DesUsuario FROM Usuarios WHERE IdLogin = ");
+  sql.bind(login) << " ORDER BY Id";
+  Recordset rs = AbrirRecordset(db, sql);
+  if (rs.RecordCount() == 0) password::verifyNothing(senha);
+  for (; !rs.EOF_(); rs.MoveNext()) {
+    if (!password::verify(NullToStr(rs.Field("Senha")), senha)) continue;
+    if (VarToBool(rs.Field("Inativo"))) RaiseError(FX_ERRO_LOGIN, "Usuário desativado.");
+    Session& s = threadSession();
+    s.userId = toInt32(rs.Field("Id"));
+    s.userName = toStr(rs.Field("DesUsuario"));
+    return;
+  }
+  RaiseError(FX_ERRO_LOGIN, "Informação de senha ou usuário incorreta.");
+}
+
+bool isRecordsetType(int32_t t) {
+  return t == dbOpenTable || t == dbOpenDynaset || t == dbOpenSnapshot || t == dbOpenForwardOnly ||
+         t == dbOpenDynamic;
+}
+
+}  // namespace
+
+Fluxora::~Fluxora() { CloseDatabase(); }
+
+void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::string& IdUsuario,
+                            const std::string& SenhaUsuario) {
+  CloseDatabase();
+  try {
+    engine::OpenOptions o;
+    o.path = CaminhoBancoDeDados;
+    o.password = databasePasswordSetting();
+    Session& s = threadSession();
+    s.db = engine::openSqlite(o);
+    logIn(*s.db, IdUsuario, SenhaUsuario);
+  } catch (...) {
+    CloseDatabase();
+    rethrowStamped("em Fluxora_InicializarFX");
+  }
+}
+
+Recordset Fluxora::AbrirRecordsetFX(const std::string& SQL, int32_t Tipo) {
+  return withStamp("em Fluxora.AbrirRecordsetFX", [&] {
+    engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+    if (!isRecordsetType(Tipo)) throw FluxoraError(3001, "Argumento inválido.");
+    return toRecordset(db.queryReadOnly(SQL));
+  });
+}
+
+CLancamento Fluxora::FazerLancamentoFX(DateTime DataPrevisao, DateTime DataReferencia,
+                                       Currency Valor, const std::string& Historico,
+                                       const std::string& CodConta, const std::string& CodRecDesp,
+                                       const std::string& CodCentroDeCusto, int32_t IdParceiroComl,
+                                       const std::string& Documento) {
+  return ledger::FazerLancamento(DataPrevisao, DataReferencia, Valor, Historico, CodConta,
+                                 CodRecDesp, CodCentroDeCusto, IdParceiroComl, Documento);
+}
+
+void Fluxora::ExcluirLancamentoFX(int32_t IdLancamento, int32_t IdConcorrencia) {
+  corrections::ExcluirLancamento(IdLancamento, IdConcorrencia);
+}
+
+std::shared_ptr<CLancamento> Fluxora::BaixarLancamentoFX(CBaixa& Baixa) {
+  return settlement::BaixarLancamento(Baixa);
+}
+
+std::vector<CLancamento> Fluxora::FazerTransferenciaFX(const CTransferencia& Transferencia) {
+  return transfers::FazerTransferencia(Transferencia);
+}
+
+void Fluxora::EstornarLancamentoFX(const std::string& HistoricoDoEstorno, int32_t IdLancamento,
+                                   int32_t IdConcorrencia) {
+  corrections::EstornarLancamento(HistoricoDoEstorno, IdLancamento, IdConcorrencia);
+}
+
+}  // namespace fluxora

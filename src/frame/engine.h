@@ -1,0 +1,119 @@
+// The database engine interface: the few operations the library needs from an engine, behind
+// which the engine's own API stays. Statements use "?" placeholders and portable SQL; every value
+// is bound, never pasted into the text. Engine failures are raised as FluxoraError with the
+// engine's own result code and message and an empty source.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace fluxora::engine {
+
+// A bound or read value: NULL, integer, real or text.
+using Value = std::variant<std::monostate, int64_t, double, std::string>;
+using Params = std::vector<Value>;
+
+inline Value nullValue() { return std::monostate{}; }
+inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+
+// A statement text with its bound values, built piece by piece so that optional parts of a
+// statement keep their values in step with their placeholders.
+class Sql {
+ public:
+  Sql() = default;
+  explicit Sql(std::string_view text) : text_(text) {}
+  Sql& operator<<(std::string_view fragment) {
+    text_ += fragment;
+    return *this;
+  }
+  // Appends "?" and binds `v` to it.
+  Sql& bind(Value v) {
+    text_ += '?';
+    params_.push_back(std::move(v));
+    return *this;
+  }
+  Sql& append(const Sql& other) {
+    text_ += other.text_;
+    params_.insert(params_.end(), other.params_.begin(), other.params_.end());
+    return *this;
+  }
+  const std::string& text() const { return text_; }
+  const Params& params() const { return params_; }
+
+ private:
+  std::string text_;
+  Params params_;
+};
+
+struct Column {
+  std::string name;
+  std::string declType;  // the column's declared type (CURRENCY, DATE...), empty for expressions
+};
+
+// One prepared statement being read row by row; finalized when destroyed.
+class Cursor {
+ public:
+  virtual ~Cursor() = default;
+  // Advances to the next row; false at the end.
+  virtual bool next() = 0;
+  virtual int columnCount() const = 0;
+  virtual Column column(int i) const = 0;
+  virtual Value value(int i) const = 0;
+  virtual bool isNull(int i) const = 0;
+  virtual int64_t integer(int i) const = 0;
+  virtual std::string text(int i) const = 0;
+};
+
+struct ResultSet {
+  std::vector<Column> columns;
+  std::vector<std::vector<Value>> rows;
+};
+
+class Connection {
+ public:
+  virtual ~Connection() = default;
+
+  // Runs one statement that returns no rows; returns the number of rows it inserted, updated
+  // or deleted. Any failure raises and leaves no partial change of that statement.
+  virtual int64_t execute(const Sql& sql) = 0;
+  // Opens a statement for reading row by row.
+  virtual std::unique_ptr<Cursor> open(const Sql& sql) = 0;
+  // Reads every row of a query.
+  ResultSet query(const Sql& sql);
+  // Reads a host's query, refusing anything that is not one read-only statement: a write, a
+  // second statement, ATTACH, PRAGMA, transaction control, functions with side effects.
+  virtual ResultSet queryReadOnly(const std::string& sql) = 0;
+
+  // Transaction levels: the outermost begins as a writer (so the operation never fails later
+  // because it read before it wrote), inner levels are savepoints.
+  virtual void beginLevel() = 0;
+  virtual void commitLevel() = 0;
+  virtual void rollbackLevel() = 0;
+  virtual int depth() const = 0;
+};
+
+struct OpenOptions {
+  std::string path;
+  std::string password;  // empty: a plain, unencrypted file
+  bool create = false;   // create a new file (refused when it exists)
+  int busyTimeoutMs = 5000;
+};
+
+// Opens a SQLite/SQLCipher database file shared with other processes.
+std::unique_ptr<Connection> openSqlite(const OpenOptions& options);
+
+// The engine's result codes the library names.
+constexpr int32_t kCodeError = 1;
+constexpr int32_t kCodeBusy = 5;
+constexpr int32_t kCodeReadOnly = 8;
+constexpr int32_t kCodeCantOpen = 14;
+constexpr int32_t kCodeConstraint = 19;
+constexpr int32_t kCodeAuth = 23;
+constexpr int32_t kCodeNotADatabase = 26;
+
+}  // namespace fluxora::engine

@@ -1,0 +1,48 @@
+#include "frame/session.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "frame/raise.h"
+
+namespace fluxora {
+
+Session& threadSession() {
+  thread_local Session session;
+  return session;
+}
+
+engine::Connection& requireDatabase(int32_t numero) {
+  Session& s = threadSession();
+  if (!s.db) RaiseError(numero, msg::kNaoInicializado);
+  return *s.db;
+}
+
+void CloseDatabase() noexcept {
+  Session& s = threadSession();
+  try {
+    s.db.reset();
+  } catch (...) {
+  }
+}
+
+std::string databasePasswordSetting() {
+  if (const char* v = std::getenv("FLUXORA_DB_PASSWORD"); v && *v) return v;
+  const char* file = std::getenv("FLUXORA_DB_PASSWORD_FILE");
+  if (!file || !*file) return {};
+  struct stat st;
+  if (::stat(file, &st) != 0)
+    RaiseError(engine::kCodeCantOpen, "Arquivo de senha do banco de dados não encontrado.");
+  if (st.st_mode & (S_IRWXG | S_IRWXO))
+    RaiseError(engine::kCodeCantOpen,
+               "O arquivo de senha do banco de dados não pode ser legível por outros usuários.");
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+}  // namespace fluxora

@@ -1,0 +1,32 @@
+// The connection state of the calling thread: its open database and logged-in user.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "frame/engine.h"
+
+namespace fluxora {
+
+struct Session {
+  std::unique_ptr<engine::Connection> db;  // none until InicializarFX succeeds
+  int32_t userId = 0;
+  std::string userName;
+  int pointer = 0;  // the mouse pointer the library last set (for the message box)
+};
+
+// The calling thread's state; every Fluxora object of the thread shares it.
+Session& threadSession();
+// The initialisation check: the thread's open database, or RaiseError(numero,
+// "Componente do Fluxora não inicializado.").
+engine::Connection& requireDatabase(int32_t numero);
+// Closes the thread's database, ignoring any failure.
+void CloseDatabase() noexcept;
+
+// The database password setting: FLUXORA_DB_PASSWORD, or the first line of the file named by
+// FLUXORA_DB_PASSWORD_FILE (which must not be readable by group or others). Empty means a plain
+// file. The value is never logged or shown.
+std::string databasePasswordSetting();
+
+}  // namespace fluxora

@@ -1,0 +1,285 @@
+// The SQLite engine, through SQLCipher so that a database password means encryption at rest.
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "fluxora/errors.h"
+#include "frame/engine.h"
+
+namespace fluxora::engine {
+
+ResultSet Connection::query(const Sql& sql) {
+  ResultSet rs;
+  auto cur = open(sql);
+  for (int i = 0; i < cur->columnCount(); ++i) rs.columns.push_back(cur->column(i));
+  while (cur->next()) {
+    std::vector<Value> row;
+    row.reserve(rs.columns.size());
+    for (int i = 0; i < cur->columnCount(); ++i) row.push_back(cur->value(i));
+    rs.rows.push_back(std::move(row));
+  }
+  return rs;
+}
+
+namespace {
+
+[[noreturn]] void raiseEngine(sqlite3* db, int rc) {
+  const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  throw FluxoraError(rc & 0xFF, text ? text : "erro do banco de dados");
+}
+
+[[noreturn]] void raiseRefused(int32_t code, const char* description) {
+  throw FluxoraError(code, description);
+}
+
+struct StatementDeleter {
+  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+void bindAll(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
+  for (size_t i = 0; i < params.size(); ++i) {
+    const int idx = static_cast<int>(i + 1);
+    const Value& v = params[i];
+    int rc;
+    if (std::holds_alternative<std::monostate>(v)) {
+      rc = sqlite3_bind_null(stmt, idx);
+    } else if (auto p = std::get_if<int64_t>(&v)) {
+      rc = sqlite3_bind_int64(stmt, idx, *p);
+    } else if (auto d = std::get_if<double>(&v)) {
+      rc = sqlite3_bind_double(stmt, idx, *d);
+    } else {
+      const std::string& s = std::get<std::string>(v);
+      rc = sqlite3_bind_text64(stmt, idx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    if (rc != SQLITE_OK) raiseEngine(db, rc);
+  }
+}
+
+class SqliteCursor final : public Cursor {
+ public:
+  SqliteCursor(sqlite3* db, StatementPtr stmt) : db_(db), stmt_(std::move(stmt)) {}
+
+  bool next() override {
+    const int rc = sqlite3_step(stmt_.get());
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    raiseEngine(db_, rc);
+  }
+  int columnCount() const override { return sqlite3_column_count(stmt_.get()); }
+  Column column(int i) const override {
+    const char* name = sqlite3_column_name(stmt_.get(), i);
+    const char* decl = sqlite3_column_decltype(stmt_.get(), i);
+    return Column{name ? name : "", decl ? decl : ""};
+  }
+  Value value(int i) const override {
+    switch (sqlite3_column_type(stmt_.get(), i)) {
+      case SQLITE_NULL:
+        return std::monostate{};
+      case SQLITE_INTEGER:
+        return static_cast<int64_t>(sqlite3_column_int64(stmt_.get(), i));
+      case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_.get(), i);
+      default:
+        return text(i);
+    }
+  }
+  bool isNull(int i) const override { return sqlite3_column_type(stmt_.get(), i) == SQLITE_NULL; }
+  int64_t integer(int i) const override { return sqlite3_column_int64(stmt_.get(), i); }
+  std::string text(int i) const override {
+    const unsigned char* p = sqlite3_column_text(stmt_.get(), i);
+    const int n = sqlite3_column_bytes(stmt_.get(), i);
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+  }
+
+ private:
+  sqlite3* db_;
+  StatementPtr stmt_;
+};
+
+// Functions a host query may not call: they reach outside the query's own rows.
+bool isForbiddenFunction(const char* name) {
+  static const char* const kForbidden[] = {"load_extension", "sqlcipher_export", "fts3_tokenizer",
+                                           "readfile",       "writefile",        "edit",
+                                           "sqlite_dbpage"};
+  if (!name) return true;
+  for (const char* f : kForbidden)
+    if (strcasecmp(name, f) == 0) return true;
+  return false;
+}
+
+int readOnlyAuthorizer(void*, int action, const char* a1, const char* a2, const char*, const char*) {
+  switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_RECURSIVE:
+      return SQLITE_OK;
+    case SQLITE_FUNCTION:
+      return isForbiddenFunction(a2 ? a2 : a1) ? SQLITE_DENY : SQLITE_OK;
+    default:
+      return SQLITE_DENY;  // writes, ATTACH, PRAGMA, transactions, schema changes
+  }
+}
+
+class SqliteConnection final : public Connection {
+ public:
+  explicit SqliteConnection(const OpenOptions& o) {
+    if (o.create) {
+      struct stat st;
+      if (::stat(o.path.c_str(), &st) == 0)
+        throw FluxoraError(kCodeCantOpen, "O arquivo já existe: " + o.path);
+    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (o.create ? SQLITE_OPEN_CREATE : 0);
+    const int rc = sqlite3_open_v2(o.path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      FluxoraError e(rc & 0xFF, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw e;
+    }
+    try {
+      if (!o.password.empty()) {
+        const int krc = sqlite3_key(db_, o.password.data(), static_cast<int>(o.password.size()));
+        if (krc != SQLITE_OK) raiseEngine(db_, krc);
+      }
+      sqlite3_busy_timeout(db_, o.busyTimeoutMs);
+      sqlite3_extended_result_codes(db_, 0);
+      // Reading the schema proves the password: a wrong one fails here with the engine's error.
+      execute(Sql("SELECT count(*) FROM sqlite_master"));
+      execute(Sql("PRAGMA journal_mode=WAL"));
+      // Every commit reaches the disk before it returns: a committed operation survives a crash
+      // or a power loss.
+      execute(Sql("PRAGMA synchronous=FULL"));
+    } catch (...) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw;
+    }
+  }
+
+  ~SqliteConnection() override {
+    while (depth_ > 0) {
+      try {
+        rollbackLevel();
+      } catch (...) {
+        break;
+      }
+    }
+    sqlite3_close_v2(db_);
+  }
+
+  int64_t execute(const Sql& sql) override {
+    StatementPtr stmt = prepare(sql.text());
+    if (!stmt) return 0;  // blank text
+    bindAll(db_, stmt.get(), sql.params());
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) raiseEngine(db_, rc);
+    return sqlite3_changes(db_);
+  }
+
+  std::unique_ptr<Cursor> open(const Sql& sql) override {
+    StatementPtr stmt = prepare(sql.text());
+    if (!stmt) raiseRefused(kCodeError, "Instrução SQL vazia.");
+    bindAll(db_, stmt.get(), sql.params());
+    return std::make_unique<SqliteCursor>(db_, std::move(stmt));
+  }
+
+  ResultSet queryReadOnly(const std::string& sql) override {
+    StatementPtr stmt = prepareReadOnly(sql);
+    // The engine refuses writes during the read as a second line of defence.
+    execute(Sql("PRAGMA query_only=1"));
+    struct QueryOnlyOff {
+      SqliteConnection* c;
+      ~QueryOnlyOff() { sqlite3_exec(c->db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr); }
+    } off{this};
+    SqliteCursor cursor(db_, std::move(stmt));
+    ResultSet rs;
+    for (int i = 0; i < cursor.columnCount(); ++i) rs.columns.push_back(cursor.column(i));
+    while (cursor.next()) {
+      std::vector<Value> row;
+      for (int i = 0; i < cursor.columnCount(); ++i) row.push_back(cursor.value(i));
+      rs.rows.push_back(std::move(row));
+    }
+    return rs;
+  }
+
+  void beginLevel() override {
+    if (depth_ == 0) {
+      execute(Sql("BEGIN IMMEDIATE"));
+    } else {
+      execute(Sql("SAVEPOINT nivel" + std::to_string(depth_ + 1)));
+    }
+    ++depth_;
+  }
+
+  void commitLevel() override {
+    if (depth_ == 0) raiseRefused(kCodeError, "Nenhuma transação aberta.");
+    execute(Sql(depth_ == 1 ? std::string("COMMIT") : "RELEASE nivel" + std::to_string(depth_)));
+    --depth_;
+  }
+
+  void rollbackLevel() override {
+    if (depth_ == 0) return;
+    const int level = depth_--;
+    if (sqlite3_get_autocommit(db_)) return;  // the engine already rolled the whole thing back
+    if (level == 1) {
+      execute(Sql("ROLLBACK"));
+    } else {
+      const std::string name = "nivel" + std::to_string(level);
+      execute(Sql("ROLLBACK TO " + name));
+      execute(Sql("RELEASE " + name));
+    }
+  }
+
+  int depth() const override { return depth_; }
+
+ private:
+  StatementPtr prepare(const std::string& text) {
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, nullptr);
+    if (rc != SQLITE_OK) raiseEngine(db_, rc);
+    return StatementPtr(raw);
+  }
+
+  StatementPtr prepareReadOnly(const std::string& text) {
+    if (text.find('\0') != std::string::npos)
+      raiseRefused(kCodeError, "O texto da consulta contém um caractere nulo.");
+    sqlite3_set_authorizer(db_, readOnlyAuthorizer, nullptr);
+    struct AuthorizerOff {
+      sqlite3* db;
+      ~AuthorizerOff() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+    } off{db_};
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
+    if (rc != SQLITE_OK) raiseEngine(db_, rc);
+    StatementPtr stmt(raw);
+    if (!stmt) raiseRefused(kCodeError, "Instrução SQL vazia.");
+    // Whatever follows the first statement must be blanks or comments: a second statement is
+    // refused without running the first.
+    sqlite3_stmt* second = nullptr;
+    rc = sqlite3_prepare_v2(db_, tail, -1, &second, nullptr);
+    sqlite3_finalize(second);
+    if (rc != SQLITE_OK || second != nullptr)
+      raiseRefused(kCodeReadOnly, "A consulta deve conter uma única instrução.");
+    if (!sqlite3_stmt_readonly(stmt.get()))
+      raiseRefused(kCodeReadOnly, "Somente consultas de leitura são permitidas.");
+    return stmt;
+  }
+
+  sqlite3* db_ = nullptr;
+  int depth_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const OpenOptions& options) {
+  return std::make_unique<SqliteConnection>(options);
+}
+
+}  // namespace fluxora::engine

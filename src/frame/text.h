@@ -1,0 +1,21 @@
+// Text helpers: the platform's trimming, character counts and upper case for UTF-8 text.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fluxora::text {
+
+// Removes blanks (spaces) from both ends, as the platform's Trim does.
+std::string trim(std::string_view s);
+// Number of characters (UTF-8 code points; a stray byte counts as one).
+size_t length(std::string_view s);
+// Upper case of ASCII and Latin-1 letters (ação -> AÇÃO); other characters are kept.
+std::string upper(std::string_view s);
+// True when the text is well-formed UTF-8 without NUL characters.
+bool isCleanUtf8(std::string_view s);
+// Case-insensitive equality and prefix test with the database's rule (ASCII letters folded).
+bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view s, std::string_view prefix);
+
+}  // namespace fluxora::text

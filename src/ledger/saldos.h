@@ -1,0 +1,74 @@
+// Running balances: the balances in force before a place in the ledger (the results of the
+// stored queries ParQrySerialESaldos and ParQryLastSaldosByDataId), the shift of the balances of
+// later rows, and the re-check VerificarApos.
+//
+// A row X counts in the balance of dimension code C when it is not settled as not realised and
+// its code begins with C (case-insensitively); for revenue/expense, a row of type exactly "001"
+// counts only under "001" itself; partners match by identity; the global balance counts all.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fluxora/currency.h"
+#include "fluxora/datetime.h"
+#include "frame/engine.h"
+
+namespace fluxora::ledger {
+
+// The five balances in force at a place and, per dimension, the key of the row each was taken
+// from (empty when no row qualifies, the balance then 0).
+struct SaldosAnteriores {
+  Currency conta, recDesp, centro, parceiro, global;
+  std::string chaveConta, chaveRecDesp, chaveCentro, chaveParceiro, chaveGlobal;
+};
+
+struct SerialESaldos {
+  int32_t serial = 0;
+  SaldosAnteriores saldos;
+};
+
+// The current serial and the balances after the last counting row dated on or before `data`.
+// `centro` is the centre code, or a code no centre has ("@@@") when the entry has none;
+// `parceiro` 0 when none.
+SerialESaldos ParQrySerialESaldos(engine::Connection& db, int32_t parceiro,
+                                  const std::string& centro, const std::string& conta,
+                                  const std::string& recDesp, DateTime data);
+
+// The balances in force just before the key `novaChave`, leaving the row keyed `chaveAntiga`
+// aside (a single blank when there is none).
+SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::string& novaChave,
+                                          const std::string& chaveAntiga, const std::string& conta,
+                                          const std::string& recDesp, const std::string& centro,
+                                          int32_t parceiro);
+
+// True when the balances in force just before `novaChave` (leaving `chaveAntiga` aside) equal
+// the five given ones. An engine failure is stamped "em Module1.VerificarApos".
+bool VerificarApos(engine::Connection& db, const std::string& novaChave,
+                   const std::string& chaveAntiga, const std::string& conta,
+                   const std::string& recDesp, const std::string& centro, int32_t parceiro,
+                   Currency saldoConta, Currency saldoRecDesp, Currency saldoCentro,
+                   Currency saldoParceiro, Currency saldoGlobal);
+// The same, comparing with balances as read by one of the queries above.
+bool VerificarApos(engine::Connection& db, const std::string& novaChave,
+                   const std::string& chaveAntiga, const std::string& conta,
+                   const std::string& recDesp, const std::string& centro, int32_t parceiro,
+                   const SaldosAnteriores& esperados);
+
+// The dimensions an entry moves: its account, its type, its centre (empty: none) and its
+// partner (0: none). A type of exactly "001" moves only rows of type exactly "001".
+struct Dimensoes {
+  std::string conta, recDesp, centro;
+  int32_t parceiro = 0;
+};
+
+// Adds `cents` to each balance of every row keyed after `chave` (from `chave` on when
+// `incluiChave`) that belongs to a dimension of `d`; a missing centre or partner leaves that
+// column out of the statement. One set-based update; the rows affected are not counted.
+void deslocarSaldosPosteriores(engine::Connection& db, const Dimensoes& d, int64_t cents,
+                               const std::string& chave, bool incluiChave = false);
+
+// True when `code` is the transfer type "001", which counts only under itself.
+bool ehTipoTransferencia(const std::string& code);
+
+}  // namespace fluxora::ledger
