@@ -1,0 +1,52 @@
+// The automation interface of `fluxora run`: one JSON request per line, one JSON response per
+// line. Each facade operation registers its handler under its own name.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "fluxora/fluxora.h"
+#include "json.h"
+
+namespace fluxora::cli {
+
+// What a handler needs: the facade of the run and the database path given on the command line.
+struct AutomationContext {
+  Fluxora& fluxora;
+  std::string databasePath;
+};
+
+// A handler reads its parameters from the request and returns the members of a successful
+// response besides "ok"; failures are raised (FluxoraError, or RequestError for bad values).
+using OpHandler = std::function<json::Value(AutomationContext&, const json::Value& request)>;
+
+struct RegisterOp {
+  RegisterOp(const char* name, OpHandler handler);
+};
+
+// A request value that cannot be turned into its parameter (wrong JSON type, bad text).
+struct RequestError {
+  std::string descricao;
+};
+
+// Answers one request line; never throws.
+std::string answer(AutomationContext& ctx, const std::string& line);
+
+// Parameter readers: a missing key (or null) gives the parameter's default.
+std::string textParam(const json::Value& req, const char* key);
+int32_t intParam(const json::Value& req, const char* key);
+Currency amountParam(const json::Value& req, const char* key);
+// A date parameter: a date, or the zero date when missing. A text that is not a date is a
+// RequestError (the parameter's type is a date).
+DateTime dateParam(const json::Value& req, const char* key);
+// An optional-value parameter: empty when missing, a date when the text reads as one, else the
+// text itself (so the library's own checks judge it).
+Variant variantParam(const json::Value& req, const char* key);
+
+// Encodings of results.
+json::Value amountJson(Currency c);
+json::Value variantJson(const Variant& v);
+json::Value entryJson(const CLancamento& e);
+json::Value recordsetJson(const Recordset& rs);
+
+}  // namespace fluxora::cli

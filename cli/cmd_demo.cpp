@@ -1,0 +1,98 @@
+// `fluxora demo`: a sample ledger, a month of forecast entries, the register and the check.
+#include <sodium.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "commands.h"
+#include "console.h"
+#include "ledger/verificacao.h"
+#include "model/schema.h"
+#include "register.h"
+
+namespace fluxora::cli {
+namespace {
+
+// A password that exists only for this run: the demo logs in with it and forgets it.
+std::string oneTimePassword() {
+  if (sodium_init() < 0) throw FluxoraError(51, "Falha ao iniciar a biblioteca criptográfica.");
+  unsigned char raw[18];
+  randombytes_buf(raw, sizeof raw);
+  char hex[sizeof raw * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, raw, sizeof raw);
+  return hex;
+}
+
+struct Previsto {
+  int dia;
+  const char* valor;
+  const char* historico;
+  const char* conta;
+  const char* tipo;
+  const char* centro;
+  int parceiro;
+};
+
+const Previsto kMes[] = {
+    {2, "15000.00", "Saldo inicial - aporte dos sócios", "1.0201", "3", "", 0},
+    {2, "500.00", "Fundo de troco", "1.0101", "3", "01", 0},
+    {5, "4200.00", "Venda de mercadorias - NF 1001", "1.0201", "1.01", "0201", 1},
+    {5, "-1850.00", "Aluguel da loja", "1.0201", "2.02", "01", 2},
+    {7, "980.50", "Vendas à vista", "1.0101", "1.01", "0201", 0},
+    {8, "-320.75", "Material de escritório", "1.0102", "2", "0101", 2},
+    {10, "-6400.00", "Folha de pagamento", "1.0202", "2.01", "0102", 0},
+    {10, "2750.00", "Serviço de consultoria", "1.0202", "1.02", "02", 3},
+    {12, "-1234.56", "Impostos municipais", "1.0201", "2.03", "0101", 0},
+    {15, "3100.00", "Venda de mercadorias - NF 1002", "1.0201", "1.01", "0201", 1},
+    {15, "-275.40", "Energia elétrica", "1.0101", "2", "01", 2},
+    {18, "640.00", "Vendas à vista", "1.0102", "1.01", "0201", 0},
+    {20, "-990.00", "Manutenção de equipamentos", "1.0202", "2", "0101", 2},
+    {22, "5000.00", "Resgate de aplicação", "2.01", "3", "", 0},
+    {25, "-2100.00", "Pró-labore", "1.0201", "2.01", "0102", 0},
+    {28, "1825.25", "Serviço de implantação", "1.0202", "1.02", "02", 3},
+    {30, "-410.10", "Telefone e internet", "1.0102", "2", "01", 2},
+    {10, "-150.00", "Tarifas bancárias (lançada depois)", "1.0201", "2", "0101", 0},
+};
+
+int demo(const std::vector<std::string>& args) {
+  const Options o = parseOptions(args, {});
+  const std::string path = o.positional.empty() ? "fluxora-demo.db" : o.positional[0];
+  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
+
+  {
+    auto db = openForMaintenance(path, /*create=*/true);
+    schema::create(*db);
+    schema::addSampleMasterData(*db);
+  }
+  const std::string senha = oneTimePassword();
+  {
+    auto db = openForMaintenance(path);
+    schema::addUser(*db, 1, "demo", senha, "USUÁRIO DE DEMONSTRAÇÃO");
+  }
+  std::printf("Banco de demonstração: %s\n\n", path.c_str());
+
+  Fluxora fx;
+  fx.InicializarFX(path, "demo", senha);
+  for (const Previsto& p : kMes) {
+    const DateTime d = *DateTime::fromCivil(2027, 1, p.dia);
+    fx.FazerLancamentoFX(d, d, *Currency::parse(p.valor), p.historico, p.conta, p.tipo, p.centro,
+                         p.parceiro, "");
+  }
+  std::printf("%zu lançamentos previstos para janeiro de 2027.\n\n", std::size(kMes));
+
+  auto db = openForMaintenance(path);
+  std::printf("Razão geral:\n");
+  printRegister(*db, RegisterFilter{}, stdout);
+  std::printf("\nRazão da conta 1.02 (bancos, com as subcontas):\n");
+  printRegister(*db, RegisterFilter{"1.02", {}, {}}, stdout);
+
+  const ledger::ResultadoVerificacao r = ledger::verificarSaldos(*db);
+  std::printf("\nVerificação: %lld lançamentos recalculados do zero, %lld divergentes.\n",
+              static_cast<long long>(r.linhas), static_cast<long long>(r.linhasDivergentes));
+  return r.linhasDivergentes == 0 ? 0 : 1;
+}
+
+const RegisterCommand kDemo({"demo", "[BANCO]", "cria um razão de exemplo, lança um mês e verifica", demo});
+
+}  // namespace
+}  // namespace fluxora::cli

@@ -1,0 +1,38 @@
+// `fluxora run DB`: the automation interface on standard input and output.
+#include <cstdio>
+#include <iostream>
+
+#include "automation.h"
+#include "commands.h"
+
+namespace fluxora::cli {
+namespace {
+
+constexpr size_t kMaxLine = 64u << 20;  // a request line longer than this is refused unread
+
+int run(const std::vector<std::string>& args) {
+  if (args.size() != 1) {
+    std::fprintf(stderr, "Uso: fluxora run BANCO\n");
+    return 2;
+  }
+  Fluxora fluxora;
+  AutomationContext ctx{fluxora, args[0]};
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    const std::string response =
+        line.size() > kMaxLine
+            ? std::string(R"({"ok":false,"erro":{"numero":5,"descricao":"Requisição longa demais.","origem":"fluxora run"}})")
+            : answer(ctx, line);
+    std::fwrite(response.data(), 1, response.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
+const RegisterCommand kRun({"run", "BANCO", "interface de automação: requisições JSON, uma por linha", run});
+
+}  // namespace
+}  // namespace fluxora::cli
