@@ -30,10 +30,12 @@ void quando(Sql& sql, const std::string& depois, const std::string* antes, int64
 DateTime dataDoLancamento(const Variant& v) {
   if (v.isEmpty()) return DateTime();
   if (auto d = v.toDate()) return *d;
-  if (v.kind() != Variant::Kind::Integer) throw FluxoraError(kTiposIncompativeis, "Tipos incompatíveis.");
+  if (v.kind() != Variant::Kind::Integer)
+    throw FluxoraError(kTiposIncompativeis, "Tipos incompatíveis.");
   static const int64_t primeiro = DateTime::fromCivil(DateTime::kMinYear, 1, 1)->dayNumber();
   static const int64_t ultimo = DateTime::fromCivil(DateTime::kMaxYear, 12, 31)->dayNumber();
-  if (v.asInteger() < primeiro || v.asInteger() > ultimo) throw FluxoraError(kEstouro, "Estouro de capacidade.");
+  if (v.asInteger() < primeiro || v.asInteger() > ultimo)
+    throw FluxoraError(kEstouro, "Estouro de capacidade.");
   return DateTime::fromSeconds(v.asInteger() * kSegundosPorDia);
 }
 
@@ -60,10 +62,10 @@ Sql MontaCriteriosParaAtualizarSaldos(const CLancamento& n, const CLancamento& o
     valor << " ELSE 0 END";
     const bool centro = !n.CodCentroCusto().empty() && !o.CodCentroCusto().empty();
     const bool parceiro = n.IdParceiroComl() != 0 && o.IdParceiroComl() != 0;
-    return acrescimosNasDimensoes(Dimensoes{n.CodConta(), n.CodRecDesp(),
-                                            centro ? n.CodCentroCusto() : std::string(),
-                                            parceiro ? n.IdParceiroComl() : 0},
-                                  valor);
+    return acrescimosNasDimensoes(
+        Dimensoes{n.CodConta(), n.CodRecDesp(), centro ? n.CodCentroCusto() : std::string(),
+                  parceiro ? n.IdParceiroComl() : 0},
+        valor);
   });
 }
 

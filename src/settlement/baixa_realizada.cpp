@@ -30,11 +30,16 @@ struct Modo {
   const char* naoGravado;
 };
 
-const Modo kTotal{"em Fluxora.BaixarTotal", false, historico::kBaixa,
+const Modo kTotal{"em Fluxora.BaixarTotal",
+                  false,
+                  historico::kBaixa,
                   "Possível causa: outro usuário alterou lançamento ou conta de capital, "
                   "receita/despesa, centro de custo/lucro ou cliente/fornecedor foi desativado.",
-                  msg::kErroHistoricoDaBaixa, msg::kNaoFoiBaixado};
-const Modo kParcial{"em Fluxora.BaixarParcial", true, historico::kBaixaParcial,
+                  msg::kErroHistoricoDaBaixa,
+                  msg::kNaoFoiBaixado};
+const Modo kParcial{"em Fluxora.BaixarParcial",
+                    true,
+                    historico::kBaixaParcial,
                     "Possível causa: outro usuário alterou lançamento ou a conta de capital, "
                     "receita/despesa, centro de custo/lucro ou cliente/fornecedor foi desativado.",
                     "Erro na gravação de histórico da atualização.",
@@ -113,8 +118,8 @@ void baixarMovendo(engine::Connection& db, CLancamento& e, const CLancamento& o,
   gravarLinha(db, e, m, {true, m.parcial, &novos});
   if (!ledger::VerificarApos(db, e.DataId(), o.DataId(), e.CodConta(), e.CodRecDesp(), centro,
                              e.IdParceiroComl(), x))
-    RaiseError(FX_ERRO_BAIXA, twoLines(fluxora::msg::kModificadasSimultaneamente,
-                                       fluxora::msg::kTenteNovamente));
+    RaiseError(FX_ERRO_BAIXA,
+               twoLines(fluxora::msg::kModificadasSimultaneamente, fluxora::msg::kTenteNovamente));
   db.execute(reescrita);
   gravarHistorico(db, e, m);
   trans.ComTrans();
@@ -147,8 +152,12 @@ void baixarRealizado(CBaixa& baixa, const Modo& m) {
 
 }  // namespace
 
-void BaixarTotal(CBaixa& baixa) { baixarRealizado(baixa, kTotal); }
+void BaixarTotal(CBaixa& baixa) {
+  baixarRealizado(baixa, kTotal);
+}
 
-void BaixarParcial(CBaixa& baixa) { baixarRealizado(baixa, kParcial); }
+void BaixarParcial(CBaixa& baixa) {
+  baixarRealizado(baixa, kParcial);
+}
 
 }  // namespace fluxora::settlement

@@ -35,7 +35,7 @@ enum Sabotagem {
   kTipoInativo,
   kCentroInativo,
   kParceiroInativo,
-  kSemHistorico,     // the history table takes no settlement row
+  kSemHistorico,      // the history table takes no settlement row
   kLancamentoAlheio,  // another workstation posts at `dataAlheia` meanwhile
   kBaixaAlheia,       // another workstation settles the same entry meanwhile
 };
@@ -69,8 +69,9 @@ class FalhaDeBaixa : public LedgerTest, public ::testing::WithParamInterface<Cas
         sql = "UPDATE ParceirosComerciais SET Inativo = 1 WHERE Id = 2";
         break;
       case kSemHistorico:
-        sql = "CREATE TRIGGER SemHistorico BEFORE INSERT ON HistoricosDeLancamentos "
-              "WHEN NEW.IdAcao <> 1 BEGIN SELECT RAISE(IGNORE); END";
+        sql =
+            "CREATE TRIGGER SemHistorico BEFORE INSERT ON HistoricosDeLancamentos "
+            "WHEN NEW.IdAcao <> 1 BEGIN SELECT RAISE(IGNORE); END";
         break;
       case kLancamentoAlheio:
         otherWorkstation([&](Fluxora& outro) {
@@ -160,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
              "em Fluxora.BaixarParcial"},
         Caso{"ParcialContaInativa", BAIXA_PARCIAL, kAntes, "-60", kContaInativa, kFalhaParcial,
              "em Fluxora.BaixarParcial"},
-        Caso{"ParcialSemHistorico", BAIXA_PARCIAL, kDepois, "-60", kSemHistorico,
-             kHistoricoParcial, "em Fluxora.BaixarParcial"},
+        Caso{"ParcialSemHistorico", BAIXA_PARCIAL, kDepois, "-60", kSemHistorico, kHistoricoParcial,
+             "em Fluxora.BaixarParcial"},
         Caso{"ParcialLancamentoEntreOsLugares", BAIXA_PARCIAL, kDepois, "-60", kLancamentoAlheio,
              kSimultaneo, "em Fluxora.BaixarParcial", D(2008, 3, 12)},
         Caso{"ParcialLancamentoAntesNoMesmoDia", BAIXA_PARCIAL, kDia, "-60", kLancamentoAlheio,

@@ -90,10 +90,9 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
   EXPECT_EQ(e->Realizado(), "S");
   EXPECT_EQ(e->IdConcorrencia(), 1);
   EXPECT_EQ(e->Data(), Variant(caso.data));
-  const int64_t esperado[5] = {M(caso.conta).cents(), M(caso.conta).cents(),
-                               comCentroEParceiro ? M(caso.centro).cents() : 0,
-                               comCentroEParceiro ? M(caso.parceiro).cents() : 0,
-                               M(caso.global).cents()};
+  const int64_t esperado[5] = {
+      M(caso.conta).cents(), M(caso.conta).cents(), comCentroEParceiro ? M(caso.centro).cents() : 0,
+      comCentroEParceiro ? M(caso.parceiro).cents() : 0, M(caso.global).cents()};
   const Currency devolvido[5] = {e->SaldoConta(), e->SaldoRecDesp(), e->SaldoCentroCusto(),
                                  e->SaldoParceiroComl(), e->SaldoGlobal()};
   for (int c = 0; c < 5; ++c) {
@@ -109,8 +108,8 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
                                 ? M(caso.ganho[grupo_.at(id)]).cents()
                                 : 0;
       EXPECT_EQ(l.saldo[c] - antes.at(id).saldo[c], ganho)
-          << "Id " << id << " (grupo " << grupo_.at(id) << ", espécie " << especie_.at(id)
-          << ") " << kColunas[c];
+          << "Id " << id << " (grupo " << grupo_.at(id) << ", espécie " << especie_.at(id) << ") "
+          << kColunas[c];
     }
   }
 
@@ -121,17 +120,59 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
 }
 
 const Caso kCasos[] = {
-    {"TotalNoDia", BAIXA_TOTAL, D(2008, 3, 10, 14, 30), "-100", "-190.90", "-110.10", "-130.30",
-     "-251.50", {"0", "0", "0", "0"}},
-    {"TotalCincoDiasDepois", BAIXA_TOTAL, D(2008, 3, 15), "-100", "-199.90", "-111.10", "-133.30",
-     "-266.50", {"0", "0", "100", "0"}},
-    {"TotalCincoDiasAntes", BAIXA_TOTAL, D(2008, 3, 5), "-100", "-190", "-110", "-130", "-250",
+    {"TotalNoDia",
+     BAIXA_TOTAL,
+     D(2008, 3, 10, 14, 30),
+     "-100",
+     "-190.90",
+     "-110.10",
+     "-130.30",
+     "-251.50",
+     {"0", "0", "0", "0"}},
+    {"TotalCincoDiasDepois",
+     BAIXA_TOTAL,
+     D(2008, 3, 15),
+     "-100",
+     "-199.90",
+     "-111.10",
+     "-133.30",
+     "-266.50",
+     {"0", "0", "100", "0"}},
+    {"TotalCincoDiasAntes",
+     BAIXA_TOTAL,
+     D(2008, 3, 5),
+     "-100",
+     "-190",
+     "-110",
+     "-130",
+     "-250",
      {"0", "-100", "0", "0"}},
-    {"ParcialNoDia", BAIXA_PARCIAL, D(2008, 3, 10), "-60", "-150.90", "-70.10", "-90.30",
-     "-211.50", {"0", "0", "40", "40"}},
-    {"ParcialCincoDiasDepois", BAIXA_PARCIAL, D(2008, 3, 15), "-60", "-159.90", "-71.10", "-93.30",
-     "-226.50", {"0", "0", "100", "40"}},
-    {"ParcialCincoDiasAntes", BAIXA_PARCIAL, D(2008, 3, 5), "-60", "-150", "-70", "-90", "-210",
+    {"ParcialNoDia",
+     BAIXA_PARCIAL,
+     D(2008, 3, 10),
+     "-60",
+     "-150.90",
+     "-70.10",
+     "-90.30",
+     "-211.50",
+     {"0", "0", "40", "40"}},
+    {"ParcialCincoDiasDepois",
+     BAIXA_PARCIAL,
+     D(2008, 3, 15),
+     "-60",
+     "-159.90",
+     "-71.10",
+     "-93.30",
+     "-226.50",
+     {"0", "0", "100", "40"}},
+    {"ParcialCincoDiasAntes",
+     BAIXA_PARCIAL,
+     D(2008, 3, 5),
+     "-60",
+     "-150",
+     "-70",
+     "-90",
+     "-210",
      {"0", "-60", "40", "40"}},
 };
 
@@ -140,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Casos, BaixaMovida,
                          [](const auto& p) {
                            return std::string(std::get<0>(p.param).nome) +
                                   (std::get<1>(p.param) ? "ComCentroEParceiro"
-                                                           : "SemCentroNemParceiro");
+                                                        : "SemCentroNemParceiro");
                          });
 
 }  // namespace

@@ -66,7 +66,9 @@ std::map<int32_t, Linha> lerLinhas(engine::Connection& db) {
 }
 
 namespace {
-bool comeca(const std::string& s, const std::string& p) { return s.compare(0, p.size(), p) == 0; }
+bool comeca(const std::string& s, const std::string& p) {
+  return s.compare(0, p.size(), p) == 0;
+}
 }  // namespace
 
 std::vector<std::string> divergenciasIngenuas(const std::map<int32_t, Linha>& linhas) {
@@ -78,7 +80,8 @@ std::vector<std::string> divergenciasIngenuas(const std::map<int32_t, Linha>& li
       if (comeca(x.conta, r.conta)) esperado[kConta] += x.valor;
       if (x.tipo == "001" ? r.tipo == "001" : comeca(x.tipo, r.tipo)) esperado[kRecDesp] += x.valor;
       if (r.temCentro && x.temCentro && comeca(x.centro, r.centro)) esperado[kCentro] += x.valor;
-      if (r.temParceiro && x.temParceiro && x.parceiro == r.parceiro) esperado[kParceiro] += x.valor;
+      if (r.temParceiro && x.temParceiro && x.parceiro == r.parceiro)
+        esperado[kParceiro] += x.valor;
       esperado[kGlobal] += x.valor;
     }
     for (int k = 0; k < 5; ++k) {

@@ -7,7 +7,8 @@ namespace {
 constexpr const char* kId = "Faltando informar o identificador do lançamento a ser baixado.";
 constexpr const char* kEstornado =
     "Lançamentos estornados ou que sejam estorno de outro não podem ser baixados.";
-constexpr const char* kSinal = "Valor baixado não pode ser de sinal diferente do valor do lançamento.";
+constexpr const char* kSinal =
+    "Valor baixado não pode ser de sinal diferente do valor do lançamento.";
 constexpr const char* kDataNaoRealizado =
     "Não é permitido alterar a data de lançamento ao baixá-lo como não-realizado.";
 constexpr const char* kValorNaoRealizado =
