@@ -133,6 +133,28 @@ TEST_F(Posting, UnusableMasterRowsShowTheMessageBoxAndStoreNothing) {
   EXPECT_EQ(histories(), 0);
 }
 
+TEST_F(Posting, HistoryRowNotWrittenShowsItsOwnMessageBoxAndRollsTheEntryBack) {
+  // A trigger that silently drops the history row stands for any reason the insert wrote none.
+  raw().execute(engine::Sql("CREATE TRIGGER SemHistorico BEFORE INSERT ON HistoricosDeLancamentos "
+                            "BEGIN SELECT RAISE(IGNORE); END"));
+  std::string shown;
+  HostCallbacks cb;
+  cb.messageBox = [&](const std::string& p, int, const std::string&) {
+    shown = p;
+    return 1;
+  };
+  SetHostCallbacks(cb);
+  const FluxoraError e = refused([&] { post(D(2008, 3, 5), "10"); });
+  SetHostCallbacks({});
+  EXPECT_EQ(e.numero(), FX_ERRO_LOGIN);
+  EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10050");
+  EXPECT_EQ(shown,
+            "Não foi possível incluir o histórico do lançamento.\nPossível causa: a conta, "
+            "receita/despesa, centro de custo/lucro ou cliente/fornecedor foi desativado.");
+  EXPECT_EQ(rows(), 0);
+  EXPECT_EQ(serial(), 0);
+}
+
 TEST_F(Posting, StoresTheEntryAndItsHistoryRowAsTheyWereGiven) {
   const CLancamento e = fx_.FazerLancamentoFX(D(2009, 12, 31, 15, 20, 0), D(2009, 11, 30), M("100.005"),
                                               "  Venda à vista  ", " 1.0101 ", "1.01", "0201", 1,
