@@ -137,6 +137,26 @@ TEST_F(Connection, EncryptedFileNeedsItsPasswordAndHoldsNoReadableText) {
   EXPECT_EQ(bytes.find("Lancamentos"), std::string::npos);
 }
 
+TEST_F(Connection, PasswordFileMustBeReadableByItsOwnerOnly) {
+  const std::string path = dir_.file("cifrado.db");
+  const std::string secretFile = dir_.file("senha");
+  {
+    std::ofstream f(secretFile);
+    f << "chave-do-arquivo\n";
+  }
+  std::filesystem::permissions(secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  setenv("FLUXORA_DB_PASSWORD", "chave-do-arquivo", 1);
+  createLedger(path);
+  unsetenv("FLUXORA_DB_PASSWORD");
+  setenv("FLUXORA_DB_PASSWORD_FILE", secretFile.c_str(), 1);
+  EXPECT_NO_THROW(fx_.InicializarFX(path, kLogin, kSenha));
+  std::filesystem::permissions(secretFile, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+  const FluxoraError e = refusal([&] { fx_.InicializarFX(path, kLogin, kSenha); });
+  unsetenv("FLUXORA_DB_PASSWORD_FILE");
+  EXPECT_NE(e.descricao().find("não pode ser legível por outros usuários"), std::string::npos);
+  EXPECT_EQ(e.descricao().find("chave-do-arquivo"), std::string::npos);
+}
+
 TEST_F(Connection, HostQueryReturnsEveryRowTypedByItsColumns) {
   post(D(2008, 3, 5), "-12.34", "1.0101", "3", "0101", 2);
   Recordset rs = fx_.AbrirRecordsetFX(
