@@ -39,11 +39,12 @@ TEST_F(Tool, RunAnswersEachLineInOrderAndGoesOnAfterBadOnes) {
             R"({"ok":true,"lancamento":{"Id":1,"CodConta":"1.0101","CodRecDesp":"1.01","Valor":"100.005","DataId":"20091231000000001","Data":"2009-12-31","Documento":"NF 1","Historico":"VENDA","Estorno":false,"Estornado":false,"IdUsuario":1,"Transferencia":0,"Realizado":"?","IdConcorrencia":0,"CodCentroCusto":"0201","IdParceiroComl":1,"SaldoConta":"100.005","SaldoRecDesp":"100.005","SaldoCentroCusto":"100.005","SaldoParceiroComl":"100.005","SaldoGlobal":"100.005","DataReferencia":"2009-11-30","DataVencimento":"2009-12-31","ValorPago":"0.00"}})");
   EXPECT_NE(out[3].find(R"("Valor":"-25.00")"), std::string::npos) << out[3];
   EXPECT_NE(out[3].find(R"("SaldoConta":"75.01")"), std::string::npos) << out[3];
-  for (int i : {4, 5, 6, 7}) {
+  for (int i : {4, 5, 6}) {
     EXPECT_EQ(out[i].rfind(R"({"ok":false,"erro":{"numero":5,)", 0), 0u) << out[i];
   }
+  EXPECT_EQ(out[7].rfind(R"({"ok":false,"erro":{"numero":13,)", 0), 0u) << out[7];
   EXPECT_NE(out[5].find("Operação desconhecida: 'Desconhecida'."), std::string::npos);
-  EXPECT_NE(out[7].find("Parâmetro 'Valor' inválido"), std::string::npos);
+  EXPECT_NE(out[7].find("parâmetro 'Valor' inválido"), std::string::npos);
   EXPECT_EQ(out[8],
             R"({"ok":true,"campos":["Id","Valor","Data","Estorno","Documento"],"linhas":[[1,"100.01","2009-12-31",false,"NF 1"],[2,"-25.00","2009-12-31",false,null]],"RecordCount":2})");
 }
@@ -66,8 +67,8 @@ TEST_F(Tool, RunRefusesHostileTextsWithoutTouchingTheLedger) {
   ASSERT_EQ(out.size(), 5u);
   EXPECT_NE(out[1].find("UTF-8 inválido"), std::string::npos) << out[1];
   EXPECT_NE(out[2].find(R"("Historico":"X'); DROP TABLE LANCAMENTOS; --")"), std::string::npos) << out[2];
-  EXPECT_NE(out[3].find("Parâmetro 'DataPrevisao' inválido"), std::string::npos) << out[3];
-  EXPECT_NE(out[4].find("Parâmetro 'Valor' inválido"), std::string::npos) << out[4];
+  EXPECT_NE(out[3].find("parâmetro 'DataPrevisao' inválido"), std::string::npos) << out[3];
+  EXPECT_NE(out[4].find("parâmetro 'Valor' inválido"), std::string::npos) << out[4];
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 1);
 }
 
