@@ -12,15 +12,6 @@ namespace {
 
 class Connection : public LedgerTest {
  protected:
-  FluxoraError refusal(const std::function<void()>& f) {
-    try {
-      f();
-    } catch (const FluxoraError& e) {
-      return e;
-    }
-    ADD_FAILURE() << "accepted";
-    return FluxoraError(0, "");
-  }
   void addClearUser(int id, const char* login, const char* senha, int inativo) {
     engine::Sql sql("INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES (");
     sql.bind(int64_t{id}) << ", ";
@@ -30,7 +21,7 @@ class Connection : public LedgerTest {
     raw().execute(sql);
   }
   void expectNotInitialised() {
-    const FluxoraError e = refusal([&] { fx_.AbrirRecordsetFX("SELECT 1"); });
+    const FluxoraError e = refusalOf([&] { fx_.AbrirRecordsetFX("SELECT 1"); });
     EXPECT_EQ(e.numero(), FX_ERRO_NAO_INICIALIZADO);
     EXPECT_EQ(e.origem(), "em Fluxora.AbrirRecordsetFX");
   }
@@ -48,7 +39,7 @@ TEST_F(Connection, LoginRefusalsKeepThePlatformMessages) {
       {kLogin, kSenha, "Usuário desativado."},
   };
   for (const auto& c : cases) {
-    const FluxoraError e = refusal([&] { fx_.InicializarFX(db_, c.login, c.senha); });
+    const FluxoraError e = refusalOf([&] { fx_.InicializarFX(db_, c.login, c.senha); });
     EXPECT_EQ(e.numero(), FX_ERRO_LOGIN) << c.login;
     EXPECT_EQ(e.descricao(), c.descricao) << c.login;
     EXPECT_EQ(e.origem(), "em Fluxora_InicializarFX") << c.login;
@@ -83,13 +74,13 @@ TEST_F(Connection, InactiveFlagReadsAsTheBooleanRule) {
   }
   for (const char* v : inactive) {
     raw().execute(engine::Sql(std::string("UPDATE Usuarios SET Inativo = ") + v));
-    EXPECT_EQ(refusal([&] { fx_.InicializarFX(db_, kLogin, kSenha); }).descricao(), "Usuário desativado.") << v;
+    EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(db_, kLogin, kSenha); }).descricao(), "Usuário desativado.") << v;
   }
 }
 
 TEST_F(Connection, NullUserNameFailsTheConversionAndLeavesNoDatabase) {
   raw().execute(engine::Sql("UPDATE Usuarios SET DesUsuario = NULL"));
-  const FluxoraError e = refusal([&] { fx_.InicializarFX(db_, kLogin, kSenha); });
+  const FluxoraError e = refusalOf([&] { fx_.InicializarFX(db_, kLogin, kSenha); });
   EXPECT_EQ(e.numero(), 13);
   EXPECT_EQ(e.origem(), "em Fluxora_InicializarFX");
   expectNotInitialised();
@@ -102,7 +93,7 @@ TEST_F(Connection, WrongLoginAfterASuccessfulOneClosesTheDatabase) {
 
 TEST_F(Connection, MissingFileIsTheEnginesErrorAndIsNeverCreated) {
   const std::string missing = dir_.file("nao-existe.db");
-  const FluxoraError e = refusal([&] { fx_.InicializarFX(missing, kLogin, kSenha); });
+  const FluxoraError e = refusalOf([&] { fx_.InicializarFX(missing, kLogin, kSenha); });
   EXPECT_EQ(e.numero(), engine::kCodeCantOpen);
   EXPECT_EQ(e.origem(), "em Fluxora_InicializarFX");
   EXPECT_FALSE(std::filesystem::exists(missing));
@@ -128,9 +119,9 @@ TEST_F(Connection, EncryptedFileNeedsItsPasswordAndHoldsNoReadableText) {
   fx_.FazerLancamentoFX(D(2008, 3, 5), D(2008, 3, 5), M("1"), "texto secreto", "1.0101", "3");
   { Fluxora closer; }
   setenv("FLUXORA_DB_PASSWORD", "outra", 1);
-  EXPECT_EQ(refusal([&] { fx_.InicializarFX(path, kLogin, kSenha); }).numero(), engine::kCodeNotADatabase);
+  EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(path, kLogin, kSenha); }).numero(), engine::kCodeNotADatabase);
   unsetenv("FLUXORA_DB_PASSWORD");
-  EXPECT_EQ(refusal([&] { fx_.InicializarFX(path, kLogin, kSenha); }).numero(), engine::kCodeNotADatabase);
+  EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(path, kLogin, kSenha); }).numero(), engine::kCodeNotADatabase);
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.find("TEXTO SECRETO"), std::string::npos);
@@ -151,7 +142,7 @@ TEST_F(Connection, PasswordFileMustBeReadableByItsOwnerOnly) {
   setenv("FLUXORA_DB_PASSWORD_FILE", secretFile.c_str(), 1);
   EXPECT_NO_THROW(fx_.InicializarFX(path, kLogin, kSenha));
   std::filesystem::permissions(secretFile, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
-  const FluxoraError e = refusal([&] { fx_.InicializarFX(path, kLogin, kSenha); });
+  const FluxoraError e = refusalOf([&] { fx_.InicializarFX(path, kLogin, kSenha); });
   unsetenv("FLUXORA_DB_PASSWORD_FILE");
   EXPECT_NE(e.descricao().find("não pode ser legível por outros usuários"), std::string::npos);
   EXPECT_EQ(e.descricao().find("chave-do-arquivo"), std::string::npos);
@@ -197,7 +188,7 @@ TEST_F(Connection, HostQueryCannotWriteByAnyRoute) {
       "REINDEX",
   };
   for (const char* sql : writes) {
-    const FluxoraError e = refusal([&] { fx_.AbrirRecordsetFX(sql); });
+    const FluxoraError e = refusalOf([&] { fx_.AbrirRecordsetFX(sql); });
     EXPECT_EQ(e.origem(), "em Fluxora.AbrirRecordsetFX") << sql;
     EXPECT_NE(e.numero(), 0) << sql;
   }
@@ -211,7 +202,7 @@ TEST_F(Connection, HostQueryCannotWriteByAnyRoute) {
 }
 
 TEST_F(Connection, UnknownRecordsetKindIsRefused) {
-  EXPECT_EQ(refusal([&] { fx_.AbrirRecordsetFX("SELECT 1", 3); }).numero(), 3001);
+  EXPECT_EQ(refusalOf([&] { fx_.AbrirRecordsetFX("SELECT 1", 3); }).numero(), 3001);
 }
 
 TEST(Schema, InitRefusesAnExistingFileAndEnforcesWidths) {

@@ -10,16 +10,6 @@ namespace {
 
 class Posting : public LedgerTest {
  protected:
-  // Posts and returns the error raised; fails the test when the posting succeeded.
-  FluxoraError refused(const std::function<void()>& post) {
-    try {
-      post();
-    } catch (const FluxoraError& e) {
-      return e;
-    }
-    ADD_FAILURE() << "the posting was accepted";
-    return FluxoraError(0, "");
-  }
   int64_t rows() { return scalar("SELECT count(*) FROM Lancamentos"); }
   int64_t serial() { return scalar("SELECT Serial FROM Serial"); }
   int64_t histories() { return scalar("SELECT count(*) FROM HistoricosDeLancamentos"); }
@@ -71,7 +61,7 @@ TEST_F(Posting, RefusalsComeInOrderWithTheirMessagesAndStamps) {
        FX_ERRO_LANCAMENTO, "Faltando informar o histórico do lançamento.", "em CLancamento.Validar"},
   };
   for (const auto& c : cases) {
-    const FluxoraError e = refused([&] { c.post(fx_); });
+    const FluxoraError e = refusalOf([&] { c.post(fx_); });
     EXPECT_EQ(e.numero(), c.numero) << c.why;
     EXPECT_EQ(e.descricao(), c.descricao) << c.why;
     EXPECT_EQ(e.origem(), c.origem) << c.why;
@@ -84,7 +74,7 @@ TEST_F(Posting, RefusalsComeInOrderWithTheirMessagesAndStamps) {
 TEST_F(Posting, WithoutAnOpenDatabaseRaisesNotInitialised) {
   Fluxora other;  // same thread: releasing it closes the shared connection
   { Fluxora released; }
-  const FluxoraError e = refused([&] { post(D(2008, 3, 5), "1"); });
+  const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "1"); });
   EXPECT_EQ(e.numero(), FX_ERRO_NAO_INICIALIZADO);
   EXPECT_EQ(e.descricao(), "Componente do Fluxora não inicializado.");
   EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10000");
@@ -115,7 +105,7 @@ TEST_F(Posting, UnusableMasterRowsShowTheMessageBoxAndStoreNothing) {
   for (const auto& c : cases) {
     raw().execute(engine::Sql(c.disable));
     shown.clear();
-    const FluxoraError e = refused([&] { post(D(2008, 3, 5), "10", "1.0101", "3", c.centre, c.partner); });
+    const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "10", "1.0101", "3", c.centre, c.partner); });
     EXPECT_EQ(e.numero(), FX_ERRO_LOGIN) << c.disable;
     EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10040") << c.disable;
     EXPECT_EQ(shown,
@@ -144,7 +134,7 @@ TEST_F(Posting, HistoryRowNotWrittenShowsItsOwnMessageBoxAndRollsTheEntryBack) {
     return 1;
   };
   SetHostCallbacks(cb);
-  const FluxoraError e = refused([&] { post(D(2008, 3, 5), "10"); });
+  const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "10"); });
   SetHostCallbacks({});
   EXPECT_EQ(e.numero(), FX_ERRO_LOGIN);
   EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10050");
@@ -311,7 +301,7 @@ TEST_F(Posting, TransferTypeCountsOnlyUnderItself) {
 
 TEST_F(Posting, EngineFailureCarriesTheEngineNumberAndTheStatementNumber) {
   raw().execute(engine::Sql("DROP TABLE HistoricosDeLancamentos"));
-  const FluxoraError e = refused([&] { post(D(2008, 3, 5), "1"); });
+  const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "1"); });
   EXPECT_EQ(e.numero(), engine::kCodeError);
   EXPECT_NE(e.descricao().find("HistoricosDeLancamentos"), std::string::npos);
   EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10045");
@@ -328,7 +318,7 @@ TEST_F(Posting, SerialTakenByAnotherWorkstationGivesTheLockMessageAndStoresNothi
       other.FazerLancamentoFX(D(2008, 3, 9), D(2008, 3, 9), M("7"), "outro", "1.02", "3");
     });
   });
-  const FluxoraError e = refused([&] { post(D(2008, 3, 5), "1000"); });
+  const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "1000"); });
   EXPECT_EQ(e.numero(), FX_ERRO_LANCAMENTO);
   EXPECT_EQ(e.descricao(),
             "Erro de bloqueio. Informações de controle do sistema estavam em uso por outro usuário. "
@@ -351,7 +341,7 @@ TEST_F(Posting, EarlierEntryPostedMeanwhileFailsTheRecheckAndStoresNothing) {
       other.FazerLancamentoFX(D(2008, 3, 2), D(2008, 3, 2), M("7"), "outro", "1.0101", "3");
     });
   });
-  const FluxoraError e = refused([&] { post(D(2008, 3, 5), "1000"); });
+  const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "1000"); });
   EXPECT_EQ(e.numero(), FX_ERRO_LANCAMENTO);
   EXPECT_EQ(e.descricao(),
             "Algumas informações de controle que afetam esta operação foram modificadas "

@@ -8,18 +8,6 @@
 namespace fluxora::testing {
 namespace {
 
-// Runs `write` and returns the error it raised (failing the test when none).
-template <class F>
-FluxoraError refusal(F&& write) {
-  try {
-    write();
-  } catch (const FluxoraError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "the write was accepted";
-  return FluxoraError(0, "");
-}
-
 TEST(CLancamento, TextWritesTrimCheckWidthAndKeepTheOldValueWhenRefused) {
   struct Case {
     void (CLancamento::*write)(const std::string&);
@@ -47,7 +35,7 @@ TEST(CLancamento, TextWritesTrimCheckWidthAndKeepTheOldValueWhenRefused) {
     (e.*c.write)("  " + std::string(c.width, 'X') + "  ");  // exactly the width after trimming
     EXPECT_EQ((e.*c.read)().size(), c.width) << c.stamp;
     (e.*c.write)("AB");
-    const FluxoraError err = refusal([&] { (e.*c.write)(std::string(c.width + 1, 'X')); });
+    const FluxoraError err = refusalOf([&] { (e.*c.write)(std::string(c.width + 1, 'X')); });
     EXPECT_EQ(err.numero(), FX_ERRO_LANCAMENTO);
     EXPECT_EQ(err.descricao(), c.message);
     EXPECT_EQ(err.origem(), c.stamp);
@@ -66,7 +54,7 @@ TEST(CLancamento, RealizadoAcceptsOnlyTheStateCodes) {
   for (const char* ok : {"", "?", "S", " S ", "N", "E"}) EXPECT_NO_THROW(e.Realizado(ok)) << ok;
   e.Realizado(" S ");
   EXPECT_EQ(e.Realizado(), "S");
-  const FluxoraError err = refusal([&] { e.Realizado("s"); });
+  const FluxoraError err = refusalOf([&] { e.Realizado("s"); });
   EXPECT_EQ(err.descricao(), "Informação inválida para o campo 'Realizado'.");
   EXPECT_EQ(err.origem(), "em CLancamento.Realizado");
   EXPECT_EQ(e.Realizado(), "S");
@@ -91,7 +79,7 @@ TEST(CLancamento, DateWritesAcceptEmptyDatesAndDateTextsOnly) {
   };
   for (const auto& c : cases) {
     for (const Variant& bad : {Variant::null(), Variant("31/02/2008"), Variant(5), Variant("abc")}) {
-      const FluxoraError err = refusal([&] { (e.*c.write)(bad); });
+      const FluxoraError err = refusalOf([&] { (e.*c.write)(bad); });
       EXPECT_EQ(err.descricao(), c.message);
       EXPECT_EQ(err.origem(), c.stamp);
     }
@@ -131,7 +119,7 @@ TEST(CLancamento, ValidarReportsTheFirstMissingValueInOrder) {
   for (const auto& c : cases) {
     CLancamento e = complete();
     c.spoil(e);
-    const FluxoraError err = refusal([&] { e.Validar(); });
+    const FluxoraError err = refusalOf([&] { e.Validar(); });
     EXPECT_EQ(err.descricao(), c.message);
     EXPECT_EQ(err.origem(), "em CLancamento.Validar");
     EXPECT_EQ(err.numero(), FX_ERRO_LANCAMENTO);
