@@ -113,7 +113,7 @@ TEST_F(Reescrita, DataQueNaoEDataFalhaComOCarimboDaReescrita) {
   Recordset estranha(campos, {valores});
   CLancamento n;
   n.CarregarDeRegistro(estranha);
-  const FluxoraError f = falhaDe([&] { ledger::MontaCriteriosParaAtualizarSaldos(n, o); });
+  const FluxoraError f = refusalOf([&] { ledger::MontaCriteriosParaAtualizarSaldos(n, o); });
   EXPECT_EQ(f.numero(), 13);
   EXPECT_EQ(f.origem(), "em Fluxora.MontaCriteriosParaAtualizarSaldos");
 }

@@ -4,6 +4,7 @@
 
 #include "ledger/verificacao.h"
 #include "settlement/baixa_support.h"
+#include "support/oracle.h"
 
 namespace fluxora::testing {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 class DespachoDeBaixa : public LedgerTest {
  protected:
   FluxoraError falhaAoBaixar(CBaixa b) {
-    return falhaDe([&] { fx_.BaixarLancamentoFX(b); });
+    return refusalOf([&] { fx_.BaixarLancamentoFX(b); });
   }
 };
 
@@ -20,7 +21,7 @@ TEST_F(DespachoDeBaixa, SemBancoAbertoRecusaAntesDeLerOPedido) {
   std::thread([&] {
     Fluxora semLogin;
     CBaixa b;
-    f = falhaDe([&] { semLogin.BaixarLancamentoFX(b); });
+    f = refusalOf([&] { semLogin.BaixarLancamentoFX(b); });
   }).join();
   EXPECT_EQ(f.numero(), FX_ERRO_NAO_INICIALIZADO);
   EXPECT_EQ(f.descricao(), "Componente do Fluxora não inicializado.");
@@ -136,7 +137,7 @@ TEST_P(BaixaNaoRealizada, RetiraOValorDaPropriaLinhaEmDiante) {
                                  r->SaldoParceiroComl(), r->SaldoGlobal()};
   for (int c = 0; c < 5; ++c) EXPECT_EQ(devolvido[c].cents(), l.saldo[c]) << kColunas[c];
   EXPECT_EQ(acoesDoHistorico(raw(), e.Id()), (std::vector<int64_t>{1, 5}));
-  EXPECT_EQ(divergenciasIngenuas(depois), std::vector<std::string>{});
+  EXPECT_EQ(recomputeFromScratch(raw()).size(), 0u);
   EXPECT_EQ(ledger::verificarSaldos(raw()).linhasDivergentes, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "frame/testhook.h"
 #include "ledger/verificacao.h"
 #include "settlement/baixa_support.h"
+#include "support/oracle.h"
 
 namespace fluxora::testing {
 namespace {
@@ -117,7 +118,7 @@ TEST_P(FalhaDeBaixa, FalhaComSuaMensagemENadaGrava) {
   }
 
   CBaixa b = pedido(entrada_, c.tipo, c.data, M(c.valor));
-  const FluxoraError f = falhaDe([&] { fx_.BaixarLancamentoFX(b); });
+  const FluxoraError f = refusalOf([&] { fx_.BaixarLancamentoFX(b); });
   EXPECT_EQ(f.numero(), FX_ERRO_BAIXA);
   EXPECT_EQ(f.descricao(), c.mensagem);
   EXPECT_EQ(f.origem(), c.origem);
@@ -126,7 +127,7 @@ TEST_P(FalhaDeBaixa, FalhaComSuaMensagemENadaGrava) {
   const auto depois = lerLinhas(raw());
   EXPECT_TRUE(depois == esperado);
   EXPECT_EQ(linhasDeHistorico(raw()), historicos);
-  EXPECT_EQ(divergenciasIngenuas(depois), std::vector<std::string>{});
+  EXPECT_EQ(recomputeFromScratch(raw()).size(), 0u);
   EXPECT_EQ(ledger::verificarSaldos(raw()).linhasDivergentes, 0);
 }
 
@@ -186,7 +187,7 @@ TEST_F(FalhaDeBaixa, LancamentoAlheioDepoisDoNovoLugarNaoImpede) {
   });
   CBaixa b = pedido(entrada_, BAIXA_TOTAL, D(2008, 3, 15), M("-100"));
   fx_.BaixarLancamentoFX(b);
-  EXPECT_EQ(divergenciasIngenuas(lerLinhas(raw())), std::vector<std::string>{});
+  EXPECT_EQ(recomputeFromScratch(raw()).size(), 0u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // (type, centre, partner) and rows without centre and partner, before, between and after.
 #include "ledger/verificacao.h"
 #include "settlement/baixa_support.h"
+#include "support/oracle.h"
 
 namespace fluxora::testing {
 namespace {
@@ -115,7 +116,7 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
 
   EXPECT_EQ(acoesDoHistorico(raw(), entrada_.Id()),
             (std::vector<int64_t>{1, caso.tipo == BAIXA_PARCIAL ? 9 : 4}));
-  EXPECT_EQ(divergenciasIngenuas(depois), std::vector<std::string>{});
+  EXPECT_EQ(recomputeFromScratch(raw()).size(), 0u);
   EXPECT_EQ(ledger::verificarSaldos(raw()).linhasDivergentes, 0);
 }
 

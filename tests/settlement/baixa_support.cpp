@@ -15,16 +15,6 @@ CBaixa pedido(const CLancamento& e, int32_t tipo, const Variant& data, Currency 
   return b;
 }
 
-FluxoraError falhaDe(const std::function<void()>& body) {
-  try {
-    body();
-  } catch (const FluxoraError& e) {
-    return e;
-  }
-  ADD_FAILURE() << "esperava uma falha";
-  return FluxoraError(0, "");
-}
-
 bool operator==(const Linha& a, const Linha& b) {
   auto campos = [](const Linha& l) {
     return std::tie(l.id, l.dataId, l.conta, l.tipo, l.centro, l.realizado, l.temCentro,
@@ -63,34 +53,6 @@ std::map<int32_t, Linha> lerLinhas(engine::Connection& db) {
     r[l.id] = l;
   }
   return r;
-}
-
-namespace {
-bool comeca(const std::string& s, const std::string& p) {
-  return s.compare(0, p.size(), p) == 0;
-}
-}  // namespace
-
-std::vector<std::string> divergenciasIngenuas(const std::map<int32_t, Linha>& linhas) {
-  std::vector<std::string> out;
-  for (const auto& [id, r] : linhas) {
-    int64_t esperado[5] = {};
-    for (const auto& [xid, x] : linhas) {
-      if (x.dataId > r.dataId || x.realizado == "N") continue;
-      if (comeca(x.conta, r.conta)) esperado[kConta] += x.valor;
-      if (x.tipo == "001" ? r.tipo == "001" : comeca(x.tipo, r.tipo)) esperado[kRecDesp] += x.valor;
-      if (r.temCentro && x.temCentro && comeca(x.centro, r.centro)) esperado[kCentro] += x.valor;
-      if (r.temParceiro && x.temParceiro && x.parceiro == r.parceiro)
-        esperado[kParceiro] += x.valor;
-      esperado[kGlobal] += x.valor;
-    }
-    for (int k = 0; k < 5; ++k) {
-      if (esperado[k] != r.saldo[k])
-        out.push_back("Id " + std::to_string(id) + " " + kColunas[k] + ": gravado " +
-                      std::to_string(r.saldo[k]) + ", esperado " + std::to_string(esperado[k]));
-    }
-  }
-  return out;
 }
 
 std::vector<int64_t> acoesDoHistorico(engine::Connection& db, int32_t id) {

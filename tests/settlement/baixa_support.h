@@ -1,8 +1,6 @@
-// Helpers of the settlement tests: building requests, reading rows back, catching failures, and
-// an independent, naive recomputation of every running balance.
+// Helpers of the settlement tests: building requests and reading rows and history back.
 #pragma once
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,9 +10,6 @@
 namespace fluxora::testing {
 
 CBaixa pedido(const CLancamento& e, int32_t tipo, const Variant& data, Currency valor);
-
-// The failure `body` raises; fails the test when it raises none.
-FluxoraError falhaDe(const std::function<void()>& body);
 
 enum Coluna { kConta, kRecDesp, kCentro, kParceiro, kGlobal };
 inline const char* const kColunas[] = {"SaldoConta", "SaldoRecDesp", "SaldoCentroCusto",
@@ -34,10 +29,6 @@ bool operator==(const Linha& a, const Linha& b);
 std::map<int32_t, Linha> lerLinhas(engine::Connection& db);
 // The number of rows of HistoricosDeLancamentos.
 int64_t linhasDeHistorico(engine::Connection& db);
-
-// Every row's five balances by the definition, summing over all earlier rows (quadratic on
-// purpose: nothing in common with the library's way). Returns the differences found, as text.
-std::vector<std::string> divergenciasIngenuas(const std::map<int32_t, Linha>& linhas);
 
 // The history rows of entry `id`, as "IdAcao" numbers in insertion order.
 std::vector<int64_t> acoesDoHistorico(engine::Connection& db, int32_t id);

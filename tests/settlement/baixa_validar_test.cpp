@@ -61,7 +61,7 @@ TEST_P(ValidarBaixa, RecusaNaPrimeiraVerificacaoQueFalha) {
     EXPECT_TRUE(b.Validar());
     return;
   }
-  const FluxoraError f = falhaDe([&] { b.Validar(); });
+  const FluxoraError f = refusalOf([&] { b.Validar(); });
   EXPECT_EQ(f.numero(), c.numero);
   EXPECT_EQ(f.descricao(), c.mensagem);
   EXPECT_EQ(f.origem(), "");
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ValidarBaixaSemLancamento, RecusaSemAcessarOQueNaoExiste) {
   CBaixa b;
   b.IdLancamento(7);
-  const FluxoraError f = falhaDe([&] { b.Validar(); });
+  const FluxoraError f = refusalOf([&] { b.Validar(); });
   EXPECT_EQ(f.numero(), 91);
   EXPECT_EQ(f.origem(), "");
 }
