@@ -1,7 +1,7 @@
 // The settlement dispatcher: loads the entry in the version the host saw, refuses what is no
 // longer an open forecast, validates the request and hands it to its settlement.
+#include "corrections/versao.h"
 #include "facade/operations.h"
-#include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "settlement/baixa_internal.h"
@@ -9,14 +9,6 @@
 namespace fluxora::settlement {
 
 namespace {
-
-// The entry as the host last read it: its Id with its IdConcorrencia.
-Recordset abrirVersaoVista(engine::Connection& db, const CBaixa& baixa) {
-  engine::Sql sql("SELECT * FROM Lancamentos WHERE Id = ");
-  sql.bind(int64_t{baixa.IdLancamento()}) << " AND IdConcorrencia = ";
-  sql.bind(int64_t{baixa.IdConcorrencia()});
-  return AbrirRecordset(db, sql);
-}
 
 void encaminhar(CBaixa& baixa) {
   if (baixa.Lancamento()->Transferencia() != 0) return BaixaDeTransferencia(baixa);
@@ -38,14 +30,10 @@ void encaminhar(CBaixa& baixa) {
 std::shared_ptr<CLancamento> BaixarLancamento(CBaixa& baixa) {
   return withStamp("em Fluxora.BaixarLancamentoFX", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-    Recordset rs = abrirVersaoVista(db, baixa);
-    if (rs.RecordCount() == 0)
-      RaiseError(FX_ERRO_BAIXA,
-                 "O lançamento não foi localizado ou outro usuário o alterou enquanto você o "
-                 "acessava. A baixa não se realizou.");
-    baixa.Lancamento(std::make_shared<CLancamento>());
-    baixa.Lancamento()->CarregarDeRegistro(rs);
-    rs.Close();
+    baixa.Lancamento(std::make_shared<CLancamento>(corrections::carregarVersaoVista(
+        db, baixa.IdLancamento(), baixa.IdConcorrencia(), FX_ERRO_BAIXA,
+        "O lançamento não foi localizado ou outro usuário o alterou enquanto você o acessava. A "
+        "baixa não se realizou.")));
     if (baixa.Lancamento()->Realizado() != "?")
       RaiseError(FX_ERRO_JA_BAIXADO, "O lançamento já está baixado.");
     baixa.Validar();

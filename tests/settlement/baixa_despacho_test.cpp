@@ -141,6 +141,27 @@ TEST_P(BaixaNaoRealizada, RetiraOValorDaPropriaLinhaEmDiante) {
   EXPECT_EQ(ledger::verificarSaldos(raw()).linhasDivergentes, 0);
 }
 
+// Once settled as not realised, the entry no longer counts: deleting it moves no balance, and it
+// cannot be reversed.
+TEST_P(BaixaNaoRealizada, DepoisNaoSeEstornaEExcluiSemMoverSaldos) {
+  const CLancamento e = GetParam() ? post(D(2008, 3, 10), "-100", "1.0101", "2.01", "0101", 2)
+                                   : post(D(2008, 3, 10), "-100", "1.0101", "2.01");
+  const CLancamento depois = post(D(2008, 3, 12), "-2", "1", "2", "01", 2);
+  CBaixa b = pedido(e, BAIXA_NAO_REALIZADO, D(2008, 3, 10), M("-100"));
+  fx_.BaixarLancamentoFX(b);
+  const Linha antes = lerLinhas(raw()).at(depois.Id());
+
+  const FluxoraError f = refusalOf([&] { fx_.EstornarLancamentoFX("estorno", e.Id(), 1); });
+  EXPECT_EQ(f.descricao(),
+            "Este lançamento já está baixado como não realizado. Para estorná-lo é preciso remover "
+            "sua baixa antes.");
+  fx_.ExcluirLancamentoFX(e.Id(), 1);
+  const auto linhas = lerLinhas(raw());
+  EXPECT_EQ(linhas.count(e.Id()), 0u);
+  EXPECT_TRUE(linhas.at(depois.Id()) == antes);
+  EXPECT_EQ(recomputeFromScratch(raw()).size(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(ComESemCentroEParceiro, BaixaNaoRealizada, ::testing::Bool());
 
 // The history row copies the settled row as it now stands, with the names of its master rows.
