@@ -51,6 +51,9 @@ struct Caso {
   const char* origem;
   DateTime dataAlheia = DateTime();
 };
+void PrintTo(const Caso& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class FalhaDeBaixa : public LedgerTest, public ::testing::WithParamInterface<Caso> {
  protected:

@@ -37,6 +37,9 @@ struct Caso {
   // What each group of rows gains where it holds the entry.
   const char* ganho[4];
 };
+void PrintTo(const Caso& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class BaixaMovida : public LedgerTest,
                     public ::testing::WithParamInterface<std::tuple<Caso, bool>> {

@@ -18,7 +18,8 @@ CBaixa pedido(const CLancamento& e, int32_t tipo, const Variant& data, Currency 
 bool operator==(const Linha& a, const Linha& b) {
   auto campos = [](const Linha& l) {
     return std::tie(l.id, l.dataId, l.conta, l.tipo, l.centro, l.realizado, l.temCentro,
-                    l.temParceiro, l.parceiro, l.valor, l.concorrencia, l.data);
+                    l.temParceiro, l.parceiro, l.valor, l.concorrencia, l.transferencia,
+                    l.estornado, l.estorno, l.data);
   };
   return campos(a) == campos(b) && std::equal(a.saldo, a.saldo + 5, b.saldo);
 }
@@ -34,7 +35,7 @@ std::map<int32_t, Linha> lerLinhas(engine::Connection& db) {
   auto cur = db.open(engine::Sql(
       "SELECT Id, DataId, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor, Realizado, "
       "SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal, "
-      "IdConcorrencia, Data FROM Lancamentos"));
+      "IdConcorrencia, Data, Transferencia, Estornado, Estorno FROM Lancamentos"));
   while (cur->next()) {
     Linha l;
     l.id = static_cast<int32_t>(cur->integer(0));
@@ -50,6 +51,9 @@ std::map<int32_t, Linha> lerLinhas(engine::Connection& db) {
     for (int k = 0; k < 5; ++k) l.saldo[k] = cur->integer(8 + k);
     l.concorrencia = cur->integer(13);
     if (!cur->isNull(14)) l.data = cur->text(14);
+    l.transferencia = cur->integer(15);
+    l.estornado = cur->integer(16) != 0;
+    l.estorno = cur->integer(17) != 0;
     r[l.id] = l;
   }
   return r;

@@ -22,7 +22,8 @@ struct Linha {
   bool temCentro = false, temParceiro = false;
   int64_t parceiro = 0, valor = 0;
   int64_t saldo[5] = {};
-  int64_t concorrencia = 0;
+  int64_t concorrencia = 0, transferencia = 0;
+  bool estornado = false, estorno = false;
   std::string data;
 };
 bool operator==(const Linha& a, const Linha& b);

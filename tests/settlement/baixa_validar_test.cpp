@@ -39,6 +39,9 @@ struct Caso {
   bool estornado = false, estorno = false;
   int32_t id = 7;
 };
+void PrintTo(const Caso& c, std::ostream* os) {
+  *os << c.nome;
+}
 
 class ValidarBaixa : public ::testing::TestWithParam<Caso> {};
 
