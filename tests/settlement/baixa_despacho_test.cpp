@@ -164,6 +164,29 @@ TEST_P(BaixaNaoRealizada, DepoisNaoSeEstornaEExcluiSemMoverSaldos) {
 
 INSTANTIATE_TEST_SUITE_P(ComESemCentroEParceiro, BaixaNaoRealizada, ::testing::Bool());
 
+// Partial settlement shows the busy pointer while it runs and, as it ends, also by a failure,
+// clears it and drops the input queued meanwhile.
+TEST_F(DespachoDeBaixa, ParcialMostraAAmpulhetaAteTerminar) {
+  std::vector<std::string> desktop;
+  HostCallbacks cb;
+  cb.setPointer = [&](int p) { desktop.push_back("cursor " + std::to_string(p)); };
+  cb.discardPendingInput = [&] { desktop.push_back("descarta"); };
+  const CLancamento e = post(D(2008, 3, 10), "-100");
+  SetHostCallbacks(cb);
+  struct Restaura {
+    ~Restaura() { SetHostCallbacks({}); }
+  } restaura;
+  CBaixa b = pedido(e, BAIXA_PARCIAL, D(2008, 3, 12), M("-60"));
+  fx_.BaixarLancamentoFX(b);
+  EXPECT_EQ(desktop, (std::vector<std::string>{"cursor 11", "descarta", "cursor 0"}));
+  desktop.clear();
+  const CLancamento outro = post(D(2008, 3, 10), "-100");
+  raw().execute(engine::Sql("UPDATE Contas SET Inativa = 1"));
+  CBaixa falha = pedido(outro, BAIXA_PARCIAL, D(2008, 3, 12), M("-60"));
+  refusalOf([&] { fx_.BaixarLancamentoFX(falha); });
+  EXPECT_EQ(desktop, (std::vector<std::string>{"cursor 11", "descarta", "cursor 0"}));
+}
+
 // The history row copies the settled row as it now stands, with the names of its master rows.
 TEST_F(DespachoDeBaixa, HistoricoCopiaALinhaBaixada) {
   const CLancamento e = post(D(2008, 3, 10), "-100", "1.0101", "2.01", "0101", 2);
