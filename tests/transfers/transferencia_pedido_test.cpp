@@ -53,7 +53,8 @@ TEST_P(TextoDaTransferencia, TrimsKeepsTheLimitAndRefusesOneMoreKeepingTheOldVal
   EXPECT_EQ((t.*p.ler)(), "ç" + noLimite);
 
   // Surrounding blanks do not count.
-  const std::string cercado = std::string(6, ' ') + std::string(p.limite - 2, 'z') + std::string(6, ' ');
+  const std::string cercado =
+      std::string(6, ' ') + std::string(p.limite - 2, 'z') + std::string(6, ' ');
   (t.*p.escrever)(cercado);
   EXPECT_EQ((t.*p.ler)(), std::string(p.limite - 2, 'z'));
   (t.*p.escrever)("      ");
