@@ -246,6 +246,9 @@ struct Interferencia {
       fazer;
   std::string mensagem;
 };
+void PrintTo(const Interferencia& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 const Interferencia kInterferencias[] = {
     {"SerialTomado",
@@ -476,6 +479,9 @@ struct MudancaNoPar {
   const char* nome;
   const char* mudar;  // run by another workstation after the pair is read
 };
+void PrintTo(const MudancaNoPar& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 const MudancaNoPar kMudancas[] = {
     {"EntradaBaixadaComoNaoRealizada",

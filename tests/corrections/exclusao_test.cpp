@@ -180,6 +180,9 @@ struct Interferencia {
   std::function<void(engine::Connection& direta, Fluxora& outro, int32_t id)> fazer;
   const char* mensagem;
 };
+void PrintTo(const Interferencia& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 class ExclusaoConcorrente : public Exclusao, public ::testing::WithParamInterface<Interferencia> {};
 
@@ -313,6 +316,9 @@ struct FalhaNaEntrada {
   const char* mudar;  // run by another workstation after the pair is read
   bool historico;     // fails at the history row rather than at the delete
 };
+void PrintTo(const FalhaNaEntrada& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 const FalhaNaEntrada kFalhas[] = {
     {"Realizada", "UPDATE Lancamentos SET Realizado = 'S' WHERE Transferencia = 2", false},

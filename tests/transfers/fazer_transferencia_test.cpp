@@ -188,6 +188,9 @@ struct ContaInutilizavel {
   bool naOrigem;
   const char* estragar;  // the statement that makes the account unusable
 };
+void PrintTo(const ContaInutilizavel& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 const ContaInutilizavel kContas[] = {
     {"OrigemInativa", true, "UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.01'"},

@@ -19,6 +19,9 @@ struct Propriedade {
   const char* mensagem;
   const char* origem;
 };
+void PrintTo(const Propriedade& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 const Propriedade kTextos[] = {
     {"CodContaOrigem", &CTransferencia::CodContaOrigem, &CTransferencia::CodContaOrigem, 31,
@@ -86,6 +89,9 @@ struct CasoDeValidacao {
   std::function<void(CTransferencia&)> mudar;
   const char* mensagem;  // nullptr: passes
 };
+void PrintTo(const CasoDeValidacao& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 CTransferencia completa() {
   return transferencia("1.01", "1.02", "100.00", D(2008, 3, 5), "Saída", "", "");
