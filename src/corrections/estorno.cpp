@@ -8,7 +8,6 @@
 #include "frame/testhook.h"
 #include "frame/text.h"
 #include "frame/transaction.h"
-#include "ledger/chave.h"
 #include "ledger/nova_linha.h"
 #include "ledger/saldos.h"
 #include "model/historico.h"
@@ -71,30 +70,11 @@ Variant soData(const Variant& v) {
 }
 
 // The counter-entry of a row with dimensions `d`: the amount `r` (the row's with its sign
-// reversed) on the row's codes, dated `data`, with the next Id after the serial read and the
-// balances read plus `r` (centre and partner 0 where the row has none). Reversed from birth.
+// reversed) on the row's codes, dated `data`, after the serial and balances read at that date.
+// Reversed from birth.
 CLancamento contrapartida(const ledger::Dimensoes& d, int64_t r, const ledger::SerialESaldos& lidos,
                           DateTime data, const Variant& dataReferencia) {
-  const ledger::SaldosAnteriores& b = lidos.saldos;
-  auto mais = [r](Currency saldo) { return Currency::fromCents(addCents(saldo.cents(), r)); };
-  CLancamento c;
-  c.Id(ledger::proximoId(lidos.serial, FX_ERRO_ESTORNO));
-  c.DataId(ledger::montarDataId(data, c.Id()));
-  c.CodConta(d.conta);
-  c.CodRecDesp(d.recDesp);
-  c.CodCentroCusto(d.centro);
-  c.IdParceiroComl(d.parceiro);
-  c.Valor(Currency::fromCents(r));
-  const Variant dia(data.dateOnly());
-  c.Data(dia);
-  c.DataVencimento(dia);
-  c.DataReferencia(dataReferencia);
-  c.SaldoConta(mais(b.conta));
-  c.SaldoRecDesp(mais(b.recDesp));
-  c.SaldoGlobal(mais(b.global));
-  if (!d.centro.empty()) c.SaldoCentroCusto(mais(b.centro));
-  if (d.parceiro != 0) c.SaldoParceiroComl(mais(b.parceiro));
-  c.IdUsuario(threadSession().userId);
+  CLancamento c = ledger::novaEntrada(d, r, lidos, data, dataReferencia, FX_ERRO_ESTORNO);
   c.Estorno(true);
   c.Realizado("E");
   return c;

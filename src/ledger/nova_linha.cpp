@@ -2,6 +2,7 @@
 
 #include "frame/convert.h"
 #include "frame/raise.h"
+#include "frame/session.h"
 #include "ledger/chave.h"
 
 namespace fluxora::ledger {
@@ -57,6 +58,33 @@ engine::Sql NovaLinha::inserirSe(const engine::Sql& condicao) const {
   sql.append(valores) << " WHERE ";
   sql.append(condicao);
   return sql;
+}
+
+CLancamento novaEntrada(const Dimensoes& d, int64_t cents, const SerialESaldos& lidos,
+                        DateTime data, const Variant& dataReferencia, int32_t numeroErro) {
+  auto mais = [cents](Currency saldo) {
+    return Currency::fromCents(addCents(saldo.cents(), cents));
+  };
+  const SaldosAnteriores& b = lidos.saldos;
+  CLancamento e;
+  e.Id(proximoId(lidos.serial, numeroErro));
+  e.DataId(montarDataId(data, e.Id()));
+  e.CodConta(d.conta);
+  e.CodRecDesp(d.recDesp);
+  e.CodCentroCusto(d.centro);
+  e.IdParceiroComl(d.parceiro);
+  e.Valor(Currency::fromCents(cents));
+  const Variant dia(data.dateOnly());
+  e.Data(dia);
+  e.DataVencimento(dia);
+  e.DataReferencia(dataReferencia);
+  e.SaldoConta(mais(b.conta));
+  e.SaldoRecDesp(mais(b.recDesp));
+  e.SaldoGlobal(mais(b.global));
+  if (!d.centro.empty()) e.SaldoCentroCusto(mais(b.centro));
+  if (d.parceiro != 0) e.SaldoParceiroComl(mais(b.parceiro));
+  e.IdUsuario(threadSession().userId);
+  return e;
 }
 
 void reivindicarOuRecusar(engine::Connection& db, CDaoTrans& trans, int32_t serial,

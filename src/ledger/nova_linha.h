@@ -9,6 +9,7 @@
 #include "fluxora/lancamento.h"
 #include "frame/engine.h"
 #include "frame/transaction.h"
+#include "ledger/saldos.h"
 
 namespace fluxora::ledger {
 
@@ -29,6 +30,13 @@ class NovaLinha {
  private:
   std::vector<std::pair<std::string, engine::Value>> colunas_;
 };
+
+// A new entry of `cents` (the amount rounded to two decimals) on the dimensions `d`, dated and
+// due on `data`, with the Id after the serial read (past nine digits refused with `numeroErro`),
+// its key, the logged-in user, and as balances each one read plus its amount, so that a stored
+// balance is always the sum of stored amounts (centre and partner 0 where it has none).
+CLancamento novaEntrada(const Dimensoes& d, int64_t cents, const SerialESaldos& lidos,
+                        DateTime data, const Variant& dataReferencia, int32_t numeroErro);
 
 // Claims `serial` inside the open transaction of `trans`; when another workstation took it
 // meanwhile, rolls back and raises `numeroErro` with the lock message.

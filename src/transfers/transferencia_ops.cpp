@@ -4,7 +4,6 @@
 #include "frame/session.h"
 #include "frame/testhook.h"
 #include "frame/transaction.h"
-#include "ledger/chave.h"
 #include "ledger/nova_linha.h"
 #include "ledger/saldos.h"
 #include "model/historico.h"
@@ -40,24 +39,11 @@ int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, 
   const int64_t vs = m.valor.cents();
   const ledger::SerialESaldos lidos =
       ledger::ParQrySerialESaldos(db, 0, kCentroAusente, m.conta, schema::kTransferType, data);
-  const ledger::SaldosAnteriores& b = lidos.saldos;
 
-  CLancamento e;
-  e.Id(ledger::proximoId(lidos.serial, FX_ERRO_TRANSFERENCIA));
-  e.DataId(ledger::montarDataId(data, e.Id()));
-  e.CodConta(m.conta);
-  e.CodRecDesp(schema::kTransferType);
+  const ledger::Dimensoes d{m.conta, schema::kTransferType, "", 0};
+  CLancamento e =
+      ledger::novaEntrada(d, vs, lidos, data, Variant(data.dateOnly()), FX_ERRO_TRANSFERENCIA);
   e.Documento(m.documento);
-  e.Valor(Currency::fromCents(vs));
-  const Variant dia(data.dateOnly());
-  e.Data(dia);
-  e.DataReferencia(dia);
-  e.DataVencimento(dia);
-  // Each stored balance is the stored balance it builds on plus the amount rounded once.
-  e.SaldoConta(Currency::fromCents(addCents(b.conta.cents(), vs)));
-  e.SaldoRecDesp(Currency::fromCents(addCents(b.recDesp.cents(), vs)));
-  e.SaldoGlobal(Currency::fromCents(addCents(b.global.cents(), vs)));
-  e.IdUsuario(threadSession().userId);
   e.Realizado("?");
   e.Transferencia(m.marca);
 
@@ -76,10 +62,10 @@ int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, 
                         "cancelada.",
                         kCausaConta));
 
-  ledger::deslocarSaldosPosteriores(db, ledger::Dimensoes{m.conta, schema::kTransferType, "", 0},
-                                    vs, e.DataId());
+  ledger::deslocarSaldosPosteriores(db, d, vs, e.DataId());
   if (!ledger::VerificarApos(db, e.DataId(), " ", m.conta, schema::kTransferType, kCentroAusente, 0,
-                             b.conta, b.recDesp, Currency(), Currency(), b.global))
+                             lidos.saldos.conta, lidos.saldos.recDesp, Currency(), Currency(),
+                             lidos.saldos.global))
     RaiseError(FX_ERRO_TRANSFERENCIA,
                twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente));
   return e.Id();

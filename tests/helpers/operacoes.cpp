@@ -6,6 +6,7 @@
 
 #include "frame/convert.h"
 #include "ledger/saldos.h"
+#include "ledger/verificacao.h"
 #include "support/ledger_fixture.h"
 
 namespace fluxora::testing {
@@ -55,6 +56,21 @@ std::string estado(engine::Connection& db) {
          tabela(db, "SELECT * FROM HistoricosDeLancamentos ORDER BY IdHistorico") + "#" +
          tabela(db, "SELECT * FROM Serial") + "#" +
          tabela(db, "SELECT * FROM Transferencias ORDER BY SerialSai");
+}
+
+std::ostream& operator<<(std::ostream& os, const Saldos& s) {
+  return os << "{conta " << s.conta << ", recDesp " << s.recDesp << ", centro " << s.centro
+            << ", parceiro " << s.parceiro << ", global " << s.global << "}";
+}
+
+Saldos saldosDe(engine::Connection& db, int32_t id) {
+  const CLancamento e = linha(db, id);
+  return {e.SaldoConta().cents(), e.SaldoRecDesp().cents(), e.SaldoCentroCusto().cents(),
+          e.SaldoParceiroComl().cents(), e.SaldoGlobal().cents()};
+}
+
+int64_t divergencias(engine::Connection& db) {
+  return ledger::verificarSaldos(db).linhasDivergentes;
 }
 
 CLancamento linha(engine::Connection& db, int32_t id) {

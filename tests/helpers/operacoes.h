@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "fluxora/fluxora.h"
@@ -21,6 +22,24 @@ void esperarFalha(const FluxoraError& e, int32_t numero, const std::string& desc
 // Everything the operations write (Lancamentos, HistoricosDeLancamentos, Serial,
 // Transferencias), as one text: equal texts mean nothing was written in between.
 std::string estado(engine::Connection& db);
+
+// The five stored balances of a row, in hundredths.
+struct Saldos {
+  int64_t conta = 0, recDesp = 0, centro = 0, parceiro = 0, global = 0;
+  bool operator==(const Saldos& o) const {
+    return conta == o.conta && recDesp == o.recDesp && centro == o.centro &&
+           parceiro == o.parceiro && global == o.global;
+  }
+  // Every balance moved by `cents` in the dimensions marked.
+  Saldos mais(int64_t cents, bool c, bool r, bool cc, bool p, bool g) const {
+    return {conta + (c ? cents : 0), recDesp + (r ? cents : 0), centro + (cc ? cents : 0),
+            parceiro + (p ? cents : 0), global + (g ? cents : 0)};
+  }
+};
+std::ostream& operator<<(std::ostream& os, const Saldos& s);
+Saldos saldosDe(engine::Connection& db, int32_t id);
+// Rows whose stored balances differ from the from-scratch recomputation.
+int64_t divergencias(engine::Connection& db);
 
 // The row of Lancamentos with `id`, loaded as the operations load it.
 CLancamento linha(engine::Connection& db, int32_t id);

@@ -6,7 +6,6 @@
 #include "frame/raise.h"
 #include "frame/testhook.h"
 #include "helpers/operacoes.h"
-#include "ledger/verificacao.h"
 #include "support/ledger_fixture.h"
 
 namespace fluxora::testing {
@@ -15,25 +14,10 @@ namespace {
 const char* const kOrigem = "em Fluxora.FazerTransferenciaFX";
 const char* const kCausa = "Possível causa: a conta foi desativada.";
 
-struct Saldos {
-  int64_t conta, recDesp, centro, parceiro, global;
-  bool operator==(const Saldos& o) const {
-    return conta == o.conta && recDesp == o.recDesp && centro == o.centro &&
-           parceiro == o.parceiro && global == o.global;
-  }
-};
-
 class FazerTransferencia : public LedgerTest {
  protected:
-  Saldos saldos(int32_t id) {
-    const CLancamento e = linha(raw(), id);
-    return {e.SaldoConta().cents(), e.SaldoRecDesp().cents(), e.SaldoCentroCusto().cents(),
-            e.SaldoParceiroComl().cents(), e.SaldoGlobal().cents()};
-  }
-  void expectLedgerConsistent() {
-    const auto r = ledger::verificarSaldos(raw());
-    EXPECT_EQ(r.linhasDivergentes, 0);
-  }
+  Saldos saldos(int32_t id) { return saldosDe(raw(), id); }
+  void expectLedgerConsistent() { EXPECT_EQ(divergencias(raw()), 0); }
   void addType(const std::string& code) {
     raw().execute(engine::Sql("INSERT INTO TiposMovimentacoes (Codigo, DesMovimentacao) VALUES ('" +
                               code + "', 'TIPO " + code + "')"));
@@ -90,24 +74,27 @@ TEST_F(FazerTransferencia, PostsBothHalvesAsALinkedPairAndReturnsThemOutgoingFir
   EXPECT_EQ(texto(raw(), "SELECT Documento FROM Lancamentos WHERE Id = 2"), "NULL");
   EXPECT_EQ(texto(raw(), "SELECT DataVencimento FROM Lancamentos WHERE Id = 3"), "2008-03-05");
   EXPECT_EQ(scalar("SELECT count(*) FROM Transferencias"), 1);
-  EXPECT_EQ(scalar("SELECT count(*) FROM Transferencias WHERE SerialSai = 2 AND SerialEntra = 3"), 1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Transferencias WHERE SerialSai = 2 AND SerialEntra = 3"),
+            1);
   EXPECT_EQ(scalar("SELECT Serial FROM Serial"), 3);
 
   // One history row per half, action 1, in the transfer form.
   EXPECT_EQ(scalar("SELECT count(*) FROM HistoricosDeLancamentos WHERE Id IN (2, 3)"), 2);
-  EXPECT_EQ(scalar("SELECT count(*) FROM HistoricosDeLancamentos h JOIN Lancamentos l ON l.Id = h.Id "
-                   "WHERE h.IdAcao = 1 AND h.CodRecDesp = '001' "
-                   "AND h.DesMovimentacao = 'TRANSFERÊNCIA ENTRE CONTAS' AND h.CodCentroCusto IS NULL "
-                   "AND h.DesCentroDeCusto IS NULL AND h.IdParceiroComl IS NULL AND h.NomeParceiro IS NULL "
-                   "AND h.Filial IS NULL AND h.SaldoCentroCusto = 0 AND h.SaldoParceiroComl = 0 "
-                   "AND h.Transferencia = l.Transferencia AND h.Historico = l.Historico "
-                   "AND h.Documento IS l.Documento AND h.Valor = l.Valor AND h.Data = l.Data "
-                   "AND h.DataReferencia = l.DataReferencia AND h.DataVencimento = l.DataVencimento "
-                   "AND h.DataId = l.DataId AND h.SaldoConta = l.SaldoConta "
-                   "AND h.SaldoRecDesp = l.SaldoRecDesp AND h.SaldoGlobal = l.SaldoGlobal "
-                   "AND h.IdUsuario = 1 AND h.DesUsuario = 'USUÁRIO DE TESTE' AND h.Realizado = '?' "
-                   "AND h.Estorno = 0 AND h.Estornado = 0"),
-            2);
+  EXPECT_EQ(
+      scalar(
+          "SELECT count(*) FROM HistoricosDeLancamentos h JOIN Lancamentos l ON l.Id = h.Id "
+          "WHERE h.IdAcao = 1 AND h.CodRecDesp = '001' "
+          "AND h.DesMovimentacao = 'TRANSFERÊNCIA ENTRE CONTAS' AND h.CodCentroCusto IS NULL "
+          "AND h.DesCentroDeCusto IS NULL AND h.IdParceiroComl IS NULL AND h.NomeParceiro IS NULL "
+          "AND h.Filial IS NULL AND h.SaldoCentroCusto = 0 AND h.SaldoParceiroComl = 0 "
+          "AND h.Transferencia = l.Transferencia AND h.Historico = l.Historico "
+          "AND h.Documento IS l.Documento AND h.Valor = l.Valor AND h.Data = l.Data "
+          "AND h.DataReferencia = l.DataReferencia AND h.DataVencimento = l.DataVencimento "
+          "AND h.DataId = l.DataId AND h.SaldoConta = l.SaldoConta "
+          "AND h.SaldoRecDesp = l.SaldoRecDesp AND h.SaldoGlobal = l.SaldoGlobal "
+          "AND h.IdUsuario = 1 AND h.DesUsuario = 'USUÁRIO DE TESTE' AND h.Realizado = '?' "
+          "AND h.Estorno = 0 AND h.Estornado = 0"),
+      2);
   EXPECT_EQ(texto(raw(), "SELECT DesConta FROM HistoricosDeLancamentos WHERE Id = 2"), "CAIXA");
   EXPECT_EQ(texto(raw(), "SELECT DesConta FROM HistoricosDeLancamentos WHERE Id = 3"), "BANCOS");
   expectLedgerConsistent();
@@ -132,12 +119,12 @@ TEST_F(FazerTransferencia, ShiftsLaterAccountBalancesByPrefixAndTypeBalancesOnly
     int64_t deltaConta;  // expected change of SaldoConta, in hundredths
   };
   const Posterior kPosteriores[] = {
-      {"1", "3", -10000},        // parent of the origin
-      {"1.01", "0", -10000},     // the origin; type "0" is a proper prefix of "001"
-      {"1.0101", "00", 0},       // below the origin: not a prefix of it
-      {"1.02", "0011", 0},       // a sibling; a type that begins with "001"
-      {"2", "001", 10000},       // parent of the destination; type "001" gains both halves
-      {"2.01", "3", 10000},      // the destination
+      {"1", "3", -10000},     // parent of the origin
+      {"1.01", "0", -10000},  // the origin; type "0" is a proper prefix of "001"
+      {"1.0101", "00", 0},    // below the origin: not a prefix of it
+      {"1.02", "0011", 0},    // a sibling; a type that begins with "001"
+      {"2", "001", 10000},    // parent of the destination; type "001" gains both halves
+      {"2.01", "3", 10000},   // the destination
   };
   std::map<int32_t, Saldos> antes;
   std::map<int32_t, int64_t> deltas;
@@ -163,7 +150,8 @@ TEST_F(FazerTransferencia, OriginEqualToDestinationPostsTwoRowsThatCancelOut) {
   post(D(2008, 3, 1), "300.00", "1.01");
   const int32_t depois = post(D(2008, 3, 9), "1.00", "1.01").Id();
   const Saldos antes = saldos(depois);
-  const auto metades = fx_.FazerTransferenciaFX(transferencia("1.01", "1.01", "100.00", D(2008, 3, 5)));
+  const auto metades =
+      fx_.FazerTransferenciaFX(transferencia("1.01", "1.01", "100.00", D(2008, 3, 5)));
   EXPECT_EQ(metades[0].SaldoConta(), M("200.00"));
   EXPECT_EQ(metades[1].SaldoConta(), M("300.00"));
   EXPECT_EQ(saldos(depois), antes);
@@ -172,7 +160,8 @@ TEST_F(FazerTransferencia, OriginEqualToDestinationPostsTwoRowsThatCancelOut) {
 
 TEST_F(FazerTransferencia, WritesEachAmountAndBalanceRoundedOnceToTwoDecimals) {
   post(D(2008, 3, 1), "20.02", "1.01");
-  const auto metades = fx_.FazerTransferenciaFX(transferencia("1.01", "1.02", "10.005", D(2008, 3, 5)));
+  const auto metades =
+      fx_.FazerTransferenciaFX(transferencia("1.01", "1.02", "10.005", D(2008, 3, 5)));
   EXPECT_EQ(metades[0].Valor(), M("-10.01"));
   EXPECT_EQ(metades[1].Valor(), M("10.01"));
   // The stored balance builds on the stored one plus the rounded amount: 20.02 - 10.01.
@@ -199,6 +188,9 @@ struct ContaInutilizavel {
   bool naOrigem;
   const char* estragar;  // the statement that makes the account unusable
 };
+void PrintTo(const ContaInutilizavel& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 const ContaInutilizavel kContas[] = {
     {"OrigemInativa", true, "UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.01'"},
@@ -233,9 +225,9 @@ INSTANTIATE_TEST_SUITE_P(Contas, TransferenciaContaInutilizavel, ::testing::Valu
 TEST_F(FazerTransferencia, AHistoryRowThatCannotBeWrittenCancelsTheTransfer) {
   // The account becomes unusable the moment the half is written, so its history row finds no
   // usable account to draw from.
-  raw().execute(engine::Sql(
-      "CREATE TRIGGER desativa AFTER INSERT ON Lancamentos BEGIN "
-      "UPDATE Contas SET Inativa = 1 WHERE Codigo = NEW.CodConta; END"));
+  raw().execute(
+      engine::Sql("CREATE TRIGGER desativa AFTER INSERT ON Lancamentos BEGIN "
+                  "UPDATE Contas SET Inativa = 1 WHERE Codigo = NEW.CodConta; END"));
   const std::string antes = estado(raw());
   esperarFalha(falha([&] {
                  fx_.FazerTransferenciaFX(transferencia("1.01", "1.02", "10.00", D(2008, 3, 5)));

@@ -19,6 +19,9 @@ struct Propriedade {
   const char* mensagem;
   const char* origem;
 };
+void PrintTo(const Propriedade& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 const Propriedade kTextos[] = {
     {"CodContaOrigem", &CTransferencia::CodContaOrigem, &CTransferencia::CodContaOrigem, 31,
@@ -53,7 +56,8 @@ TEST_P(TextoDaTransferencia, TrimsKeepsTheLimitAndRefusesOneMoreKeepingTheOldVal
   EXPECT_EQ((t.*p.ler)(), "ç" + noLimite);
 
   // Surrounding blanks do not count.
-  const std::string cercado = std::string(6, ' ') + std::string(p.limite - 2, 'z') + std::string(6, ' ');
+  const std::string cercado =
+      std::string(6, ' ') + std::string(p.limite - 2, 'z') + std::string(6, ' ');
   (t.*p.escrever)(cercado);
   EXPECT_EQ((t.*p.ler)(), std::string(p.limite - 2, 'z'));
   (t.*p.escrever)("      ");
@@ -85,6 +89,9 @@ struct CasoDeValidacao {
   std::function<void(CTransferencia&)> mudar;
   const char* mensagem;  // nullptr: passes
 };
+void PrintTo(const CasoDeValidacao& caso, std::ostream* os) {
+  *os << caso.nome;
+}
 
 CTransferencia completa() {
   return transferencia("1.01", "1.02", "100.00", D(2008, 3, 5), "Saída", "", "");
