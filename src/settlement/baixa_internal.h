@@ -7,7 +7,6 @@
 
 #include "fluxora/baixa.h"
 #include "frame/engine.h"
-#include "ledger/saldos.h"
 
 namespace fluxora::settlement {
 
@@ -33,9 +32,6 @@ struct ColunasDaLinha {
 // and e's account, type, centre and partner are usable.
 engine::Sql atualizacaoDaLinha(const CLancamento& e, const char* realizado,
                                const ColunasDaLinha& colunas);
-
-// The entry's dimensions, as the balance statements take them.
-ledger::Dimensoes dimensoesDe(const CLancamento& e);
 
 namespace msg {
 inline const char* const kNaoFoiPossivelBaixar = "Não foi possível baixar o lançamento.";

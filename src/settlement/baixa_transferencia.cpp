@@ -5,6 +5,7 @@
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "frame/transaction.h"
+#include "ledger/saldos.h"
 #include "model/historico.h"
 #include "model/schema.h"
 #include "settlement/baixa_internal.h"

@@ -47,8 +47,4 @@ engine::Sql atualizacaoDaLinha(const CLancamento& e, const char* realizado,
   return sql;
 }
 
-ledger::Dimensoes dimensoesDe(const CLancamento& e) {
-  return ledger::Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()};
-}
-
 }  // namespace fluxora::settlement

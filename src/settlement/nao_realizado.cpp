@@ -3,6 +3,7 @@
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "frame/transaction.h"
+#include "ledger/saldos.h"
 #include "model/historico.h"
 #include "settlement/baixa_internal.h"
 
@@ -31,7 +32,9 @@ void BaixarNaoRealizado(CBaixa& baixa) {
                           "Possível causa: outro usuário alterou lançamento ou a conta de capital "
                           "ou de receita/despesa foi desativada."));
     // The entry's own row on no longer counts it.
-    ledger::deslocarSaldosPosteriores(db, dimensoesDe(e), -v, e.DataId(), true);
+    ledger::deslocarSaldosPosteriores(
+        db, ledger::Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()},
+        -v, e.DataId(), true);
     if (db.execute(historico::formaCompleta(e.Id(), historico::kNaoRealizado)) < 1)
       RaiseError(FX_ERRO_BAIXA, twoLines(msg::kErroHistoricoDaBaixa, msg::kNaoFoiBaixado));
     trans.ComTrans();
