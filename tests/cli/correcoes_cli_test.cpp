@@ -125,11 +125,11 @@ TEST_F(CorrecoesNaFerramenta, RunTransfersReversesAndDeletesWithTheFixedContract
   EXPECT_EQ(json::dump(r[5]), R"({"ok":true})");
   esperarErro(r[6], FX_ERRO_TRANSFERENCIA, "Histórico não deve ter mais do que 50 caracteres.",
               "em CTransferencia.HistoricoSaida");
-  EXPECT_EQ(membro(*r[7].find("erro"), "numero"), "5");
+  EXPECT_EQ(membro(*r[7].find("erro"), "numero"), "13");  // a value of the wrong type
   EXPECT_EQ(membro(*r[7].find("erro"), "origem"), "fluxora run");
   esperarErro(r[8], FX_ERRO_TRANSFERENCIA, "Valor de transferência não pode ser zero.",
               "em Fluxora.FazerTransferenciaFX");
-  EXPECT_EQ(membro(*r[9].find("erro"), "numero"), "5");
+  EXPECT_EQ(membro(*r[9].find("erro"), "numero"), "13");
 
   EXPECT_FALSE(existe(raw(), 1));
   EXPECT_TRUE(linha(raw(), 2).Estornado());
