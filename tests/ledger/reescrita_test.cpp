@@ -30,7 +30,7 @@ class Reescrita : public LedgerTest {
     raw().execute(sql);
   }
   int64_t ganho(const std::map<int32_t, Linha>& antes, const CLancamento& l, Coluna c) {
-    return lerLinhas(raw()).at(l.Id()).saldo[c] - antes.at(l.Id()).saldo[c];
+    return lerLinhas(raw()).at(l.Id()).saldos[c] - antes.at(l.Id()).saldos[c];
   }
 };
 

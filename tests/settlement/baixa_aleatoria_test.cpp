@@ -80,16 +80,16 @@ class BaixaAleatoria : public LedgerTest, public ::testing::WithParamInterface<u
     passo("baixa " + std::to_string(tipo) + " de " + std::to_string(l.id), !aberta, [&] {
       CBaixa pedidoAleatorio = pedido(CLancamento(), tipo, data, b);
       pedidoAleatorio.IdLancamento(l.id);
-      pedidoAleatorio.IdConcorrencia(static_cast<int32_t>(l.concorrencia));
+      pedidoAleatorio.IdConcorrencia(static_cast<int32_t>(l.idConcorrencia));
       const std::shared_ptr<CLancamento> e = fx_.BaixarLancamentoFX(pedidoAleatorio);
       const Linha agora = lerLinhas(raw()).at(l.id);
       EXPECT_EQ(e->Realizado(), agora.realizado);
-      EXPECT_EQ(e->IdConcorrencia(), agora.concorrencia);
+      EXPECT_EQ(e->IdConcorrencia(), agora.idConcorrencia);
       EXPECT_EQ(e->DataId(), agora.dataId);
       EXPECT_EQ(e->Valor().cents(), agora.valor);
       const Currency devolvido[5] = {e->SaldoConta(), e->SaldoRecDesp(), e->SaldoCentroCusto(),
                                      e->SaldoParceiroComl(), e->SaldoGlobal()};
-      for (int c = 0; c < 5; ++c) EXPECT_EQ(devolvido[c].cents(), agora.saldo[c]) << kColunas[c];
+      for (int c = 0; c < 5; ++c) EXPECT_EQ(devolvido[c].cents(), agora.saldos[c]) << kColunas[c];
       ++baixas_[l.transferencia ? 0 : tipo];
     });
   }
@@ -118,7 +118,7 @@ TEST_P(BaixaAleatoria, TodoSaldoConfereComSuaDefinicaoAposCadaPasso) {
       transferir();
     } else {
       const Linha& l = std::next(linhas.begin(), ate(linhas.size()))->second;
-      const int32_t id = l.id, versao = static_cast<int32_t>(l.concorrencia);
+      const int32_t id = l.id, versao = static_cast<int32_t>(l.idConcorrencia);
       if (op < 47)
         passo("exclusão de " + std::to_string(id), true,
               [&] { fx_.ExcluirLancamentoFX(id, versao); });

@@ -115,12 +115,12 @@ TEST_P(BaixaNaoRealizada, RetiraOValorDaPropriaLinhaEmDiante) {
   const int64_t ganhoDeQuemOContava[5] = {10000, 10000, cp, cp, 10000};  // itself and parents
   const int64_t ganhoDoIrmao[5] = {0, 0, 0, 0, 10000};
   for (int c = 0; c < 5; ++c) {
-    EXPECT_EQ(depois.at(anterior.Id()).saldo[c], antes.at(anterior.Id()).saldo[c]);
-    EXPECT_EQ(depois.at(e.Id()).saldo[c] - antes.at(e.Id()).saldo[c], ganhoDeQuemOContava[c]);
-    EXPECT_EQ(depois.at(mesmoDia.Id()).saldo[c] - antes.at(mesmoDia.Id()).saldo[c],
+    EXPECT_EQ(depois.at(anterior.Id()).saldos[c], antes.at(anterior.Id()).saldos[c]);
+    EXPECT_EQ(depois.at(e.Id()).saldos[c] - antes.at(e.Id()).saldos[c], ganhoDeQuemOContava[c]);
+    EXPECT_EQ(depois.at(mesmoDia.Id()).saldos[c] - antes.at(mesmoDia.Id()).saldos[c],
               ganhoDeQuemOContava[c]);
-    EXPECT_EQ(depois.at(pai.Id()).saldo[c] - antes.at(pai.Id()).saldo[c], ganhoDeQuemOContava[c]);
-    EXPECT_EQ(depois.at(irmao.Id()).saldo[c] - antes.at(irmao.Id()).saldo[c], ganhoDoIrmao[c]);
+    EXPECT_EQ(depois.at(pai.Id()).saldos[c] - antes.at(pai.Id()).saldos[c], ganhoDeQuemOContava[c]);
+    EXPECT_EQ(depois.at(irmao.Id()).saldos[c] - antes.at(irmao.Id()).saldos[c], ganhoDoIrmao[c]);
   }
   // The row keeps its date, key and amount, and holds the balances in force just before it.
   const Linha& l = depois.at(e.Id());
@@ -128,14 +128,14 @@ TEST_P(BaixaNaoRealizada, RetiraOValorDaPropriaLinhaEmDiante) {
   EXPECT_EQ(l.dataId, e.DataId());
   EXPECT_EQ(l.valor, -10000);
   EXPECT_EQ(l.data, "2008-03-10");
-  EXPECT_EQ(l.saldo[kGlobal], -1000);
-  EXPECT_EQ(l.saldo[kCentro], comCentroEParceiro ? -1000 : 0);
+  EXPECT_EQ(l.saldos[kGlobal], -1000);
+  EXPECT_EQ(l.saldos[kCentro], comCentroEParceiro ? -1000 : 0);
   // The returned entry is that row.
   EXPECT_EQ(r->Realizado(), "N");
   EXPECT_EQ(r->IdConcorrencia(), 1);
   const Currency devolvido[5] = {r->SaldoConta(), r->SaldoRecDesp(), r->SaldoCentroCusto(),
                                  r->SaldoParceiroComl(), r->SaldoGlobal()};
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(devolvido[c].cents(), l.saldo[c]) << kColunas[c];
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(devolvido[c].cents(), l.saldos[c]) << kColunas[c];
   EXPECT_EQ(acoesDoHistorico(raw(), e.Id()), (std::vector<int64_t>{1, 5}));
   EXPECT_EQ(recomputeFromScratch(raw()).size(), 0u);
   EXPECT_EQ(ledger::verificarSaldos(raw()).linhasDivergentes, 0);

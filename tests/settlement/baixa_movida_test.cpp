@@ -90,7 +90,7 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
   EXPECT_EQ(linha.data, caso.data.isoDate());
   EXPECT_EQ(linha.valor, M(caso.valor).cents());
   EXPECT_EQ(linha.realizado, "S");
-  EXPECT_EQ(linha.concorrencia, 1);
+  EXPECT_EQ(linha.idConcorrencia, 1);
   EXPECT_EQ(e->Realizado(), "S");
   EXPECT_EQ(e->IdConcorrencia(), 1);
   EXPECT_EQ(e->Data(), Variant(caso.data));
@@ -100,7 +100,7 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
   const Currency devolvido[5] = {e->SaldoConta(), e->SaldoRecDesp(), e->SaldoCentroCusto(),
                                  e->SaldoParceiroComl(), e->SaldoGlobal()};
   for (int c = 0; c < 5; ++c) {
-    EXPECT_EQ(linha.saldo[c], esperado[c]) << kColunas[c];
+    EXPECT_EQ(linha.saldos[c], esperado[c]) << kColunas[c];
     EXPECT_EQ(devolvido[c].cents(), esperado[c]) << kColunas[c];
   }
 
@@ -111,7 +111,7 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
       const int64_t ganho = cobre(especie_.at(id), static_cast<Coluna>(c), comCentroEParceiro)
                                 ? M(caso.ganho[grupo_.at(id)]).cents()
                                 : 0;
-      EXPECT_EQ(l.saldo[c] - antes.at(id).saldo[c], ganho)
+      EXPECT_EQ(l.saldos[c] - antes.at(id).saldos[c], ganho)
           << "Id " << id << " (grupo " << grupo_.at(id) << ", espécie " << especie_.at(id) << ") "
           << kColunas[c];
     }

@@ -46,8 +46,8 @@ TEST_P(BaixaDeTransferencia, TotalMarcaAsDuasMetadesSemMoverSaldo) {
   for (const auto& [id, l] : depois) {
     const bool metade = id == saida_.Id() || id == entrada_.Id();
     EXPECT_EQ(l.realizado, metade ? "S" : "?") << id;
-    EXPECT_EQ(l.concorrencia, metade ? 1 : 0) << id;
-    EXPECT_TRUE(std::equal(l.saldo, l.saldo + 5, antes.at(id).saldo)) << id;
+    EXPECT_EQ(l.idConcorrencia, metade ? 1 : 0) << id;
+    EXPECT_TRUE(std::equal(l.saldos, l.saldos + 5, antes.at(id).saldos)) << id;
     EXPECT_EQ(l.dataId, antes.at(id).dataId) << id;
   }
   EXPECT_EQ(e->Realizado(), "S");
@@ -81,11 +81,11 @@ TEST_P(BaixaDeTransferencia, NaoRealizadoTiraAsDuasMetadesDosSaldos) {
       tipo = global = depoisDaEntrada ? 0 : 10000;
       if (l.tipo != "001") tipo = 0;
     }
-    EXPECT_EQ(l.saldo[kConta] - a.saldo[kConta], conta) << id;
-    EXPECT_EQ(l.saldo[kRecDesp] - a.saldo[kRecDesp], tipo) << id;
-    EXPECT_EQ(l.saldo[kCentro], a.saldo[kCentro]) << id;
-    EXPECT_EQ(l.saldo[kParceiro], a.saldo[kParceiro]) << id;
-    EXPECT_EQ(l.saldo[kGlobal] - a.saldo[kGlobal], global) << id;
+    EXPECT_EQ(l.saldos[kConta] - a.saldos[kConta], conta) << id;
+    EXPECT_EQ(l.saldos[kRecDesp] - a.saldos[kRecDesp], tipo) << id;
+    EXPECT_EQ(l.saldos[kCentro], a.saldos[kCentro]) << id;
+    EXPECT_EQ(l.saldos[kParceiro], a.saldos[kParceiro]) << id;
+    EXPECT_EQ(l.saldos[kGlobal] - a.saldos[kGlobal], global) << id;
   }
   // The named half comes back as its row now holds it.
   const Linha& propria = depois.at(nomeada().Id());
@@ -93,7 +93,7 @@ TEST_P(BaixaDeTransferencia, NaoRealizadoTiraAsDuasMetadesDosSaldos) {
   EXPECT_EQ(e->IdConcorrencia(), 1);
   const Currency devolvido[5] = {e->SaldoConta(), e->SaldoRecDesp(), e->SaldoCentroCusto(),
                                  e->SaldoParceiroComl(), e->SaldoGlobal()};
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(devolvido[c].cents(), propria.saldo[c]) << kColunas[c];
+  for (int c = 0; c < 5; ++c) EXPECT_EQ(devolvido[c].cents(), propria.saldos[c]) << kColunas[c];
 
   // Both history rows are full copies of the halves, outgoing first.
   Recordset h = fx_.AbrirRecordsetFX(
@@ -105,7 +105,7 @@ TEST_P(BaixaDeTransferencia, NaoRealizadoTiraAsDuasMetadesDosSaldos) {
     EXPECT_EQ(h.Field("DataReferencia"), Variant(D(2008, 3, 10)));
     EXPECT_EQ(h.Field("DataVencimento"), Variant(D(2008, 3, 10)));
     EXPECT_FALSE(h.Field("ValorPago").isNull());
-    EXPECT_EQ(h.Field("SaldoGlobal").asCurrency().cents(), depois.at(m.Id()).saldo[kGlobal]);
+    EXPECT_EQ(h.Field("SaldoGlobal").asCurrency().cents(), depois.at(m.Id()).saldos[kGlobal]);
     EXPECT_EQ(h.Field("DesMovimentacao").asText(), "TRANSFERÊNCIA ENTRE CONTAS");
     h.MoveNext();
   }
