@@ -32,6 +32,15 @@ class BaixaDeTransferencia : public LedgerTest, public ::testing::WithParamInter
   CBaixa pedidoDe(int32_t tipo) const {
     return pedido(nomeada(), tipo, nomeada().Data(), nomeada().Valor());
   }
+  // Each kind of settlement of the named half fails with `mensagem` and writes nothing.
+  void recusa(std::initializer_list<int32_t> tipos, const std::string& mensagem) {
+    const std::string antes = estado(raw());
+    for (int32_t tipo : tipos) {
+      CBaixa b = pedidoDe(tipo);
+      esperarFalha(refusalOf([&] { fx_.BaixarLancamentoFX(b); }), FX_ERRO_BAIXA, mensagem, kOrigem);
+    }
+    EXPECT_EQ(estado(raw()), antes);
+  }
 
   CLancamento saida_, entrada_;
 };
@@ -114,33 +123,18 @@ TEST_P(BaixaDeTransferencia, NaoRealizadoTiraAsDuasMetadesDosSaldos) {
 }
 
 TEST_P(BaixaDeTransferencia, BaixaParcialOuDesconhecidaNaoMudaNada) {
-  const std::string antes = estado(raw());
-  for (int32_t tipo : {0, 4}) {
-    esperarFalha(refusalOf([&] {
-                   CBaixa b = pedidoDe(tipo);
-                   fx_.BaixarLancamentoFX(b);
-                 }),
-                 FX_ERRO_BAIXA, "Não é permitida baixa parcial de transferências.", kOrigem);
-  }
-  esperarFalha(refusalOf([&] {
-                 CBaixa b = pedido(nomeada(), BAIXA_PARCIAL, nomeada().Data(), M("0"));
-                 fx_.BaixarLancamentoFX(b);
-               }),
-               FX_ERRO_BAIXA, "Valor baixado não pode ser igual a zero.",
-               "em Fluxora.BaixarLancamentoFX");
-  EXPECT_EQ(estado(raw()), antes);
+  recusa({0, 4}, "Não é permitida baixa parcial de transferências.");
+  CBaixa parcial = pedido(nomeada(), BAIXA_PARCIAL, nomeada().Data(), M("0"));
+  esperarFalha(refusalOf([&] { fx_.BaixarLancamentoFX(parcial); }), FX_ERRO_BAIXA,
+               "Valor baixado não pode ser igual a zero.", "em Fluxora.BaixarLancamentoFX");
 }
 
 TEST_P(BaixaDeTransferencia, ParSemAContaDeUmaMetadeEstaIncompleto) {
   raw().execute(engine::Sql(GetParam() ? "DELETE FROM Contas WHERE Codigo = '1.01'"
                                        : "DELETE FROM Contas WHERE Codigo = '1.02'"));
-  const std::string antes = estado(raw());
-  CBaixa b = pedidoDe(BAIXA_NAO_REALIZADO);
-  esperarFalha(refusalOf([&] { fx_.BaixarLancamentoFX(b); }), FX_ERRO_BAIXA,
-               "Erro: faltando informação sobre o lançamento correspondente na operação de "
-               "transferência.",
-               kOrigem);
-  EXPECT_EQ(estado(raw()), antes);
+  recusa({BAIXA_TOTAL, BAIXA_NAO_REALIZADO},
+         "Erro: faltando informação sobre o lançamento correspondente na operação de "
+         "transferência.");
 }
 
 // The other half changed meanwhile: marking only the named one would leave the transfer half
@@ -149,15 +143,9 @@ TEST_P(BaixaDeTransferencia, OutraMetadeAlteradaImpedeAsDuas) {
   engine::Sql outra("UPDATE Lancamentos SET IdConcorrencia = 1 WHERE Id = ");
   outra.bind(int64_t{GetParam() ? saida_.Id() : entrada_.Id()});
   raw().execute(outra);
-  const std::string antes = estado(raw());
-  for (int32_t tipo : {BAIXA_TOTAL, BAIXA_NAO_REALIZADO}) {
-    CBaixa b = pedidoDe(tipo);
-    esperarFalha(refusalOf([&] { fx_.BaixarLancamentoFX(b); }), FX_ERRO_BAIXA,
-                 "A baixa do lançamento não ocorreu. Um motivo pode ser o de outro usuário ter "
-                 "acabado de estorná-lo ou baixá-lo.\nAtualize sua pesquisa.",
-                 kOrigem);
-  }
-  EXPECT_EQ(estado(raw()), antes);
+  recusa({BAIXA_TOTAL, BAIXA_NAO_REALIZADO},
+         "A baixa do lançamento não ocorreu. Um motivo pode ser o de outro usuário ter acabado de "
+         "estorná-lo ou baixá-lo.\nAtualize sua pesquisa.");
 }
 
 TEST_P(BaixaDeTransferencia, SemHistoricoNadaFica) {
@@ -165,13 +153,8 @@ TEST_P(BaixaDeTransferencia, SemHistoricoNadaFica) {
       engine::Sql("CREATE TRIGGER SemHistorico BEFORE INSERT ON HistoricosDeLancamentos "
                   "WHEN NEW.Id = " +
                   std::to_string(entrada_.Id()) + " BEGIN SELECT RAISE(IGNORE); END"));
-  const std::string antes = estado(raw());
-  for (int32_t tipo : {BAIXA_TOTAL, BAIXA_NAO_REALIZADO}) {
-    CBaixa b = pedidoDe(tipo);
-    esperarFalha(refusalOf([&] { fx_.BaixarLancamentoFX(b); }), FX_ERRO_BAIXA,
-                 "Erro na gravação de histórico da baixa.\nO lançamento não foi baixado.", kOrigem);
-  }
-  EXPECT_EQ(estado(raw()), antes);
+  recusa({BAIXA_TOTAL, BAIXA_NAO_REALIZADO},
+         "Erro na gravação de histórico da baixa.\nO lançamento não foi baixado.");
 }
 
 TEST_P(BaixaDeTransferencia, SegundaBaixaComOContadorAntigoFalhaAntes) {
