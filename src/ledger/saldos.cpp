@@ -1,7 +1,9 @@
 #include "ledger/saldos.h"
 
 #include "frame/raise.h"
+#include "frame/testhook.h"
 #include "frame/text.h"
+#include "ledger/pertinencia.h"
 #include "model/schema.h"
 
 namespace fluxora::ledger {
@@ -132,11 +134,14 @@ SerialESaldos ParQrySerialESaldos(engine::Connection& db, int32_t parceiro,
                                   const std::string& centro, const std::string& conta,
                                   const std::string& recDesp, DateTime data) {
   SerialESaldos r;
+  Limite lim{data.yyyymmdd() + "999999999", true, ""};
+  r.saldos = saldosAntes(db, conta, recDesp, centro, parceiro, lim);
+  // Read outside any transaction, the serial and the balances may come from different moments;
+  // the claim of the serial and VerificarApos inside the operation's transaction catch that.
+  testhook::reach("saldos.antes-do-serial");
   auto cur = db.open(Sql("SELECT Serial FROM Serial"));
   if (!cur->next()) throw FluxoraError(3021, "Nenhum registro atual.");
   r.serial = static_cast<int32_t>(cur->integer(0));
-  Limite lim{data.yyyymmdd() + "999999999", true, ""};
-  r.saldos = saldosAntes(db, conta, recDesp, centro, parceiro, lim);
   return r;
 }
 
@@ -171,29 +176,10 @@ bool VerificarApos(engine::Connection& db, const std::string& novaChave,
 
 void deslocarSaldosPosteriores(engine::Connection& db, const Dimensoes& d, int64_t cents,
                                const std::string& chave, bool incluiChave) {
-  // A row belongs to a dimension of the entry when the row's code is a prefix of the entry's.
-  auto prefixCase = [&](Sql& sql, const char* saldo, const char* coluna, const std::string& code) {
-    sql << saldo << " = " << saldo << " + CASE WHEN substr(";
-    sql.bind(code) << ", 1, length(" << coluna << ")) = " << coluna << " THEN ";
-    sql.bind(cents) << " ELSE 0 END, ";
-  };
+  Sql valor;
+  valor.bind(cents);
   Sql sql("UPDATE Lancamentos SET ");
-  prefixCase(sql, "SaldoConta", "CodConta", d.conta);
-  if (ehTipoTransferencia(d.recDesp)) {
-    sql << "SaldoRecDesp = SaldoRecDesp + CASE WHEN CodRecDesp = ";
-    sql.bind(schema::kTransferType) << " THEN ";
-    sql.bind(cents) << " ELSE 0 END, ";
-  } else {
-    prefixCase(sql, "SaldoRecDesp", "CodRecDesp", d.recDesp);
-  }
-  if (!d.centro.empty()) prefixCase(sql, "SaldoCentroCusto", "CodCentroCusto", d.centro);
-  if (d.parceiro != 0) {
-    sql << "SaldoParceiroComl = SaldoParceiroComl + CASE WHEN IdParceiroComl = ";
-    sql.bind(int64_t{d.parceiro}) << " THEN ";
-    sql.bind(cents) << " ELSE 0 END, ";
-  }
-  sql << "SaldoGlobal = SaldoGlobal + ";
-  sql.bind(cents);
+  sql.append(acrescimosNasDimensoes(d, valor));
   sql << (incluiChave ? " WHERE DataId >= " : " WHERE DataId > ");
   sql.bind(chave);
   db.execute(sql);

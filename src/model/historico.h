@@ -33,13 +33,13 @@ engine::Sql formaCompleta(int32_t id, Acao acao, int64_t ajusteCents = 0);
 struct OpcoesTransferencia {
   int64_t ajusteCents = 0;             // added to SaldoConta, SaldoRecDesp and SaldoGlobal
   bool exigeContaNaoExcluida = false;  // draw it only while the account is not removed
-  bool semValorPagoEDatas = false;     // leave ValorPago, DataReferencia, DataVencimento out
 };
 engine::Sql formaTransferencia(int32_t id, Acao acao, const OpcoesTransferencia& opcoes = {});
 
 // Transfer form from the values of a half just written (making a transfer), drawn from the
-// usable row of its account.
-engine::Sql formaTransferenciaNova(const CLancamento& metade);
+// usable row of its account. `historico` is the half's text as written: a transfer keeps its
+// case, which the entry object's own write would turn to upper case.
+engine::Sql formaTransferenciaNova(const CLancamento& metade, const std::string& historico);
 
 }  // namespace fluxora::historico
 
