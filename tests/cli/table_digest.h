@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -15,8 +16,9 @@ inline uint64_t fnv1a(uint64_t h, const std::string& s) {
   return (h ^ 0xFF) * 1099511628211ull;  // a separator, so "ab"+"c" differs from "a"+"bc"
 }
 
-// Reads everything in one read transaction, so it sees one consistent state.
-inline uint64_t tableDigest(engine::Connection& db) {
+// Reads everything in one read transaction, so it sees one consistent state. With `only`, the
+// rows of those tables alone.
+inline uint64_t tableDigest(engine::Connection& db, const std::set<std::string>& only = {}) {
   uint64_t h = 14695981039346656037ull;
   db.execute(engine::Sql("BEGIN"));
   struct End {
@@ -31,9 +33,10 @@ inline uint64_t tableDigest(engine::Connection& db) {
   const engine::ResultSet schema =
       db.query(engine::Sql("SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY type, name"));
   for (const auto& row : schema.rows) {
+    const std::string name = std::get<std::string>(row[1]);
+    if (!only.empty() && !only.count(name)) continue;
     for (const auto& v : row) h = fnv1a(h, std::get<std::string>(v));
     if (std::get<std::string>(row[0]) != "table") continue;
-    const std::string name = std::get<std::string>(row[1]);
     auto cur = db.open(engine::Sql("SELECT * FROM \"" + name + "\" ORDER BY rowid"));
     while (cur->next()) {
       for (int i = 0; i < cur->columnCount(); ++i) {
