@@ -268,6 +268,13 @@ int run(int argc, char** argv) {
               "rolled back), all reopened\n",
               static_cast<long long>(all.killsInFlight), static_cast<long long>(all.killsCommitted),
               static_cast<long long>(all.killsRolledBack));
+  std::printf("  killed at      ");
+  for (const char* q : {"0-50%", "50-100%", "100-150%", "150-200%"}) std::printf("%12s", q);
+  std::printf("  of the operation's usual duration\n  kills         ");
+  for (int64_t n : all.killsByMoment) std::printf("%12lld", static_cast<long long>(n));
+  std::printf("\n  committed     ");
+  for (int64_t n : all.committedByMoment) std::printf("%12lld", static_cast<long long>(n));
+  std::printf("\n");
   std::printf("Master rows deactivated/reactivated meanwhile: %lld times\n",
               static_cast<long long>(masterChanges));
   std::printf("Ledger: %lld entries, %lld history rows, %lld transfers, %lld counter-entries, Serial %lld\n",
@@ -298,6 +305,10 @@ int run(int argc, char** argv) {
     f.set("killsInFlight", Value::number(all.killsInFlight));
     f.set("killsCommitted", Value::number(all.killsCommitted));
     f.set("killsRolledBack", Value::number(all.killsRolledBack));
+    Value& moments = f.set("killsByMoment", Value::array());
+    for (int64_t n : all.killsByMoment) moments.push(Value::number(n));
+    Value& committedMoments = f.set("committedByMoment", Value::array());
+    for (int64_t n : all.committedByMoment) committedMoments.push(Value::number(n));
     f.set("masterChanges", Value::number(masterChanges));
     f.set("entries", Value::number(ledger.entries));
     f.set("historyRows", Value::number(ledger.historyRows));

@@ -53,13 +53,15 @@ class Station {
       if (std::uniform_real_distribution<double>(0, 1)(rng_) < config_.killChance) {
         // Somewhere inside the operation: up to twice its usual duration after the request.
         const double typical = latencyUs_.count(r.op) ? latencyUs_[r.op] : 2000.0;
-        std::this_thread::sleep_for(std::chrono::microseconds(
-            static_cast<int64_t>(std::uniform_real_distribution<double>(0, 2 * typical)(rng_))));
+        const double delay = std::uniform_real_distribution<double>(0, 2 * typical)(rng_);
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int64_t>(delay)));
         response = process_->receive(0);
         if (!response) {
           process_->kill();
           ++stats_.killsInFlight;
-          afterCrash(r, "");
+          const size_t moment = std::min<size_t>(3, static_cast<size_t>(2 * delay / typical));
+          ++stats_.killsByMoment[moment];
+          if (afterCrash(r, "")) ++stats_.committedByMoment[moment];
           if (!start()) return;
           continue;
         }
@@ -99,7 +101,7 @@ class Station {
   }
 
   // The workstation died with `r` in flight: was it committed, and wholly?
-  void afterCrash(Request& r, const std::string& why) {
+  bool afterCrash(Request& r, const std::string& why) {
     if (!why.empty()) stats_.problems.push_back(why);
     ++stats_.attempted[r.op];
     std::string problem;
@@ -107,6 +109,7 @@ class Station {
     if (!problem.empty()) stats_.problems.push_back(problem);
     if (committed) ++stats_.committed[r.op];
     if (why.empty()) ++(committed ? stats_.killsCommitted : stats_.killsRolledBack);
+    return committed;
   }
 
   void answered(Request& r, const std::string& line) {
@@ -167,6 +170,10 @@ void WorkstationStats::add(const WorkstationStats& o) {
   killsInFlight += o.killsInFlight;
   killsCommitted += o.killsCommitted;
   killsRolledBack += o.killsRolledBack;
+  for (size_t i = 0; i < killsByMoment.size(); ++i) {
+    killsByMoment[i] += o.killsByMoment[i];
+    committedByMoment[i] += o.committedByMoment[i];
+  }
   busy += o.busy;
   responses += o.responses;
 }

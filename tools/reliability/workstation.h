@@ -2,6 +2,7 @@
 // killed at random moments in the middle of an operation and started again.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -30,6 +31,9 @@ struct WorkstationStats {
   std::vector<std::string> undocumented;  // failures without a documented message
   std::vector<std::string> problems;      // half-written results, hangs, crashes, leaks
   int64_t killsInFlight = 0, killsCommitted = 0, killsRolledBack = 0;
+  // Kills by when they came, in quarters of twice the operation's usual duration (0-50%,
+  // 50-100%, 100-150%, 150-200%), and how many of those found the operation committed.
+  std::array<int64_t, 4> killsByMoment{}, committedByMoment{};
   int64_t busy = 0;
   int64_t responses = 0;
   void add(const WorkstationStats& o);
