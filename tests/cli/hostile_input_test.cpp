@@ -15,13 +15,10 @@ namespace {
 
 using json::Value;
 
-// A valid posting with one member replaced (or added) by `key` = `value` (raw JSON).
-std::string posting(const std::string& key = "", const std::string& value = "") {
-  std::vector<std::pair<std::string, std::string>> members = {
-      {"op", "\"FazerLancamentoFX\""},   {"DataPrevisao", "\"2027-03-05\""},
-      {"DataReferencia", "\"2027-03-05\""}, {"Valor", "\"10.00\""},
-      {"Historico", "\"TESTE\""},         {"CodConta", "\"1.0101\""},
-      {"CodRecDesp", "\"3\""}};
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// `base` (raw JSON values) with one member replaced, or added, by `key` = `value`.
+std::string withMember(Members members, const std::string& key, const std::string& value) {
   bool replaced = false;
   for (auto& [k, v] : members)
     if (k == key) v = value, replaced = true;
@@ -29,6 +26,36 @@ std::string posting(const std::string& key = "", const std::string& value = "") 
   std::string out = "{";
   for (const auto& [k, v] : members) out += (out.size() > 1 ? "," : "") + ("\"" + k + "\":" + v);
   return out + "}";
+}
+
+// Valid requests of every operation; the ones that name an entry name the fixture's entry 1.
+std::string posting(const std::string& key = "", const std::string& value = "") {
+  return withMember({{"op", "\"FazerLancamentoFX\""}, {"DataPrevisao", "\"2027-03-05\""},
+                     {"DataReferencia", "\"2027-03-05\""}, {"Valor", "\"10.00\""},
+                     {"Historico", "\"TESTE\""}, {"CodConta", "\"1.0101\""}, {"CodRecDesp", "\"3\""}},
+                    key, value);
+}
+std::string transfer(const std::string& key, const std::string& value) {
+  return withMember({{"op", "\"FazerTransferenciaFX\""}, {"CodContaOrigem", "\"1.0101\""},
+                     {"CodContaDestino", "\"1.0201\""}, {"Valor", "\"50.00\""},
+                     {"DataDaTransferencia", "\"2027-03-05\""}, {"HistoricoSaida", "\"SAIDA\""},
+                     {"HistoricoEntrada", "\"ENTRADA\""}},
+                    key, value);
+}
+std::string deletion(const std::string& key, const std::string& value) {
+  return withMember({{"op", "\"ExcluirLancamentoFX\""}, {"IdLancamento", "1"}, {"IdConcorrencia", "0"}},
+                    key, value);
+}
+std::string reversal(const std::string& key, const std::string& value) {
+  return withMember({{"op", "\"EstornarLancamentoFX\""}, {"HistoricoDoEstorno", "\"ESTORNO\""},
+                     {"IdLancamento", "1"}, {"IdConcorrencia", "0"}},
+                    key, value);
+}
+std::string settlement(const std::string& key, const std::string& value) {
+  return withMember({{"op", "\"BaixarLancamentoFX\""}, {"TipoBaixa", "1"},
+                     {"DataRealizacao", "\"2027-03-01\""}, {"ValorBaixado", "\"25.00\""},
+                     {"IdLancamento", "1"}, {"IdConcorrencia", "0"}},
+                    key, value);
 }
 
 std::string quoted(const std::string& text) { return json::dump(Value::string(text)); }
@@ -86,7 +113,11 @@ const char* const kDecimal = "um valor decimal com até quatro casas, dentro do 
 const char* const kData = "uma data (AAAA-MM-DD, AAAA-MM-DD HH:MM:SS ou dd/mm/aaaa)";
 
 std::vector<Refused> refusedCases() {
-  const int32_t L = FX_ERRO_LANCAMENTO, LOGIN = FX_ERRO_LOGIN;
+  const int32_t L = FX_ERRO_LANCAMENTO, LOGIN = FX_ERRO_LOGIN, T = FX_ERRO_TRANSFERENCIA,
+                X = FX_ERRO_EXCLUSAO, E = FX_ERRO_ESTORNO, B = FX_ERRO_BAIXA;
+  const std::string kExclusaoNaoLocalizada =
+      "O lançamento não foi localizado ou outro usuário o alterou enquanto você o acessava. A "
+      "exclusão não se realizou.";
   return {
       // Lines that are no request at all.
       {"NotJson", "isto não é JSON", 5, "JSON inválido: valor inesperado (posição 0)"},
@@ -174,6 +205,54 @@ std::vector<Refused> refusedCases() {
       {"SqlMegabytes", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":" + quoted(repeat("x ", 2 << 20)) + "}", 1,
        "near \"x\": syntax error"},
       {"LineBeyondLimit", posting("Historico", quoted(repeat("y", (64u << 20) + 1))), 5, "Requisição longa demais."},
+      // The other operations: wrong types, NUL, SQL, quotes and sizes in their parameters.
+      {"TransferValorNaN", transfer("Valor", "\"NaN\""), 13, badParam("Valor", kDecimal)},
+      {"TransferValorTrue", transfer("Valor", "true"), 13, badParam("Valor", "um valor decimal")},
+      {"TransferValorPastMax", transfer("Valor", "\"-922337203685477.5809\""), 13, badParam("Valor", kDecimal)},
+      {"TransferDateImpossible", transfer("DataDaTransferencia", "\"2027-02-30\""), 13,
+       badParam("DataDaTransferencia", kData)},
+      {"TransferDateFarOff", transfer("DataDaTransferencia", "\"9999-12-31\""), T, "Data de transferência inválida."},
+      {"TransferNulInOrigem", transfer("CodContaOrigem", "\"1.0101\\u0000\""), 13,
+       badParam("CodContaOrigem", "um texto sem caracteres nulos")},
+      {"TransferSqlInOrigem", transfer("CodContaOrigem", quoted("1' OR '1'='1")), T,
+       "Não foi possível fazer o lançamento de saída. Transferência cancelada.\nPossível causa: a conta foi desativada."},
+      {"TransferPercentDestino", transfer("CodContaDestino", quoted("1%")), T,
+       "Não foi possível fazer o lançamento de entrada. Transferência cancelada.\nPossível causa: a conta foi desativada."},
+      {"TransferHistoricoMegabytes", transfer("HistoricoSaida", quoted(repeat("'; --", 300000))), T,
+       "Histórico não deve ter mais do que 50 caracteres."},
+      {"TransferDocumentoArray", transfer("DocumentoEntrada", "[]"), 13, badParam("DocumentoEntrada", "um texto")},
+      {"DeleteIdSql", deletion("IdLancamento", "\"1; DROP TABLE Lancamentos\""), 13,
+       badParam("IdLancamento", "um número inteiro")},
+      {"DeleteIdBeyond32Bits", deletion("IdLancamento", "99999999999"), 13,
+       badParam("IdLancamento", "um número inteiro de 32 bits")},
+      {"DeleteIdNegative", deletion("IdLancamento", "-1"), X, kExclusaoNaoLocalizada},
+      {"DeleteConcorrenciaFraction", deletion("IdConcorrencia", "0.5"), 13,
+       badParam("IdConcorrencia", "um número inteiro")},
+      {"DeleteConcorrenciaStale", deletion("IdConcorrencia", "1"), X, kExclusaoNaoLocalizada},
+      {"ReverseSingleQuote", reversal("HistoricoDoEstorno", quoted("' OR 1=1 --")), E,
+       "Caracteres de aspas duplas ou simples não são permitidos em histórico."},
+      {"ReverseDoubleQuote", reversal("HistoricoDoEstorno", quoted("\"x\"")), E,
+       "Caracteres de aspas duplas ou simples não são permitidos em histórico."},
+      {"ReverseMegabytes", reversal("HistoricoDoEstorno", quoted(repeat("estorno ", 200000))), E,
+       "Erro: histórico com mais de 50 caracteres."},
+      {"ReverseBlank", reversal("HistoricoDoEstorno", quoted("   ")), E, "Erro: histórico de estorno não informado."},
+      {"ReverseNul", reversal("HistoricoDoEstorno", "\"\\u0000\""), 13,
+       badParam("HistoricoDoEstorno", "um texto sem caracteres nulos")},
+      {"SettleTipoText", settlement("TipoBaixa", "\"TOTAL\""), 13, badParam("TipoBaixa", "um número inteiro")},
+      {"SettleTipoBeyond32Bits", settlement("TipoBaixa", "2147483648"), 13,
+       badParam("TipoBaixa", "um número inteiro de 32 bits")},
+      {"SettleValorInfinity", settlement("ValorBaixado", "\"Infinity\""), 13, badParam("ValorBaixado", kDecimal)},
+      {"SettleValorPastMax", settlement("ValorBaixado", "\"922337203685477.5808\""), 13,
+       badParam("ValorBaixado", kDecimal)},
+      {"SettleValorSignFlipped", settlement("ValorBaixado", "\"-25.00\""), B,
+       "Valor baixado não pode ser de sinal diferente do valor do lançamento."},
+      {"SettleDateNaN", settlement("DataRealizacao", "\"NaN\""), B, "Data de realização da previsão baixada é inválida."},
+      {"SettleDateImpossible", settlement("DataRealizacao", "\"31/02/2027\""), B,
+       "Data de realização da previsão baixada é inválida."},
+      {"SettleDateSql", settlement("DataRealizacao", quoted("2027-03-01'); DELETE FROM Serial; --")), B,
+       "Data de realização da previsão baixada é inválida."},
+      {"SettleDateNul", settlement("DataRealizacao", "\"2027-03-01\\u0000\""), 13,
+       badParam("DataRealizacao", "uma data ou um texto sem caracteres nulos")},
       // The host's query stays a query.
       {"SecondStatement", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1; DELETE FROM Lancamentos\"}", 8,
        "A consulta deve conter uma única instrução."},
