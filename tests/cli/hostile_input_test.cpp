@@ -341,6 +341,20 @@ void PrintTo(const Stored& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(Hostile, StoredLiterally, ::testing::ValuesIn(storedCases()),
                          [](const ::testing::TestParamInfo<Stored>& p) { return std::string(p.param.name); });
 
+// A request of a million members (unknown names are left aside) is read in one pass: looking
+// for repeated names through the members made such a line keep a workstation busy for hours.
+TEST_F(AutomationHost, RequestWithAMillionMembersIsAnswered) {
+  std::string extra;
+  for (int i = 0; i < 1000000; ++i) extra += ",\"x" + std::to_string(i) + "\":0";
+  std::string line = posting();
+  line.insert(line.size() - 1, extra);
+  const Value r = call(line);
+  ASSERT_TRUE(r.find("ok")->asBool()) << json::dump(r).substr(0, 300);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 1);
+  line.insert(line.size() - 1, ",\"x7\":1");
+  EXPECT_EQ(call(line).find("erro")->find("descricao")->text().rfind("JSON inválido: campo repetido 'x7'", 0), 0u);
+}
+
 // Amounts at the edge of the 64-bit fixed-point range: a sum or a shift that would leave it is
 // refused and changes nothing, it never wraps.
 TEST_F(AutomationHost, SumsAndShiftsPastTheAmountLimitAreRefusedWithoutWrapping) {
