@@ -336,7 +336,9 @@ CheckResult effects(const std::vector<Row>& rows, const std::vector<Committed>& 
         e.reversed ? "E" : e.settled ? (e.settled->tipoBaixa == 3 ? "N" : "S") : "?";
     const int32_t idConc = (e.settled ? 1 : 0) + (e.reversed && e.transferencia != 2 ? 1 : 0);
     if (r.valor != valor) note(c, who + "Valor " + std::to_string(r.valor) + ", expected " + std::to_string(valor));
-    if (r.data.substr(0, 10) != data) note(c, who + "Data " + r.data + ", expected " + data);
+    // The zero date is stored as no date at all.
+    const std::string stored = r.data.empty() ? "1899-12-30" : r.data.substr(0, 10);
+    if (stored != data) note(c, who + "Data " + r.data + ", expected " + data);
     if (r.dataId != keyOf(data, id)) note(c, who + "DataId " + r.dataId);
     if (r.realizado != realizado) note(c, who + "Realizado " + r.realizado + ", expected " + realizado);
     if (r.estornado != e.reversed) note(c, who + "Estornado differs");

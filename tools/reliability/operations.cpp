@@ -155,7 +155,9 @@ Request Workload::post(OpContext& c) {
   if (chance(rng, 0.25)) scaled += chance(rng, 0.5) ? 50 : between(rng, -99, 99);
   if (chance(rng, 0.01)) scaled = 0;  // refused: an entry needs an amount
   scaled *= sign;
-  const std::string data = isoDay(static_cast<int>(between(rng, 0, kDias - 1)));
+  // Now and then the zero date, which stands for no date (the row's Data stays empty).
+  const std::string data =
+      chance(rng, 0.01) ? "1899-12-30" : isoDay(static_cast<int>(between(rng, 0, kDias - 1)));
   r.tags = {tag("L", c)};
   Value q = Value::object();
   q.set("op", Value::string(r.op));
