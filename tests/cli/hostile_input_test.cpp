@@ -30,35 +30,50 @@ std::string withMember(Members members, const std::string& key, const std::strin
 
 // Valid requests of every operation; the ones that name an entry name the fixture's entry 1.
 std::string posting(const std::string& key = "", const std::string& value = "") {
-  return withMember({{"op", "\"FazerLancamentoFX\""}, {"DataPrevisao", "\"2027-03-05\""},
-                     {"DataReferencia", "\"2027-03-05\""}, {"Valor", "\"10.00\""},
-                     {"Historico", "\"TESTE\""}, {"CodConta", "\"1.0101\""}, {"CodRecDesp", "\"3\""}},
+  return withMember({{"op", "\"FazerLancamentoFX\""},
+                     {"DataPrevisao", "\"2027-03-05\""},
+                     {"DataReferencia", "\"2027-03-05\""},
+                     {"Valor", "\"10.00\""},
+                     {"Historico", "\"TESTE\""},
+                     {"CodConta", "\"1.0101\""},
+                     {"CodRecDesp", "\"3\""}},
                     key, value);
 }
 std::string transfer(const std::string& key, const std::string& value) {
-  return withMember({{"op", "\"FazerTransferenciaFX\""}, {"CodContaOrigem", "\"1.0101\""},
-                     {"CodContaDestino", "\"1.0201\""}, {"Valor", "\"50.00\""},
-                     {"DataDaTransferencia", "\"2027-03-05\""}, {"HistoricoSaida", "\"SAIDA\""},
+  return withMember({{"op", "\"FazerTransferenciaFX\""},
+                     {"CodContaOrigem", "\"1.0101\""},
+                     {"CodContaDestino", "\"1.0201\""},
+                     {"Valor", "\"50.00\""},
+                     {"DataDaTransferencia", "\"2027-03-05\""},
+                     {"HistoricoSaida", "\"SAIDA\""},
                      {"HistoricoEntrada", "\"ENTRADA\""}},
                     key, value);
 }
 std::string deletion(const std::string& key, const std::string& value) {
-  return withMember({{"op", "\"ExcluirLancamentoFX\""}, {"IdLancamento", "1"}, {"IdConcorrencia", "0"}},
-                    key, value);
+  return withMember(
+      {{"op", "\"ExcluirLancamentoFX\""}, {"IdLancamento", "1"}, {"IdConcorrencia", "0"}}, key,
+      value);
 }
 std::string reversal(const std::string& key, const std::string& value) {
-  return withMember({{"op", "\"EstornarLancamentoFX\""}, {"HistoricoDoEstorno", "\"ESTORNO\""},
-                     {"IdLancamento", "1"}, {"IdConcorrencia", "0"}},
+  return withMember({{"op", "\"EstornarLancamentoFX\""},
+                     {"HistoricoDoEstorno", "\"ESTORNO\""},
+                     {"IdLancamento", "1"},
+                     {"IdConcorrencia", "0"}},
                     key, value);
 }
 std::string settlement(const std::string& key, const std::string& value) {
-  return withMember({{"op", "\"BaixarLancamentoFX\""}, {"TipoBaixa", "1"},
-                     {"DataRealizacao", "\"2027-03-01\""}, {"ValorBaixado", "\"25.00\""},
-                     {"IdLancamento", "1"}, {"IdConcorrencia", "0"}},
+  return withMember({{"op", "\"BaixarLancamentoFX\""},
+                     {"TipoBaixa", "1"},
+                     {"DataRealizacao", "\"2027-03-01\""},
+                     {"ValorBaixado", "\"25.00\""},
+                     {"IdLancamento", "1"},
+                     {"IdConcorrencia", "0"}},
                     key, value);
 }
 
-std::string quoted(const std::string& text) { return json::dump(Value::string(text)); }
+std::string quoted(const std::string& text) {
+  return json::dump(Value::string(text));
+}
 
 class AutomationHost : public LedgerTest {
  protected:
@@ -107,7 +122,8 @@ const std::string kNaoIncluido =
 const char* const kSemDescricao = "Erro definido pelo aplicativo ou pelo objeto.";
 const char* const kTipoInexistente = "Receita/despesa informada para o lançamento não existe.";
 std::string badParam(const char* key, const char* expected) {
-  return std::string("Tipos incompatíveis: parâmetro '") + key + "' inválido, esperava " + expected + ".";
+  return std::string("Tipos incompatíveis: parâmetro '") + key + "' inválido, esperava " +
+         expected + ".";
 }
 const char* const kDecimal = "um valor decimal com até quatro casas, dentro do limite monetário";
 const char* const kData = "uma data (AAAA-MM-DD, AAAA-MM-DD HH:MM:SS ou dd/mm/aaaa)";
@@ -127,20 +143,33 @@ std::vector<Refused> refusedCases() {
       {"StringRequest", "\"FazerLancamentoFX\"", 5, "A requisição deve ser um objeto JSON."},
       {"NoOp", "{}", 5, "A requisição não informa 'op'."},
       {"NumericOp", "{\"op\":5}", 5, "A requisição não informa 'op'."},
-      {"SqlAsOp", "{\"op\":\"DROP TABLE Lancamentos\"}", 5, "Operação desconhecida: 'DROP TABLE Lancamentos'."},
-      {"RepeatedKey", posting("Valor", "\"1.00\",\"Valor\":\"2.00\""), 5, "JSON inválido: campo repetido 'Valor'…"},
+      {"SqlAsOp", "{\"op\":\"DROP TABLE Lancamentos\"}", 5,
+       "Operação desconhecida: 'DROP TABLE Lancamentos'."},
+      {"RepeatedKey", posting("Valor", "\"1.00\",\"Valor\":\"2.00\""), 5,
+       "JSON inválido: campo repetido 'Valor'…"},
       {"DeepNesting", repeat("[", 100000), 5, "JSON inválido: aninhamento profundo demais…"},
       {"InvalidUtf8", posting("Historico", "\"\xC3\x28\""), 5, "JSON inválido: UTF-8 inválido…"},
       {"OverlongUtf8", posting("Historico", "\"\xC0\xAF\""), 5, "JSON inválido: UTF-8 inválido…"},
-      {"LoneSurrogate", posting("Historico", "\"\\ud800\""), 5, "JSON inválido: par substituto inválido…"},
-      {"RawControlCharacter", posting("Historico", "\"a\x01" "b\""), 5, "JSON inválido: caractere de controle em texto…"},
+      {"LoneSurrogate", posting("Historico", "\"\\ud800\""), 5,
+       "JSON inválido: par substituto inválido…"},
+      {"RawControlCharacter",
+       posting("Historico",
+               "\"a\x01"
+               "b\""),
+       5, "JSON inválido: caractere de controle em texto…"},
       // NUL characters in every kind of text parameter.
-      {"NulInHistorico", posting("Historico", "\"A\\u0000B\""), 13, badParam("Historico", "um texto sem caracteres nulos")},
-      {"NulInCodConta", posting("CodConta", "\"1.0101\\u0000\""), 13, badParam("CodConta", "um texto sem caracteres nulos")},
-      {"NulInCodRecDesp", posting("CodRecDesp", "\"\\u00003\""), 13, badParam("CodRecDesp", "um texto sem caracteres nulos")},
-      {"NulInCentro", posting("CodCentroDeCusto", "\"01\\u0000\""), 13, badParam("CodCentroDeCusto", "um texto sem caracteres nulos")},
-      {"NulInDocumento", posting("Documento", "\"\\u0000\""), 13, badParam("Documento", "um texto sem caracteres nulos")},
-      {"NulInSql", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1\\u0000; DELETE FROM Serial\"}", 13, badParam("SQL", "um texto sem caracteres nulos")},
+      {"NulInHistorico", posting("Historico", "\"A\\u0000B\""), 13,
+       badParam("Historico", "um texto sem caracteres nulos")},
+      {"NulInCodConta", posting("CodConta", "\"1.0101\\u0000\""), 13,
+       badParam("CodConta", "um texto sem caracteres nulos")},
+      {"NulInCodRecDesp", posting("CodRecDesp", "\"\\u00003\""), 13,
+       badParam("CodRecDesp", "um texto sem caracteres nulos")},
+      {"NulInCentro", posting("CodCentroDeCusto", "\"01\\u0000\""), 13,
+       badParam("CodCentroDeCusto", "um texto sem caracteres nulos")},
+      {"NulInDocumento", posting("Documento", "\"\\u0000\""), 13,
+       badParam("Documento", "um texto sem caracteres nulos")},
+      {"NulInSql", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1\\u0000; DELETE FROM Serial\"}",
+       13, badParam("SQL", "um texto sem caracteres nulos")},
       // Wrong JSON types.
       {"ValorTrue", posting("Valor", "true"), 13, badParam("Valor", "um valor decimal")},
       {"ValorArray", posting("Valor", "[1]"), 13, badParam("Valor", "um valor decimal")},
@@ -149,52 +178,78 @@ std::vector<Refused> refusedCases() {
       {"HistoricoArray", posting("Historico", "[\"a\"]"), 13, badParam("Historico", "um texto")},
       {"DataNumber", posting("DataPrevisao", "20270305"), 13, badParam("DataPrevisao", kData)},
       {"DataTrue", posting("DataReferencia", "true"), 13, badParam("DataReferencia", kData)},
-      {"ParceiroText", posting("IdParceiroComl", "\"um\""), 13, badParam("IdParceiroComl", "um número inteiro")},
-      {"ParceiroFraction", posting("IdParceiroComl", "1.5"), 13, badParam("IdParceiroComl", "um número inteiro")},
-      {"ParceiroExponent", posting("IdParceiroComl", "1e3"), 13, badParam("IdParceiroComl", "um número inteiro")},
-      {"ParceiroBeyond32Bits", posting("IdParceiroComl", "2147483648"), 13, badParam("IdParceiroComl", "um número inteiro de 32 bits")},
-      {"ParceiroHuge", posting("IdParceiroComl", "99999999999999999999"), 13, badParam("IdParceiroComl", "um número inteiro")},
-      {"ParceiroBool", posting("IdParceiroComl", "false"), 13, badParam("IdParceiroComl", "um número inteiro")},
-      {"TipoRecordsetText", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1\",\"Tipo\":\"x\"}", 13, badParam("Tipo", "um número inteiro")},
-      {"TipoRecordsetUnknown", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1\",\"Tipo\":99}", 3001, "Argumento inválido."},
+      {"ParceiroText", posting("IdParceiroComl", "\"um\""), 13,
+       badParam("IdParceiroComl", "um número inteiro")},
+      {"ParceiroFraction", posting("IdParceiroComl", "1.5"), 13,
+       badParam("IdParceiroComl", "um número inteiro")},
+      {"ParceiroExponent", posting("IdParceiroComl", "1e3"), 13,
+       badParam("IdParceiroComl", "um número inteiro")},
+      {"ParceiroBeyond32Bits", posting("IdParceiroComl", "2147483648"), 13,
+       badParam("IdParceiroComl", "um número inteiro de 32 bits")},
+      {"ParceiroHuge", posting("IdParceiroComl", "99999999999999999999"), 13,
+       badParam("IdParceiroComl", "um número inteiro")},
+      {"ParceiroBool", posting("IdParceiroComl", "false"), 13,
+       badParam("IdParceiroComl", "um número inteiro")},
+      {"TipoRecordsetText", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1\",\"Tipo\":\"x\"}", 13,
+       badParam("Tipo", "um número inteiro")},
+      {"TipoRecordsetUnknown", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1\",\"Tipo\":99}",
+       3001, "Argumento inválido."},
       // Amounts: not numbers, not finite, past the 64-bit fixed-point limits, too precise.
       {"ValorNaNText", posting("Valor", "\"NaN\""), 13, badParam("Valor", kDecimal)},
       {"ValorInfinityText", posting("Valor", "\"Infinity\""), 13, badParam("Valor", kDecimal)},
-      {"ValorMinusInfinityText", posting("Valor", "\"-Infinity\""), 13, badParam("Valor", kDecimal)},
+      {"ValorMinusInfinityText", posting("Valor", "\"-Infinity\""), 13,
+       badParam("Valor", kDecimal)},
       {"ValorExponentHuge", posting("Valor", "1e400"), 13, badParam("Valor", kDecimal)},
       {"ValorExponentTiny", posting("Valor", "1e-400"), 13, badParam("Valor", kDecimal)},
-      {"ValorPastMax", posting("Valor", "\"922337203685477.5808\""), 13, badParam("Valor", kDecimal)},
-      {"ValorPastMin", posting("Valor", "\"-922337203685477.5809\""), 13, badParam("Valor", kDecimal)},
+      {"ValorPastMax", posting("Valor", "\"922337203685477.5808\""), 13,
+       badParam("Valor", kDecimal)},
+      {"ValorPastMin", posting("Valor", "\"-922337203685477.5809\""), 13,
+       badParam("Valor", kDecimal)},
       {"ValorPastMaxNumber", posting("Valor", "922337203685478"), 13, badParam("Valor", kDecimal)},
-      {"ValorTwentyDigits", posting("Valor", "\"99999999999999999999\""), 13, badParam("Valor", kDecimal)},
+      {"ValorTwentyDigits", posting("Valor", "\"99999999999999999999\""), 13,
+       badParam("Valor", kDecimal)},
       {"ValorFiveDecimals", posting("Valor", "\"0.00001\""), 13, badParam("Valor", kDecimal)},
       {"ValorComma", posting("Valor", "\"1,50\""), 13, badParam("Valor", kDecimal)},
       {"ValorHex", posting("Valor", "\"0x10\""), 13, badParam("Valor", kDecimal)},
       {"ValorBlank", posting("Valor", "\" 10\""), 13, badParam("Valor", kDecimal)},
-      {"ValorSql", posting("Valor", "\"10; DELETE FROM Lancamentos\""), 13, badParam("Valor", kDecimal)},
+      {"ValorSql", posting("Valor", "\"10; DELETE FROM Lancamentos\""), 13,
+       badParam("Valor", kDecimal)},
       // Dates outside the calendar, or no date at all.
       {"DataFeb30", posting("DataPrevisao", "\"2027-02-30\""), 13, badParam("DataPrevisao", kData)},
-      {"DataMonth13", posting("DataPrevisao", "\"2027-13-01\""), 13, badParam("DataPrevisao", kData)},
-      {"DataYear99", posting("DataPrevisao", "\"0099-12-31\""), 13, badParam("DataPrevisao", kData)},
-      {"DataYear10000", posting("DataPrevisao", "\"10000-01-01\""), 13, badParam("DataPrevisao", kData)},
-      {"DataNegativeYear", posting("DataPrevisao", "\"-2027-03-05\""), 13, badParam("DataPrevisao", kData)},
-      {"DataBrazilianImpossible", posting("DataReferencia", "\"31/02/2027\""), 13, badParam("DataReferencia", kData)},
-      {"DataHour25", posting("DataPrevisao", "\"2027-03-05 25:00:00\""), 13, badParam("DataPrevisao", kData)},
+      {"DataMonth13", posting("DataPrevisao", "\"2027-13-01\""), 13,
+       badParam("DataPrevisao", kData)},
+      {"DataYear99", posting("DataPrevisao", "\"0099-12-31\""), 13,
+       badParam("DataPrevisao", kData)},
+      {"DataYear10000", posting("DataPrevisao", "\"10000-01-01\""), 13,
+       badParam("DataPrevisao", kData)},
+      {"DataNegativeYear", posting("DataPrevisao", "\"-2027-03-05\""), 13,
+       badParam("DataPrevisao", kData)},
+      {"DataBrazilianImpossible", posting("DataReferencia", "\"31/02/2027\""), 13,
+       badParam("DataReferencia", kData)},
+      {"DataHour25", posting("DataPrevisao", "\"2027-03-05 25:00:00\""), 13,
+       badParam("DataPrevisao", kData)},
       {"DataEmpty", posting("DataPrevisao", "\"\""), 13, badParam("DataPrevisao", kData)},
       {"DataNaN", posting("DataPrevisao", "\"NaN\""), 13, badParam("DataPrevisao", kData)},
-      {"DataSql", posting("DataPrevisao", "\"2027-03-05' OR '1'='1\""), 13, badParam("DataPrevisao", kData)},
+      {"DataSql", posting("DataPrevisao", "\"2027-03-05' OR '1'='1\""), 13,
+       badParam("DataPrevisao", kData)},
       // SQL fragments, quotes, % and _ in codes: no such master row, so nothing is written.
-      {"SqlInCodConta", posting("CodConta", quoted("1' OR '1'='1")), LOGIN, kSemDescricao, kNaoIncluido},
+      {"SqlInCodConta", posting("CodConta", quoted("1' OR '1'='1")), LOGIN, kSemDescricao,
+       kNaoIncluido},
       {"PercentCodConta", posting("CodConta", quoted("1%")), LOGIN, kSemDescricao, kNaoIncluido},
-      {"UnderscoreCodConta", posting("CodConta", quoted("1._101")), LOGIN, kSemDescricao, kNaoIncluido},
+      {"UnderscoreCodConta", posting("CodConta", quoted("1._101")), LOGIN, kSemDescricao,
+       kNaoIncluido},
       {"SqlInCodRecDesp", posting("CodRecDesp", quoted("3' --")), L, kTipoInexistente},
       {"PercentCodRecDesp", posting("CodRecDesp", quoted("%")), L, kTipoInexistente},
       {"UnderscoreCodRecDesp", posting("CodRecDesp", quoted("_")), L, kTipoInexistente},
-      {"SqlInCentro", posting("CodCentroDeCusto", quoted("01'; DROP TABLE Lancamentos; --")), LOGIN, kSemDescricao, kNaoIncluido},
-      {"PercentCentro", posting("CodCentroDeCusto", quoted("0%")), LOGIN, kSemDescricao, kNaoIncluido},
-      {"UnderscoreCentro", posting("CodCentroDeCusto", quoted("0_01")), LOGIN, kSemDescricao, kNaoIncluido},
+      {"SqlInCentro", posting("CodCentroDeCusto", quoted("01'; DROP TABLE Lancamentos; --")), LOGIN,
+       kSemDescricao, kNaoIncluido},
+      {"PercentCentro", posting("CodCentroDeCusto", quoted("0%")), LOGIN, kSemDescricao,
+       kNaoIncluido},
+      {"UnderscoreCentro", posting("CodCentroDeCusto", quoted("0_01")), LOGIN, kSemDescricao,
+       kNaoIncluido},
       {"NegativeParceiro", posting("IdParceiroComl", "-1"), LOGIN, kSemDescricao, kNaoIncluido},
-      {"UnknownParceiro", posting("IdParceiroComl", "2147483647"), LOGIN, kSemDescricao, kNaoIncluido},
+      {"UnknownParceiro", posting("IdParceiroComl", "2147483647"), LOGIN, kSemDescricao,
+       kNaoIncluido},
       // Texts of megabytes.
       {"HistoricoMegabytes", posting("Historico", quoted(repeat("DROP TABLE x; ", 400000))), L,
        "Histórico não deve ter mais do que 50 caracteres."},
@@ -202,25 +257,32 @@ std::vector<Refused> refusedCases() {
        "Código de conta de capital não pode ter mais do que 31 caracteres."},
       {"DocumentoMegabytes", posting("Documento", quoted(repeat("ção", 1 << 20))), L,
        "Documento não deve ter mais do que 15 caracteres."},
-      {"SqlMegabytes", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":" + quoted(repeat("x ", 2 << 20)) + "}", 1,
+      {"SqlMegabytes",
+       "{\"op\":\"AbrirRecordsetFX\",\"SQL\":" + quoted(repeat("x ", 2 << 20)) + "}", 1,
        "near \"x\": syntax error"},
-      {"LineBeyondLimit", posting("Historico", quoted(repeat("y", (64u << 20) + 1))), 5, "Requisição longa demais."},
+      {"LineBeyondLimit", posting("Historico", quoted(repeat("y", (64u << 20) + 1))), 5,
+       "Requisição longa demais."},
       // The other operations: wrong types, NUL, SQL, quotes and sizes in their parameters.
       {"TransferValorNaN", transfer("Valor", "\"NaN\""), 13, badParam("Valor", kDecimal)},
       {"TransferValorTrue", transfer("Valor", "true"), 13, badParam("Valor", "um valor decimal")},
-      {"TransferValorPastMax", transfer("Valor", "\"-922337203685477.5809\""), 13, badParam("Valor", kDecimal)},
+      {"TransferValorPastMax", transfer("Valor", "\"-922337203685477.5809\""), 13,
+       badParam("Valor", kDecimal)},
       {"TransferDateImpossible", transfer("DataDaTransferencia", "\"2027-02-30\""), 13,
        badParam("DataDaTransferencia", kData)},
-      {"TransferDateFarOff", transfer("DataDaTransferencia", "\"9999-12-31\""), T, "Data de transferência inválida."},
+      {"TransferDateFarOff", transfer("DataDaTransferencia", "\"9999-12-31\""), T,
+       "Data de transferência inválida."},
       {"TransferNulInOrigem", transfer("CodContaOrigem", "\"1.0101\\u0000\""), 13,
        badParam("CodContaOrigem", "um texto sem caracteres nulos")},
       {"TransferSqlInOrigem", transfer("CodContaOrigem", quoted("1' OR '1'='1")), T,
-       "Não foi possível fazer o lançamento de saída. Transferência cancelada.\nPossível causa: a conta foi desativada."},
+       "Não foi possível fazer o lançamento de saída. Transferência cancelada.\nPossível causa: a "
+       "conta foi desativada."},
       {"TransferPercentDestino", transfer("CodContaDestino", quoted("1%")), T,
-       "Não foi possível fazer o lançamento de entrada. Transferência cancelada.\nPossível causa: a conta foi desativada."},
+       "Não foi possível fazer o lançamento de entrada. Transferência cancelada.\nPossível causa: "
+       "a conta foi desativada."},
       {"TransferHistoricoMegabytes", transfer("HistoricoSaida", quoted(repeat("'; --", 300000))), T,
        "Histórico não deve ter mais do que 50 caracteres."},
-      {"TransferDocumentoArray", transfer("DocumentoEntrada", "[]"), 13, badParam("DocumentoEntrada", "um texto")},
+      {"TransferDocumentoArray", transfer("DocumentoEntrada", "[]"), 13,
+       badParam("DocumentoEntrada", "um texto")},
       {"DeleteIdSql", deletion("IdLancamento", "\"1; DROP TABLE Lancamentos\""), 13,
        badParam("IdLancamento", "um número inteiro")},
       {"DeleteIdBeyond32Bits", deletion("IdLancamento", "99999999999"), 13,
@@ -235,28 +297,35 @@ std::vector<Refused> refusedCases() {
        "Caracteres de aspas duplas ou simples não são permitidos em histórico."},
       {"ReverseMegabytes", reversal("HistoricoDoEstorno", quoted(repeat("estorno ", 200000))), E,
        "Erro: histórico com mais de 50 caracteres."},
-      {"ReverseBlank", reversal("HistoricoDoEstorno", quoted("   ")), E, "Erro: histórico de estorno não informado."},
+      {"ReverseBlank", reversal("HistoricoDoEstorno", quoted("   ")), E,
+       "Erro: histórico de estorno não informado."},
       {"ReverseNul", reversal("HistoricoDoEstorno", "\"\\u0000\""), 13,
        badParam("HistoricoDoEstorno", "um texto sem caracteres nulos")},
-      {"SettleTipoText", settlement("TipoBaixa", "\"TOTAL\""), 13, badParam("TipoBaixa", "um número inteiro")},
+      {"SettleTipoText", settlement("TipoBaixa", "\"TOTAL\""), 13,
+       badParam("TipoBaixa", "um número inteiro")},
       {"SettleTipoBeyond32Bits", settlement("TipoBaixa", "2147483648"), 13,
        badParam("TipoBaixa", "um número inteiro de 32 bits")},
-      {"SettleValorInfinity", settlement("ValorBaixado", "\"Infinity\""), 13, badParam("ValorBaixado", kDecimal)},
+      {"SettleValorInfinity", settlement("ValorBaixado", "\"Infinity\""), 13,
+       badParam("ValorBaixado", kDecimal)},
       {"SettleValorPastMax", settlement("ValorBaixado", "\"922337203685477.5808\""), 13,
        badParam("ValorBaixado", kDecimal)},
       {"SettleValorSignFlipped", settlement("ValorBaixado", "\"-25.00\""), B,
        "Valor baixado não pode ser de sinal diferente do valor do lançamento."},
-      {"SettleDateNaN", settlement("DataRealizacao", "\"NaN\""), B, "Data de realização da previsão baixada é inválida."},
+      {"SettleDateNaN", settlement("DataRealizacao", "\"NaN\""), B,
+       "Data de realização da previsão baixada é inválida."},
       {"SettleDateImpossible", settlement("DataRealizacao", "\"31/02/2027\""), B,
        "Data de realização da previsão baixada é inválida."},
-      {"SettleDateSql", settlement("DataRealizacao", quoted("2027-03-01'); DELETE FROM Serial; --")), B,
+      {"SettleDateSql",
+       settlement("DataRealizacao", quoted("2027-03-01'); DELETE FROM Serial; --")), B,
        "Data de realização da previsão baixada é inválida."},
       {"SettleDateNul", settlement("DataRealizacao", "\"2027-03-01\\u0000\""), 13,
        badParam("DataRealizacao", "uma data ou um texto sem caracteres nulos")},
       // The host's query stays a query.
-      {"SecondStatement", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1; DELETE FROM Lancamentos\"}", 8,
+      {"SecondStatement",
+       "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1; DELETE FROM Lancamentos\"}", 8,
        "A consulta deve conter uma única instrução."},
-      {"WriteStatement", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"UPDATE Serial SET Serial = 0\"}", 23, "not authorized"},
+      {"WriteStatement", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"UPDATE Serial SET Serial = 0\"}",
+       23, "not authorized"},
   };
 }
 
@@ -287,10 +356,14 @@ TEST_P(RefusedRequest, GetsAClearErrorAndChangesNothing) {
   EXPECT_EQ(differingRows(), 0);
 }
 
-void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Refused& c, std::ostream* os) {
+  *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Hostile, RefusedRequest, ::testing::ValuesIn(refusedCases()),
-                         [](const ::testing::TestParamInfo<Refused>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Refused>& p) {
+                           return std::string(p.param.name);
+                         });
 
 struct Stored {
   const char* name;
@@ -302,9 +375,12 @@ struct Stored {
 
 std::vector<Stored> storedCases() {
   return {
-      {"SqlInHistorico", "Historico", "'; DROP TABLE Lancamentos; --", "Historico", "'; DROP TABLE LANCAMENTOS; --"},
-      {"QuotesInHistorico", "Historico", "\" OR \"\"=\" ' OR ''='", "Historico", "\" OR \"\"=\" ' OR ''='"},
-      {"StatementsInHistorico", "Historico", "x'); DELETE FROM Serial; --", "Historico", "X'); DELETE FROM SERIAL; --"},
+      {"SqlInHistorico", "Historico", "'; DROP TABLE Lancamentos; --", "Historico",
+       "'; DROP TABLE LANCAMENTOS; --"},
+      {"QuotesInHistorico", "Historico", "\" OR \"\"=\" ' OR ''='", "Historico",
+       "\" OR \"\"=\" ' OR ''='"},
+      {"StatementsInHistorico", "Historico", "x'); DELETE FROM Serial; --", "Historico",
+       "X'); DELETE FROM SERIAL; --"},
       {"WildcardsInHistorico", "Historico", "%_%_\\%", "Historico", "%_%_\\%"},
       {"LatinAndCjkInHistorico", "Historico", "ação ü 日本", "Historico", "AÇÃO Ü 日本"},
       {"FiftyWideCharacters", "Historico", repeat("ã", 50), "Historico", repeat("Ã", 50)},
@@ -322,24 +398,31 @@ class StoredLiterally : public AutomationHost, public ::testing::WithParamInterf
 TEST_P(StoredLiterally, IsStoredExactlyAndNothingElseChanges) {
   const Stored& c = GetParam();
   post(D(2027, 3, 1), "25.00", "1.01", "3", "01", 1);
-  const int64_t masters = scalar("SELECT count(*) FROM Contas") + scalar("SELECT count(*) FROM Usuarios");
+  const int64_t masters =
+      scalar("SELECT count(*) FROM Contas") + scalar("SELECT count(*) FROM Usuarios");
   const Value r = call(posting(c.key, quoted(c.value)));
   ASSERT_TRUE(r.find("ok")->asBool()) << json::dump(r);
   const std::string id = r.find("lancamento")->find("Id")->text();
-  auto cur = raw().open(engine::Sql(std::string("SELECT ") + c.column + " FROM Lancamentos WHERE Id = " + id));
+  auto cur = raw().open(
+      engine::Sql(std::string("SELECT ") + c.column + " FROM Lancamentos WHERE Id = " + id));
   ASSERT_TRUE(cur->next());
   EXPECT_EQ(cur->text(0), c.expected);
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 2);
   EXPECT_EQ(scalar("SELECT count(*) FROM HistoricosDeLancamentos"), 2);
   EXPECT_EQ(scalar("SELECT Serial FROM Serial"), 2);
-  EXPECT_EQ(scalar("SELECT count(*) FROM Contas") + scalar("SELECT count(*) FROM Usuarios"), masters);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Contas") + scalar("SELECT count(*) FROM Usuarios"),
+            masters);
   EXPECT_EQ(differingRows(), 0);
 }
 
-void PrintTo(const Stored& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Stored& c, std::ostream* os) {
+  *os << c.name;
+}
 
 INSTANTIATE_TEST_SUITE_P(Hostile, StoredLiterally, ::testing::ValuesIn(storedCases()),
-                         [](const ::testing::TestParamInfo<Stored>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<Stored>& p) {
+                           return std::string(p.param.name);
+                         });
 
 // A request of a million members (unknown names are left aside) is read in one pass: looking
 // for repeated names through the members made such a line keep a workstation busy for hours.
@@ -352,7 +435,12 @@ TEST_F(AutomationHost, RequestWithAMillionMembersIsAnswered) {
   ASSERT_TRUE(r.find("ok")->asBool()) << json::dump(r).substr(0, 300);
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 1);
   line.insert(line.size() - 1, ",\"x7\":1");
-  EXPECT_EQ(call(line).find("erro")->find("descricao")->text().rfind("JSON inválido: campo repetido 'x7'", 0), 0u);
+  EXPECT_EQ(call(line)
+                .find("erro")
+                ->find("descricao")
+                ->text()
+                .rfind("JSON inválido: campo repetido 'x7'", 0),
+            0u);
 }
 
 // Amounts at the edge of the 64-bit fixed-point range: a sum or a shift that would leave it is
@@ -361,7 +449,8 @@ TEST_F(AutomationHost, SumsAndShiftsPastTheAmountLimitAreRefusedWithoutWrapping)
   auto postAt = [&](const char* date, const char* conta, const char* valor) {
     return call("{\"op\":\"FazerLancamentoFX\",\"DataPrevisao\":" + quoted(date) +
                 ",\"DataReferencia\":" + quoted(date) + ",\"Valor\":" + quoted(valor) +
-                ",\"Historico\":\"LIMITE\",\"CodConta\":" + quoted(conta) + ",\"CodRecDesp\":\"3\"}");
+                ",\"Historico\":\"LIMITE\",\"CodConta\":" + quoted(conta) +
+                ",\"CodRecDesp\":\"3\"}");
   };
   ASSERT_TRUE(postAt("2027-06-01", "2.01", "922337203685477.5807").find("ok")->asBool());
   EXPECT_EQ(scalar("SELECT SaldoGlobal FROM Lancamentos"), 92233720368547758);
@@ -373,9 +462,9 @@ TEST_F(AutomationHost, SumsAndShiftsPastTheAmountLimitAreRefusedWithoutWrapping)
     int32_t numero;
   };
   const Step refused[] = {
-      {"2027-06-02", "2.01", "0.01", FX_ERRO_LANCAMENTO},  // the account's own sum
+      {"2027-06-02", "2.01", "0.01", FX_ERRO_LANCAMENTO},    // the account's own sum
       {"2027-06-02", "1.0101", "0.01", FX_ERRO_LANCAMENTO},  // the global sum
-      {"2027-05-01", "1.0101", "0.01", 19},  // the shift of the later row's global balance
+      {"2027-05-01", "1.0101", "0.01", 19},           // the shift of the later row's global balance
       {"2027-05-01", "2", "922337203685477.58", 19},  // the shift of a parent account
   };
   for (const Step& s : refused) {

@@ -27,7 +27,8 @@ class RunProcess {
   // a variable of the same name ("NAME" alone removes it); standard error goes to `stderrPath`
   // (appended).
   RunProcess(const std::string& binary, const std::string& db,
-             const std::vector<std::string>& env = {}, const std::string& stderrPath = "/dev/null") {
+             const std::vector<std::string>& env = {},
+             const std::string& stderrPath = "/dev/null") {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
       throw std::runtime_error("pipe2: " + std::string(std::strerror(errno)));

@@ -30,8 +30,8 @@ inline uint64_t tableDigest(engine::Connection& db, const std::set<std::string>&
       }
     }
   } end{db};
-  const engine::ResultSet schema =
-      db.query(engine::Sql("SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY type, name"));
+  const engine::ResultSet schema = db.query(
+      engine::Sql("SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY type, name"));
   for (const auto& row : schema.rows) {
     const std::string name = std::get<std::string>(row[1]);
     if (!only.empty() && !only.count(name)) continue;

@@ -11,8 +11,8 @@ namespace fluxora {
 namespace {
 
 TEST(NtoDB, ANumberTooLargeForADoubleIsAnOverflowNotAnInfinity) {
-  for (const std::string& text : {std::string(400, '9'), "-" + std::string(310, '1') + ",5",
-                                  "1." + std::string(400, '0')}) {
+  for (const std::string& text :
+       {std::string(400, '9'), "-" + std::string(310, '1') + ",5", "1." + std::string(400, '0')}) {
     try {
       NtoDB(text);
       ADD_FAILURE() << "gave a value for " << text.size() << " characters";

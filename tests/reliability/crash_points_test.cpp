@@ -66,7 +66,10 @@ class CrashPoints : public LedgerTest {
   }
 };
 
-[[noreturn]] void die() { ::raise(SIGKILL); std::abort(); }
+[[noreturn]] void die() {
+  ::raise(SIGKILL);
+  std::abort();
+}
 
 TEST_F(CrashPoints, PostingKilledWithItsSerialClaimedLeavesNothing) {
   post(D(2027, 3, 1), "10.00");
@@ -111,8 +114,8 @@ TEST_F(CrashPoints, TransferDeletionKilledAfterTheFirstHalfsWritesLeavesBothHalv
   EXPECT_EQ(ledgerDigest(), before);
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos WHERE Transferencia <> 0"), 2);
   EXPECT_EQ(scalar("SELECT count(*) FROM HistoricosDeLancamentos WHERE IdAcao = 3"), 0);
-  connect()->execute(engine::Sql(
-      "INSERT INTO Contas (Codigo, DesConta) VALUES ('1.0201', 'BANCO DO BRASIL')"));
+  connect()->execute(
+      engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('1.0201', 'BANCO DO BRASIL')"));
   expectSoundFile();
 }
 

@@ -50,7 +50,8 @@ std::string fileBytes(const std::string& path) {
 
 // Runs the tool with its standard output and error together; returns them and the exit status.
 std::pair<int, std::string> runTool(const std::string& args) {
-  FILE* p = popen((std::string("'") + FLUXORA_BINARY + "' " + args + " 2>&1 </dev/null").c_str(), "r");
+  FILE* p =
+      popen((std::string("'") + FLUXORA_BINARY + "' " + args + " 2>&1 </dev/null").c_str(), "r");
   std::string out;
   char buf[4096];
   size_t n;
@@ -62,9 +63,9 @@ std::pair<int, std::string> runTool(const std::string& args) {
 const char* const kChaveDoBanco = "chave-do-banco-Q7w!9z";
 
 // What must never be readable in an encrypted file: entry texts, master data, the schema.
-const char* const kReadable[] = {"SEGREDO INCONFUNDIVEL", "DOC-SIGILO-77", "SQLite format 3",
-                                 "CAIXA MATRIZ", "HistoricosDeLancamentos", "USUÁRIO DE TESTE",
-                                 "$argon2id$"};
+const char* const kReadable[] = {
+    "SEGREDO INCONFUNDIVEL",   "DOC-SIGILO-77",    "SQLite format 3", "CAIXA MATRIZ",
+    "HistoricosDeLancamentos", "USUÁRIO DE TESTE", "$argon2id$"};
 
 class EncryptionAtRest : public ::testing::Test {
  protected:
@@ -103,8 +104,9 @@ TEST_F(EncryptionAtRest, OpensWithNoOtherPassword) {
   postSecret(kChaveDoBanco);
   CloseDatabase();
   const std::string right = kChaveDoBanco;
-  for (const std::string& wrong : {std::string(), std::string("errada"), right + "x",
-                                   right.substr(0, right.size() - 1), std::string("CHAVE-DO-BANCO-Q7W!9Z")}) {
+  for (const std::string& wrong :
+       {std::string(), std::string("errada"), right + "x", right.substr(0, right.size() - 1),
+        std::string("CHAVE-DO-BANCO-Q7W!9Z")}) {
     engine::OpenOptions o;
     o.path = db_;
     o.password = wrong;
@@ -140,7 +142,8 @@ class ReadOnlyQuery : public LedgerTest, public ::testing::WithParamInterface<co
  protected:
   std::set<std::string> files() {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) names.insert(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      names.insert(e.path().filename());
     return names;
   }
   std::string inDir(const std::string& sql) {
@@ -245,7 +248,8 @@ TEST_F(LedgerTest, PasswordsNeverShow) {
     for (const std::string& line :
          {"{\"op\":\"InicializarFX\",\"IdUsuario\":\"teste\",\"SenhaUsuario\":\"" + wrong + "\"}",
           "{\"op\":\"InicializarFX\",\"IdUsuario\":\"ninguem\",\"SenhaUsuario\":\"" + wrong + "\"}",
-          std::string("{\"op\":\"InicializarFX\",\"IdUsuario\":\"teste\",\"SenhaUsuario\":\"") + kSenha + "\"}",
+          std::string("{\"op\":\"InicializarFX\",\"IdUsuario\":\"teste\",\"SenhaUsuario\":\"") +
+              kSenha + "\"}",
           std::string("{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT * FROM Usuarios\"}")})
       out += p.request(line).value_or("(no response)") + "\n";
     p.finish();
@@ -277,12 +281,14 @@ TEST_F(LedgerTest, PasswordsNeverShow) {
 // login is refused doing the same work as a wrong password (timings are measured by the
 // reliability harness, not asserted here).
 TEST_F(LedgerTest, EveryLoginSpendsOneArgon2Computation) {
-  raw().execute(engine::Sql("INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) "
-                            "VALUES (2, 'legado', 'clara', 0, 'USUÁRIO ANTIGO')"));
+  raw().execute(
+      engine::Sql("INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) "
+                  "VALUES (2, 'legado', 'clara', 0, 'USUÁRIO ANTIGO')"));
   schema::addUser(raw(), 3, "inativo", "senha-do-inativo", "USUÁRIO INATIVO");
   raw().execute(engine::Sql("UPDATE Usuarios SET Inativo = 1 WHERE Id = 3"));
   int computations = 0;
-  testhook::install([&](const char* point) { computations += std::string(point) == "senha.argon2"; });
+  testhook::install(
+      [&](const char* point) { computations += std::string(point) == "senha.argon2"; });
   struct Case {
     const char* login;
     const char* senha;
@@ -290,10 +296,13 @@ TEST_F(LedgerTest, EveryLoginSpendsOneArgon2Computation) {
   };
   const char* const kIncorreta = "Informação de senha ou usuário incorreta.";
   const Case cases[] = {
-      {"ninguem", "qualquer", kIncorreta},          {kLogin, "errada", kIncorreta},
-      {"legado", "errada", kIncorreta},             {"inativo", "errada", kIncorreta},
+      {"ninguem", "qualquer", kIncorreta},
+      {kLogin, "errada", kIncorreta},
+      {"legado", "errada", kIncorreta},
+      {"inativo", "errada", kIncorreta},
       {"inativo", "senha-do-inativo", "Usuário desativado."},
-      {"' OR '1'='1", "' OR '1'='1", kIncorreta},   {kLogin, kSenha, nullptr},
+      {"' OR '1'='1", "' OR '1'='1", kIncorreta},
+      {kLogin, kSenha, nullptr},
       {"legado", "clara", nullptr},
   };
   for (const Case& c : cases) {

@@ -16,7 +16,7 @@ bool isEngineBusy(int32_t numero, const std::string& descricao);
 // error without a description of its own, of the message box) is a documented line, or it is
 // the engine's busy error.
 bool isDocumentedRefusal(int32_t numero, const std::string& descricao, const std::string& mensagem);
-// The first line of the message that explains the refusal, for counting refusals by reason.
-std::string refusalReason(int32_t numero, const std::string& descricao, const std::string& mensagem);
+// The first line of the message that explains a documented refusal, for counting by reason.
+std::string refusalReason(const std::string& descricao, const std::string& mensagem);
 
 }  // namespace fluxora::reliability

@@ -35,7 +35,8 @@ std::vector<Row> loadEntries(engine::Connection& db) {
   auto cur = db.open(Sql(
       "SELECT Id, DataId, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor, Realizado, "
       "SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal, Estorno, "
-      "Estornado, Transferencia, IdConcorrencia, Data, Historico FROM Lancamentos ORDER BY DataId"));
+      "Estornado, Transferencia, IdConcorrencia, Data, Historico FROM Lancamentos ORDER BY "
+      "DataId"));
   while (cur->next()) {
     Row r;
     r.id = static_cast<int32_t>(cur->integer(0));
@@ -61,8 +62,9 @@ std::vector<Row> loadEntries(engine::Connection& db) {
 
 std::vector<HistoryRow> loadHistory(engine::Connection& db) {
   std::vector<HistoryRow> rows;
-  auto cur = db.open(Sql("SELECT Id, IdAcao, IdUsuario, Estornado FROM HistoricosDeLancamentos "
-                         "ORDER BY IdHistorico"));
+  auto cur =
+      db.open(Sql("SELECT Id, IdAcao, IdUsuario, Estornado FROM HistoricosDeLancamentos "
+                  "ORDER BY IdHistorico"));
   while (cur->next()) {
     rows.push_back({static_cast<int32_t>(cur->integer(0)), static_cast<int32_t>(cur->integer(1)),
                     static_cast<int32_t>(cur->integer(2)), cur->integer(3) != 0});
@@ -218,7 +220,8 @@ CheckResult idsAndSerial(const std::vector<Row>& rows, const std::vector<History
     // A history row's Estornado is the entry's state after the change: a counter-entry is
     // created unreversed, a reversed entry is marked with Estornado set.
     if (seen.insert(h.id).second && !(h.acao == 1 || (h.acao == 6 && !h.estornado)))
-      note(c, "Id " + std::to_string(h.id) + " first appears with action " + std::to_string(h.acao));
+      note(c,
+           "Id " + std::to_string(h.id) + " first appears with action " + std::to_string(h.acao));
     if (h.acao == 1 || (h.acao == 6 && !h.estornado)) ++creations[h.id];
   }
   int32_t greatest = 0;
@@ -230,7 +233,8 @@ CheckResult idsAndSerial(const std::vector<Row>& rows, const std::vector<History
     note(c, "Serial " + std::to_string(serial) + ", but " + std::to_string(creations.size()) +
                 " ids created, the greatest " + std::to_string(greatest));
   for (const Row& r : rows)
-    if (!creations.count(r.id)) note(c, "stored Id " + std::to_string(r.id) + " has no creation row");
+    if (!creations.count(r.id))
+      note(c, "stored Id " + std::to_string(r.id) + " has no creation row");
   for (const auto& [id, e] : known)
     if (!creations.count(id)) note(c, "Id " + std::to_string(id) + " handed out but never created");
   c.figure = "Serial " + std::to_string(serial) + ", " + std::to_string(creations.size()) +
@@ -244,8 +248,10 @@ CheckResult wholeTransfers(engine::Connection& db, const std::vector<Row>& rows,
   std::map<int32_t, int32_t> pairOf;
   auto cur = db.open(Sql("SELECT SerialSai, SerialEntra FROM Transferencias"));
   while (cur->next()) {
-    const int32_t out = static_cast<int32_t>(cur->integer(0)), in = static_cast<int32_t>(cur->integer(1));
-    if (pairOf.count(out) || pairOf.count(in)) note(c, "Id in two pairing rows: " + std::to_string(out));
+    const int32_t out = static_cast<int32_t>(cur->integer(0)),
+                  in = static_cast<int32_t>(cur->integer(1));
+    if (pairOf.count(out) || pairOf.count(in))
+      note(c, "Id in two pairing rows: " + std::to_string(out));
     pairOf[out] = in;
     pairOf[in] = out;
     ++pairs;
@@ -330,17 +336,21 @@ CheckResult effects(const std::vector<Row>& rows, const std::vector<Committed>& 
     const Row& r = *it->second;
     ++checked;
     const bool moves = e.settled && e.settled->tipoBaixa != 3 && e.transferencia == 0;
-    const int64_t valor = e.settled && e.settled->tipoBaixa == 2 ? e.settled->valorBaixadoCents : e.valor;
+    const int64_t valor =
+        e.settled && e.settled->tipoBaixa == 2 ? e.settled->valorBaixadoCents : e.valor;
     const std::string data = moves ? e.settled->dataRealizacao : e.data;
-    const std::string realizado =
-        e.reversed ? "E" : e.settled ? (e.settled->tipoBaixa == 3 ? "N" : "S") : "?";
+    const std::string realizado = e.reversed  ? "E"
+                                  : e.settled ? (e.settled->tipoBaixa == 3 ? "N" : "S")
+                                              : "?";
     const int32_t idConc = (e.settled ? 1 : 0) + (e.reversed && e.transferencia != 2 ? 1 : 0);
-    if (r.valor != valor) note(c, who + "Valor " + std::to_string(r.valor) + ", expected " + std::to_string(valor));
+    if (r.valor != valor)
+      note(c, who + "Valor " + std::to_string(r.valor) + ", expected " + std::to_string(valor));
     // The zero date is stored as no date at all.
     const std::string stored = r.data.empty() ? "1899-12-30" : r.data.substr(0, 10);
     if (stored != data) note(c, who + "Data " + r.data + ", expected " + data);
     if (r.dataId != keyOf(data, id)) note(c, who + "DataId " + r.dataId);
-    if (r.realizado != realizado) note(c, who + "Realizado " + r.realizado + ", expected " + realizado);
+    if (r.realizado != realizado)
+      note(c, who + "Realizado " + r.realizado + ", expected " + realizado);
     if (r.estornado != e.reversed) note(c, who + "Estornado differs");
     if (r.transferencia != e.transferencia) note(c, who + "Transferencia differs");
     if (r.idConcorrencia != idConc)
@@ -387,7 +397,8 @@ std::vector<CheckResult> checkLedger(const std::string& binary, const std::strin
   figures.entries = static_cast<int64_t>(rows.size());
   figures.historyRows = static_cast<int64_t>(history.size());
   figures.serial = serial;
-  for (const auto& [t, list] : counters) figures.counterEntries += static_cast<int64_t>(list.size());
+  for (const auto& [t, list] : counters)
+    figures.counterEntries += static_cast<int64_t>(list.size());
   return results;
 }
 

@@ -55,18 +55,30 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) usage();
       return argv[++i];
     };
-    if (a == "--dir") o.dir = value();
-    else if (a == "--binary") o.binary = value();
-    else if (a == "--workstations") o.workstations = std::stoi(value());
-    else if (a == "--operations") o.operations = std::stoll(value());
-    else if (a == "--kill-chance") o.killChance = std::stod(value());
-    else if (a == "--stale-chance") o.staleChance = std::stod(value());
-    else if (a == "--seed") o.seed = std::stoull(value());
-    else if (a == "--encrypted") o.encrypted = true;
-    else if (a == "--no-master-changes") o.toggleMasters = false;
-    else if (a == "--login-samples") o.loginSamples = std::stoi(value());
-    else if (a == "--figures") o.figures = value();
-    else usage();
+    if (a == "--dir")
+      o.dir = value();
+    else if (a == "--binary")
+      o.binary = value();
+    else if (a == "--workstations")
+      o.workstations = std::stoi(value());
+    else if (a == "--operations")
+      o.operations = std::stoll(value());
+    else if (a == "--kill-chance")
+      o.killChance = std::stod(value());
+    else if (a == "--stale-chance")
+      o.staleChance = std::stod(value());
+    else if (a == "--seed")
+      o.seed = std::stoull(value());
+    else if (a == "--encrypted")
+      o.encrypted = true;
+    else if (a == "--no-master-changes")
+      o.toggleMasters = false;
+    else if (a == "--login-samples")
+      o.loginSamples = std::stoi(value());
+    else if (a == "--figures")
+      o.figures = value();
+    else
+      usage();
   }
   if (o.workstations < 1 || o.operations < 1) usage();
   return o;
@@ -103,7 +115,7 @@ void changeMasters(const std::string& db, const std::atomic<bool>& stop, int64_t
       {"UPDATE ParceirosComerciais SET Inativo = ", " WHERE Id = 3"},
       {"UPDATE Contas SET Inativa = ", " WHERE Codigo = '2.01'"},
   };
-  auto set = [&](const char* const (&row)[2], int inactive) {
+  auto set = [&](const char* const(&row)[2], int inactive) {
     for (;;) {
       try {
         conn->execute(engine::Sql(std::string(row[0]) + std::to_string(inactive) + row[1]));
@@ -133,10 +145,11 @@ double median(std::vector<double> v) {
 }
 
 // How long a refused login takes for a wrong password and for an unknown login (they must not be
-// told apart by their time), beside a successful one.
+// told apart by their time), beside a successful one; each the first login of a new process, as
+// a host's usually is.
 LoginTiming measureLogins(const Options& o, const std::string& db) {
-  testing::RunProcess p(o.binary, db);
   auto timed = [&](const std::string& login, const std::string& password) {
+    testing::RunProcess p(o.binary, db);
     Value q = Value::object();
     q.set("op", Value::string("InicializarFX"));
     q.set("IdUsuario", Value::string(login));
@@ -185,7 +198,8 @@ int64_t sum(const std::map<std::string, int64_t>& m) {
 
 int run(int argc, char** argv) {
   const Options o = parse(argc, argv);
-  if (o.encrypted) ::setenv("FLUXORA_DB_PASSWORD", ("chave-do-banco-" + std::to_string(o.seed)).c_str(), 1);
+  if (o.encrypted)
+    ::setenv("FLUXORA_DB_PASSWORD", ("chave-do-banco-" + std::to_string(o.seed)).c_str(), 1);
   const std::string db = o.dir + "/razao.db";
   createLedger(o, db);
 
@@ -213,11 +227,11 @@ int run(int argc, char** argv) {
     if (dbPassword) c.secrets.push_back(dbPassword);
   }
 
-  std::printf("Fluxora reliability run: %d workstations x %lld operations, seed %llu, kill chance "
-              "%.3f, %s database\n",
-              o.workstations, static_cast<long long>(o.operations),
-              static_cast<unsigned long long>(o.seed), o.killChance,
-              o.encrypted ? "encrypted" : "plain");
+  std::printf(
+      "Fluxora reliability run: %d workstations x %lld operations, seed %llu, kill chance "
+      "%.3f, %s database\n",
+      o.workstations, static_cast<long long>(o.operations), static_cast<unsigned long long>(o.seed),
+      o.killChance, o.encrypted ? "encrypted" : "plain");
   std::fflush(stdout);
   const auto t0 = std::chrono::steady_clock::now();
   std::atomic<bool> stop{false};
@@ -230,7 +244,8 @@ int run(int argc, char** argv) {
   for (auto& t : threads) t.join();
   stop = true;
   if (admin.joinable()) admin.join();
-  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   WorkstationStats all;
   for (const auto& s : stats) all.add(s);
@@ -263,11 +278,13 @@ int run(int argc, char** argv) {
   std::vector<std::pair<int64_t, std::string>> reasons;
   for (const auto& [r, n] : all.refused) reasons.emplace_back(n, r);
   std::sort(reasons.rbegin(), reasons.rend());
-  for (const auto& [n, r] : reasons) std::printf("  %8lld  %s\n", static_cast<long long>(n), r.c_str());
-  std::printf("Crashes: %lld workstations killed in the middle of an operation (%lld committed, %lld "
-              "rolled back), all reopened\n",
-              static_cast<long long>(all.killsInFlight), static_cast<long long>(all.killsCommitted),
-              static_cast<long long>(all.killsRolledBack));
+  for (const auto& [n, r] : reasons)
+    std::printf("  %8lld  %s\n", static_cast<long long>(n), r.c_str());
+  std::printf(
+      "Crashes: %lld workstations killed in the middle of an operation (%lld committed, %lld "
+      "rolled back), all reopened\n",
+      static_cast<long long>(all.killsInFlight), static_cast<long long>(all.killsCommitted),
+      static_cast<long long>(all.killsRolledBack));
   std::printf("  killed at      ");
   for (const char* q : {"0-50%", "50-100%", "100-150%", "150-200%"}) std::printf("%12s", q);
   std::printf("  of the operation's usual duration\n  kills         ");
@@ -277,13 +294,17 @@ int run(int argc, char** argv) {
   std::printf("\n");
   std::printf("Master rows deactivated/reactivated meanwhile: %lld times\n",
               static_cast<long long>(masterChanges));
-  std::printf("Ledger: %lld entries, %lld history rows, %lld transfers, %lld counter-entries, Serial %lld\n",
-              static_cast<long long>(ledger.entries), static_cast<long long>(ledger.historyRows),
-              static_cast<long long>(ledger.transfers), static_cast<long long>(ledger.counterEntries),
-              static_cast<long long>(ledger.serial));
+  std::printf(
+      "Ledger: %lld entries, %lld history rows, %lld transfers, %lld counter-entries, Serial "
+      "%lld\n",
+      static_cast<long long>(ledger.entries), static_cast<long long>(ledger.historyRows),
+      static_cast<long long>(ledger.transfers), static_cast<long long>(ledger.counterEntries),
+      static_cast<long long>(ledger.serial));
   if (timing.samples)
-    std::printf("Login (median of %d): wrong password %.1f ms, unknown login %.1f ms, right %.1f ms\n",
-                timing.samples, timing.wrongPasswordMs, timing.unknownLoginMs, timing.rightPasswordMs);
+    std::printf(
+        "First login of a process (median of %d): wrong password %.1f ms, unknown login %.1f ms, "
+        "right %.1f ms\n",
+        timing.samples, timing.wrongPasswordMs, timing.unknownLoginMs, timing.rightPasswordMs);
   bool allOk = true;
   std::printf("Checks:\n");
   for (const auto& c : checks) {

@@ -16,9 +16,10 @@ struct Code {
   int sign;  // +1 only incoming, -1 only outgoing, 0 both
 };
 // The sample master data: a hierarchy of accounts, types of each sign and the transfer type.
-const char* const kContas[] = {"1", "1.01", "1.0101", "1.0102", "1.02", "1.0201", "1.0202", "2", "2.01"};
-const Code kTipos[] = {{"1", 1},  {"1.01", 1}, {"1.02", 1}, {"2", -1}, {"2.01", -1},
-                       {"2.02", -1}, {"2.03", -1}, {"3", 0},   {"001", 0}};
+const char* const kContas[] = {"1",      "1.01",   "1.0101", "1.0102", "1.02",
+                               "1.0201", "1.0202", "2",      "2.01"};
+const Code kTipos[] = {{"1", 1},     {"1.01", 1},  {"1.02", 1}, {"2", -1}, {"2.01", -1},
+                       {"2.02", -1}, {"2.03", -1}, {"3", 0},    {"001", 0}};
 const char* const kCentros[] = {"01", "0101", "0102", "02", "0201"};
 constexpr int kDias = 60;  // forecast dates fall within two months, so many share a day
 
@@ -29,7 +30,9 @@ const T& oneOf(std::mt19937_64& rng, const T (&items)[N]) {
 int64_t between(std::mt19937_64& rng, int64_t lo, int64_t hi) {
   return std::uniform_int_distribution<int64_t>(lo, hi)(rng);
 }
-bool chance(std::mt19937_64& rng, double p) { return std::uniform_real_distribution<double>(0, 1)(rng) < p; }
+bool chance(std::mt19937_64& rng, double p) {
+  return std::uniform_real_distribution<double>(0, 1)(rng) < p;
+}
 
 std::string isoDay(int offset) {
   return DateTime::fromSeconds(DateTime::fromCivil(2027, 1, 1)->seconds() + int64_t{offset} * 86400)
@@ -46,7 +49,9 @@ int64_t amountCents(std::mt19937_64& rng) {
   for (int64_t k = between(rng, 2, 7); k > 0; --k) top *= 10;
   return between(rng, 1, top);
 }
-std::string money(int64_t cents) { return Currency::fromCents(cents).toString(); }
+std::string money(int64_t cents) {
+  return Currency::fromCents(cents).toString();
+}
 
 std::string tag(const char* prefix, const OpContext& c) {
   char buf[48];
@@ -73,7 +78,8 @@ KnownEntry fromEntryJson(const Value& e) {
   k.valorCents = centsOf(e.find("Valor"));
   k.data = dayOf(e.find("Data"));
   k.transferencia = intOf(e.find("Transferencia"));
-  if (const Value* r = e.find("Realizado"); r && r->type() == Value::Type::String) k.realizado = r->text();
+  if (const Value* r = e.find("Realizado"); r && r->type() == Value::Type::String)
+    k.realizado = r->text();
   return k;
 }
 
@@ -81,7 +87,8 @@ KnownEntry fromEntryJson(const Value& e) {
 // first.
 std::vector<int32_t> halvesOf(const KnownEntry& e) {
   if (e.transferencia == 0 || e.par == 0) return {e.id};
-  return e.transferencia == 1 ? std::vector<int32_t>{e.id, e.par} : std::vector<int32_t>{e.par, e.id};
+  return e.transferencia == 1 ? std::vector<int32_t>{e.id, e.par}
+                              : std::vector<int32_t>{e.par, e.id};
 }
 
 std::vector<int32_t> idsWithTag(engine::Connection& db, int32_t userId, const std::string& tag) {
@@ -108,12 +115,18 @@ int64_t historyCount(engine::Connection& db, int32_t userId, int32_t id, int32_t
 
 const char* kindName(Kind k) {
   switch (k) {
-    case Kind::Post: return "FazerLancamentoFX";
-    case Kind::Transfer: return "FazerTransferenciaFX";
-    case Kind::Delete: return "ExcluirLancamentoFX";
-    case Kind::Reverse: return "EstornarLancamentoFX";
-    case Kind::Settle: return "BaixarLancamentoFX";
-    case Kind::Read: return "AbrirRecordsetFX";
+    case Kind::Post:
+      return "FazerLancamentoFX";
+    case Kind::Transfer:
+      return "FazerTransferenciaFX";
+    case Kind::Delete:
+      return "ExcluirLancamentoFX";
+    case Kind::Reverse:
+      return "EstornarLancamentoFX";
+    case Kind::Settle:
+      return "BaixarLancamentoFX";
+    case Kind::Read:
+      return "AbrirRecordsetFX";
   }
   return "?";
 }
@@ -223,14 +236,16 @@ Request Workload::onEntry(OpContext& c, Kind k) {
   q.set("op", Value::string(r.op));
   if (k == Kind::Read) {
     q.set("SQL", Value::string("SELECT Id, IdConcorrencia, Valor, Data, Transferencia, Realizado "
-                               "FROM Lancamentos WHERE Id = " + std::to_string(e.id)));
+                               "FROM Lancamentos WHERE Id = " +
+                               std::to_string(e.id)));
   } else if (k == Kind::Delete) {
     q.set("IdLancamento", Value::number(e.id));
     q.set("IdConcorrencia", Value::number(e.idConcorrencia));
   } else if (k == Kind::Reverse) {
     r.effect.tag = tag("E", c);
     // Now and then a quote, which the reversal refuses in its history text.
-    q.set("HistoricoDoEstorno", Value::string(chance(rng, 0.02) ? r.effect.tag + " 'X'" : r.effect.tag));
+    q.set("HistoricoDoEstorno",
+          Value::string(chance(rng, 0.02) ? r.effect.tag + " 'X'" : r.effect.tag));
     q.set("IdLancamento", Value::number(e.id));
     q.set("IdConcorrencia", Value::number(e.idConcorrencia));
   } else {  // settlement
@@ -356,7 +371,8 @@ bool Workload::resolve(engine::Connection& reader, OpContext& c, Request& r, std
     int committedHalves = 0;
     const auto rows = historyRowsOf(r.effect);
     for (const auto& [id, acao] : rows)
-      committedHalves += historyCount(reader, c.userId, id, acao) > m.committedRows(c.userId, id, acao);
+      committedHalves +=
+          historyCount(reader, c.userId, id, acao) > m.committedRows(c.userId, id, acao);
     if (committedHalves == 0) return false;
     if (committedHalves != static_cast<int>(rows.size())) {
       problem = std::string(r.op) + " of " + std::to_string(r.effect.ids[0]) +
@@ -373,7 +389,8 @@ void refreshFromDatabase(engine::Connection& reader, LedgerModel& model,
                          const std::vector<int32_t>& ids) {
   for (int32_t id : ids) {
     engine::Sql sql(
-        "SELECT IdConcorrencia, Valor, Data, Transferencia, Realizado FROM Lancamentos WHERE Id = ");
+        "SELECT IdConcorrencia, Valor, Data, Transferencia, Realizado FROM Lancamentos WHERE Id "
+        "= ");
     sql.bind(int64_t{id});
     auto cur = reader.open(sql);
     const bool found = cur->next();

@@ -28,9 +28,9 @@ struct OpContext {
 
 struct Request {
   Kind kind = Kind::Read;
-  std::string op;    // the facade operation
-  std::string line;  // the JSON request
-  Committed effect;  // what a commit leaves (created ids are learnt from the response)
+  std::string op;                 // the facade operation
+  std::string line;               // the JSON request
+  Committed effect;               // what a commit leaves (created ids are learnt from the response)
   std::vector<std::string> tags;  // history texts that find created entries after a crash
 };
 

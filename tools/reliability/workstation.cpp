@@ -31,7 +31,10 @@ std::string loginLine(const WorkstationConfig& c) {
 class Station {
  public:
   Station(const WorkstationConfig& c, Workload& w, LedgerModel& m, WorkstationStats& s)
-      : config_(c), workload_(w), stats_(s), rng_(c.seed * 1000003 + static_cast<uint64_t>(c.ws)),
+      : config_(c),
+        workload_(w),
+        stats_(s),
+        rng_(c.seed * 1000003 + static_cast<uint64_t>(c.ws)),
         reader_(openReader(c.db)) {
     ctx_.ws = c.ws;
     ctx_.userId = c.userId;
@@ -74,9 +77,9 @@ class Station {
         if (!start()) return;
         continue;
       }
-      const double us = std::chrono::duration<double, std::micro>(
-                            std::chrono::steady_clock::now() - began)
-                            .count();
+      const double us =
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - began)
+              .count();
       double& avg = latencyUs_[r.op];
       avg = avg == 0 ? us : 0.9 * avg + 0.1 * us;
       answered(r, *response);
@@ -86,17 +89,19 @@ class Station {
 
  private:
   bool start() {
-    process_ = std::make_unique<RunProcess>(config_.binary, config_.db,
-                                            std::vector<std::string>{}, config_.stderrLog);
+    process_ = std::make_unique<RunProcess>(config_.binary, config_.db, std::vector<std::string>{},
+                                            config_.stderrLog);
     for (int attempt = 0; attempt < 10; ++attempt) {
-      const std::optional<std::string> r = process_->request(loginLine(config_), kResponseTimeoutMs);
+      const std::optional<std::string> r =
+          process_->request(loginLine(config_), kResponseTimeoutMs);
       if (r && r->find("\"ok\":true") != std::string::npos) return true;
       if (r && r->find("\"numero\":5,") != std::string::npos) continue;  // busy: try again
       stats_.problems.push_back("workstation " + std::to_string(config_.ws) +
                                 " could not log in: " + (r ? *r : "no response"));
       return false;
     }
-    stats_.problems.push_back("workstation " + std::to_string(config_.ws) + " stayed busy at login");
+    stats_.problems.push_back("workstation " + std::to_string(config_.ws) +
+                              " stayed busy at login");
     return false;
   }
 
@@ -133,7 +138,8 @@ class Station {
     }
     const Value* e = v->find("erro");
     const Value* m = v->find("mensagem");
-    const int32_t numero = e && e->find("numero") ? static_cast<int32_t>(std::stol(e->find("numero")->text())) : 0;
+    const int32_t numero =
+        e && e->find("numero") ? static_cast<int32_t>(std::stol(e->find("numero")->text())) : 0;
     const std::string descricao = e && e->find("descricao") ? e->find("descricao")->text() : "";
     const std::string mensagem = m ? m->text() : "";
     if (descricao == kNotYetAvailable || descricao.rfind(kUnknownOperation, 0) == 0) {
@@ -143,7 +149,9 @@ class Station {
     ++stats_.attempted[r.op];
     if (isEngineBusy(numero, descricao)) ++stats_.busy;
     if (isDocumentedRefusal(numero, descricao, mensagem)) {
-      ++stats_.refused[refusalReason(numero, descricao, mensagem)];
+      ++stats_.refused[isEngineBusy(numero, descricao)
+                           ? "engine busy (5) in " + r.op + ": " + descricao
+                           : refusalReason(descricao, mensagem)];
     } else {
       stats_.undocumented.push_back(r.line.substr(0, 300) + " -> " + line.substr(0, 300));
     }

@@ -21,15 +21,15 @@ struct WorkstationConfig {
   int64_t operations = 0;
   double killChance = 0;  // per operation: kill -9 the process while it is in flight
   uint64_t seed = 0;
-  std::string stderrLog;  // the processes' standard error, appended
+  std::string stderrLog;             // the processes' standard error, appended
   std::vector<std::string> secrets;  // texts that must never appear in a response
 };
 
 struct WorkstationStats {
   std::map<std::string, int64_t> attempted, committed;  // by operation
   std::map<std::string, int64_t> refused;               // by reason
-  std::vector<std::string> undocumented;  // failures without a documented message
-  std::vector<std::string> problems;      // half-written results, hangs, crashes, leaks
+  std::vector<std::string> undocumented;                // failures without a documented message
+  std::vector<std::string> problems;  // half-written results, hangs, crashes, leaks
   int64_t killsInFlight = 0, killsCommitted = 0, killsRolledBack = 0;
   // Kills by when they came, in quarters of twice the operation's usual duration (0-50%,
   // 50-100%, 100-150%, 150-200%), and how many of those found the operation committed.
