@@ -2,7 +2,6 @@
 // query that cannot write, passwords that never show, and logins that do the same work whether
 // the login or the password is wrong.
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "frame/testhook.h"
 #include "model/schema.h"
 #include "support/ledger_fixture.h"
+#include "support/tool.h"
 
 namespace fluxora::testing {
 namespace {
@@ -46,18 +46,6 @@ std::string fileBytes(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// Runs the tool with its standard output and error together; returns them and the exit status.
-std::pair<int, std::string> runTool(const std::string& args) {
-  FILE* p =
-      popen((std::string("'") + FLUXORA_BINARY + "' " + args + " 2>&1 </dev/null").c_str(), "r");
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int rc = pclose(p);
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, out};
 }
 
 const char* const kChaveDoBanco = "chave-do-banco-Q7w!9z";
@@ -125,10 +113,10 @@ TEST_F(EncryptionAtRest, OpensWithNoOtherPassword) {
       EXPECT_EQ(e.origem(), "em Fluxora_InicializarFX");
       EXPECT_EQ((e.descricao() + e.origem()).find(right), std::string::npos);
     }
-    const auto [status, out] = runTool("verificar '" + db_ + "'");
-    EXPECT_EQ(status, 1);
+    const ToolResult t = runTool({"verificar", db_}, "", {"FLUXORA_DB_PASSWORD=" + wrong});
+    EXPECT_EQ(t.exitCode, 1);
     if (!wrong.empty()) {
-      EXPECT_EQ(out.find(wrong), std::string::npos) << out;
+      EXPECT_EQ((t.out + t.err).find(wrong), std::string::npos) << t.err;
     }
   }
   ScopedEnv env("FLUXORA_DB_PASSWORD", right);
@@ -259,10 +247,10 @@ TEST_F(LedgerTest, PasswordsNeverShow) {
     EXPECT_NE(out.find("$argon2id$"), std::string::npos) << out;  // the stored form is a hash
   }
   {
-    ScopedEnv senha("FLUXORA_SENHA", "clara-como-agua-9");
-    const auto [status, out] = runTool("usuario '" + db_ + "' maria 'MARIA SILVA'");
-    EXPECT_EQ(status, 0) << out;
-    EXPECT_EQ(out.find("clara-como-agua-9"), std::string::npos) << out;
+    const ToolResult t =
+        runTool({"usuario", db_, "maria", "MARIA SILVA"}, "", {"FLUXORA_SENHA=clara-como-agua-9"});
+    EXPECT_EQ(t.exitCode, 0) << t.err;
+    EXPECT_EQ((t.out + t.err).find("clara-como-agua-9"), std::string::npos) << t.out;
   }
   auto cur = raw().open(engine::Sql("SELECT Senha FROM Usuarios WHERE IdLogin = 'maria'"));
   ASSERT_TRUE(cur->next());
