@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CivilDate c = d->civil();
   check(c.year >= DateTime::kMinYear && c.year <= DateTime::kMaxYear);
   check(c.month >= 1 && c.month <= 12 && c.day >= 1 && c.day <= 31);
-  check(c.hour >= 0 && c.hour < 24 && c.minute >= 0 && c.minute < 60 && c.second >= 0 && c.second < 60);
+  check(c.hour >= 0 && c.hour < 24 && c.minute >= 0 && c.minute < 60 && c.second >= 0 &&
+        c.second < 60);
   check(DateTime::fromCivil(c.year, c.month, c.day, c.hour, c.minute, c.second) == d);
   check(DateTime::parseIso(d->isoDateTime()) == d);
   check(DateTime::parse(d->toString()) == d);

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(ok && ok->type() == json::Value::Type::Bool);
   if (!ok->asBool()) {
     const json::Value* erro = r->find("erro");
-    check(erro && erro->find("numero") && erro->find("numero")->type() == json::Value::Type::Number);
+    check(erro && erro->find("numero") &&
+          erro->find("numero")->type() == json::Value::Type::Number);
     check(erro->find("descricao") && !erro->find("descricao")->text().empty());
   }
   if (++runs % 500 == 0) {

@@ -26,8 +26,9 @@ struct FuzzLedger {
 
   FuzzLedger() {
     const bool shm = ::access("/dev/shm", W_OK) == 0;
-    std::string tmpl = (shm ? std::string("/dev/shm") : std::filesystem::temp_directory_path().string()) +
-                       "/fluxora-fuzz-XXXXXX";
+    std::string tmpl =
+        (shm ? std::string("/dev/shm") : std::filesystem::temp_directory_path().string()) +
+        "/fluxora-fuzz-XXXXXX";
     if (!mkdtemp(tmpl.data())) std::abort();
     dir = tmpl;
     db = dir + "/razao.db";

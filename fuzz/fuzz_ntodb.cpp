@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const FluxoraError& e) {
     check(e.numero() == FX_ERRO_LANCAMENTO && e.descricao() == "Valor não numérico.");
   }
-  for (auto convert : {+[](const Variant& v) { toInt32(v); }, +[](const Variant& v) { toCurrency(v); }}) {
+  for (auto convert :
+       {+[](const Variant& v) { toInt32(v); }, +[](const Variant& v) { toCurrency(v); }}) {
     try {
       convert(asText);
     } catch (const FluxoraError& e) {

@@ -69,11 +69,16 @@ bool built(const std::function<void()>& validar) {
 
 Variant variantFrom(FuzzedDataProvider& in) {
   switch (in.ConsumeIntegralInRange(0, 4)) {
-    case 0: return Variant();
-    case 1: return Variant::null();
-    case 2: return DateTime::fromSeconds(in.ConsumeIntegralInRange<int64_t>(-700000000000, 300000000000));
-    case 3: return Variant(in.ConsumeIntegral<int64_t>());
-    default: return Variant(in.ConsumeRandomLengthString(64));
+    case 0:
+      return Variant();
+    case 1:
+      return Variant::null();
+    case 2:
+      return DateTime::fromSeconds(in.ConsumeIntegralInRange<int64_t>(-700000000000, 300000000000));
+    case 3:
+      return Variant(in.ConsumeIntegral<int64_t>());
+    default:
+      return Variant(in.ConsumeRandomLengthString(64));
   }
 }
 
@@ -92,17 +97,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   });
   const int32_t L = FX_ERRO_LANCAMENTO, T = FX_ERRO_TRANSFERENCIA;
   const TextProperty texts[] = {
-      {[&](const std::string& v) { e->CodConta(v); }, [&] { return e->CodConta(); }, 31, false, L, "em CLancamento."},
-      {[&](const std::string& v) { e->CodRecDesp(v); }, [&] { return e->CodRecDesp(); }, 31, false, L, "em CLancamento."},
-      {[&](const std::string& v) { e->CodCentroCusto(v); }, [&] { return e->CodCentroCusto(); }, 31, false, L, "em CLancamento."},
-      {[&](const std::string& v) { e->Documento(v); }, [&] { return e->Documento(); }, 15, false, L, "em CLancamento."},
-      {[&](const std::string& v) { e->Historico(v); }, [&] { return e->Historico(); }, 50, true, L, "em CLancamento."},
-      {[&](const std::string& v) { t.CodContaOrigem(v); }, [&] { return t.CodContaOrigem(); }, 31, false, T, "em CTransferencia"},
-      {[&](const std::string& v) { t.CodContaDestino(v); }, [&] { return t.CodContaDestino(); }, 31, false, T, "em CTransferencia"},
-      {[&](const std::string& v) { t.HistoricoSaida(v); }, [&] { return t.HistoricoSaida(); }, 50, false, T, "em CTransferencia"},
-      {[&](const std::string& v) { t.HistoricoEntrada(v); }, [&] { return t.HistoricoEntrada(); }, 50, false, T, "em CTransferencia"},
-      {[&](const std::string& v) { t.DocumentoSaida(v); }, [&] { return t.DocumentoSaida(); }, 15, false, T, "em CTransferencia"},
-      {[&](const std::string& v) { t.DocumentoEntrada(v); }, [&] { return t.DocumentoEntrada(); }, 15, false, T, "em CTransferencia"},
+      {[&](const std::string& v) { e->CodConta(v); }, [&] { return e->CodConta(); }, 31, false, L,
+       "em CLancamento."},
+      {[&](const std::string& v) { e->CodRecDesp(v); }, [&] { return e->CodRecDesp(); }, 31, false,
+       L, "em CLancamento."},
+      {[&](const std::string& v) { e->CodCentroCusto(v); }, [&] { return e->CodCentroCusto(); }, 31,
+       false, L, "em CLancamento."},
+      {[&](const std::string& v) { e->Documento(v); }, [&] { return e->Documento(); }, 15, false, L,
+       "em CLancamento."},
+      {[&](const std::string& v) { e->Historico(v); }, [&] { return e->Historico(); }, 50, true, L,
+       "em CLancamento."},
+      {[&](const std::string& v) { t.CodContaOrigem(v); }, [&] { return t.CodContaOrigem(); }, 31,
+       false, T, "em CTransferencia"},
+      {[&](const std::string& v) { t.CodContaDestino(v); }, [&] { return t.CodContaDestino(); }, 31,
+       false, T, "em CTransferencia"},
+      {[&](const std::string& v) { t.HistoricoSaida(v); }, [&] { return t.HistoricoSaida(); }, 50,
+       false, T, "em CTransferencia"},
+      {[&](const std::string& v) { t.HistoricoEntrada(v); }, [&] { return t.HistoricoEntrada(); },
+       50, false, T, "em CTransferencia"},
+      {[&](const std::string& v) { t.DocumentoSaida(v); }, [&] { return t.DocumentoSaida(); }, 15,
+       false, T, "em CTransferencia"},
+      {[&](const std::string& v) { t.DocumentoEntrada(v); }, [&] { return t.DocumentoEntrada(); },
+       15, false, T, "em CTransferencia"},
   };
   const size_t textCount = transfersBuilt ? std::size(texts) : 5;
   while (in.remaining_bytes() > 0) {
@@ -113,10 +129,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
       switch (what) {
-        case 11: e->Realizado(in.ConsumeRandomLengthString(8)); break;
-        case 12: e->Data(variantFrom(in)); break;
-        case 13: e->DataReferencia(variantFrom(in)); break;
-        case 14: e->DataVencimento(variantFrom(in)); break;
+        case 11:
+          e->Realizado(in.ConsumeRandomLengthString(8));
+          break;
+        case 12:
+          e->Data(variantFrom(in));
+          break;
+        case 13:
+          e->DataReferencia(variantFrom(in));
+          break;
+        case 14:
+          e->DataVencimento(variantFrom(in));
+          break;
         case 15:
           e->Valor(Currency::fromScaled(in.ConsumeIntegral<int64_t>()));
           e->IdUsuario(in.ConsumeIntegral<int32_t>());
@@ -130,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           b.IdLancamento(in.ConsumeIntegral<int32_t>());
           b.IdConcorrencia(in.ConsumeIntegral<int32_t>());
           t.Valor(Currency::fromScaled(in.ConsumeIntegral<int64_t>()));
-          t.DataDaTransferencia(DateTime::fromSeconds(in.ConsumeIntegralInRange<int64_t>(-700000000000, 300000000000)));
+          t.DataDaTransferencia(DateTime::fromSeconds(
+              in.ConsumeIntegralInRange<int64_t>(-700000000000, 300000000000)));
           break;
       }
     } catch (const FluxoraError& err) {
