@@ -244,11 +244,16 @@ int run(int argc, char** argv) {
   for (auto& t : threads) t.join();
   stop = true;
   if (admin.joinable()) admin.join();
+  // Last, the whole office goes down at once, a few times.
+  WorkstationStats together;
+  for (int round = 1; o.killChance > 0 && round <= 3; ++round)
+    crashTogether(configs, workload, model, together, round);
   const double elapsed =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
   WorkstationStats all;
   for (const auto& s : stats) all.add(s);
+  all.add(together);
   LedgerFigures ledger;
   std::vector<CheckResult> checks = checkLedger(o.binary, db, model, ledger);
   checks.push_back(quietProcesses(logs));
@@ -285,6 +290,8 @@ int run(int argc, char** argv) {
       "rolled back), all reopened\n",
       static_cast<long long>(all.killsInFlight), static_cast<long long>(all.killsCommitted),
       static_cast<long long>(all.killsRolledBack));
+  std::printf("  and %lld times every workstation at once, the file reopened after them\n",
+              static_cast<long long>(all.crashesTogether));
   std::printf("  killed at      ");
   for (const char* q : {"0-50%", "50-100%", "100-150%", "150-200%"}) std::printf("%12s", q);
   std::printf("  of the operation's usual duration\n  kills         ");
@@ -326,6 +333,7 @@ int run(int argc, char** argv) {
     f.set("killsInFlight", Value::number(all.killsInFlight));
     f.set("killsCommitted", Value::number(all.killsCommitted));
     f.set("killsRolledBack", Value::number(all.killsRolledBack));
+    f.set("crashesTogether", Value::number(all.crashesTogether));
     Value& moments = f.set("killsByMoment", Value::array());
     for (int64_t n : all.killsByMoment) moments.push(Value::number(n));
     Value& committedMoments = f.set("committedByMoment", Value::array());

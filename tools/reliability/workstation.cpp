@@ -31,11 +31,7 @@ std::string loginLine(const WorkstationConfig& c) {
 class Station {
  public:
   Station(const WorkstationConfig& c, Workload& w, LedgerModel& m, WorkstationStats& s)
-      : config_(c),
-        workload_(w),
-        stats_(s),
-        rng_(c.seed * 1000003 + static_cast<uint64_t>(c.ws)),
-        reader_(openReader(c.db)) {
+      : config_(c), workload_(w), stats_(s), rng_(c.seed * 1000003 + static_cast<uint64_t>(c.ws)) {
     ctx_.ws = c.ws;
     ctx_.userId = c.userId;
     ctx_.rng = &rng_;
@@ -87,7 +83,15 @@ class Station {
     process_->finish();
   }
 
- private:
+  // The next operation, sent and left in flight.
+  Request sendNext(int64_t seq) {
+    ctx_.seq = seq;
+    Request r = workload_.next(ctx_);
+    process_->send(r.line);
+    return r;
+  }
+  void killNow() { process_->kill(); }
+
   bool start() {
     process_ = std::make_unique<RunProcess>(config_.binary, config_.db, std::vector<std::string>{},
                                             config_.stderrLog);
@@ -110,7 +114,7 @@ class Station {
     if (!why.empty()) stats_.problems.push_back(why);
     ++stats_.attempted[r.op];
     std::string problem;
-    const bool committed = workload_.resolve(*reader_, ctx_, r, problem);
+    const bool committed = workload_.resolve(reader(), ctx_, r, problem);
     if (!problem.empty()) stats_.problems.push_back(problem);
     if (committed) ++stats_.committed[r.op];
     if (why.empty()) ++(committed ? stats_.killsCommitted : stats_.killsRolledBack);
@@ -157,6 +161,14 @@ class Station {
     }
   }
 
+ private:
+  // The harness's own connection, opened when first needed (after a crash, it is what reopens
+  // the file).
+  engine::Connection& reader() {
+    if (!reader_) reader_ = openReader(config_.db);
+    return *reader_;
+  }
+
   const WorkstationConfig& config_;
   Workload& workload_;
   WorkstationStats& stats_;
@@ -169,6 +181,31 @@ class Station {
 
 }  // namespace
 
+void crashTogether(const std::vector<WorkstationConfig>& configs, Workload& workload,
+                   LedgerModel& model, WorkstationStats& stats, int round) {
+  try {
+    std::vector<std::unique_ptr<Station>> stations;
+    std::vector<Request> inFlight;
+    for (const WorkstationConfig& c : configs) {
+      stations.push_back(std::make_unique<Station>(c, workload, model, stats));
+      if (!stations.back()->start()) return;
+    }
+    for (size_t i = 0; i < stations.size(); ++i)
+      inFlight.push_back(stations[i]->sendNext(configs[i].operations + round));
+    std::mt19937_64 rng(static_cast<uint64_t>(round));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(std::uniform_int_distribution<int64_t>(500, 15000)(rng)));
+    for (auto& s : stations) s->killNow();
+    ++stats.crashesTogether;
+    for (size_t i = 0; i < stations.size(); ++i) {
+      ++stats.killsInFlight;
+      stations[i]->afterCrash(inFlight[i], "");
+    }
+  } catch (const std::exception& e) {
+    stats.problems.push_back(std::string("crash of every workstation: ") + e.what());
+  }
+}
+
 void WorkstationStats::add(const WorkstationStats& o) {
   for (const auto& [k, v] : o.attempted) attempted[k] += v;
   for (const auto& [k, v] : o.committed) committed[k] += v;
@@ -178,6 +215,7 @@ void WorkstationStats::add(const WorkstationStats& o) {
   killsInFlight += o.killsInFlight;
   killsCommitted += o.killsCommitted;
   killsRolledBack += o.killsRolledBack;
+  crashesTogether += o.crashesTogether;
   for (size_t i = 0; i < killsByMoment.size(); ++i) {
     killsByMoment[i] += o.killsByMoment[i];
     committedByMoment[i] += o.committedByMoment[i];

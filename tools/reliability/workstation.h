@@ -31,6 +31,7 @@ struct WorkstationStats {
   std::vector<std::string> undocumented;                // failures without a documented message
   std::vector<std::string> problems;  // half-written results, hangs, crashes, leaks
   int64_t killsInFlight = 0, killsCommitted = 0, killsRolledBack = 0;
+  int64_t crashesTogether = 0;  // every workstation killed at once, the file reopened after
   // Kills by when they came, in quarters of twice the operation's usual duration (0-50%,
   // 50-100%, 100-150%, 150-200%), and how many of those found the operation committed.
   std::array<int64_t, 4> killsByMoment{}, committedByMoment{};
@@ -41,6 +42,12 @@ struct WorkstationStats {
 
 void runWorkstation(const WorkstationConfig& config, Workload& workload, LedgerModel& model,
                     WorkstationStats& stats);
+
+// Every workstation starts an operation and all are killed at once, with no other connection
+// to the file open: the next connection reopens the file as they left it (the engine recovers
+// its log), and each operation is found committed wholly or not at all.
+void crashTogether(const std::vector<WorkstationConfig>& configs, Workload& workload,
+                   LedgerModel& model, WorkstationStats& stats, int round);
 
 // Opens a connection of the harness's own to the database (with the configured password).
 std::unique_ptr<engine::Connection> openReader(const std::string& db);
