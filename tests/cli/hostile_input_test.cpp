@@ -1,6 +1,7 @@
 // Hostile values through the automation interface, as a host (or an attacker behind one) could
 // send them to `fluxora run`: each refused request gets a clear error and changes nothing in the
 // file; each value that is merely unusual is stored exactly as given; the balances stay right.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -441,6 +442,22 @@ TEST_F(AutomationHost, RequestWithAMillionMembersIsAnswered) {
                 ->text()
                 .rfind("JSON inválido: campo repetido 'x7'", 0),
             0u);
+}
+
+// A line far past the limit is read and dropped as it comes, never held whole: a host (or a
+// broken pipe) sending a line without end cannot exhaust the workstation's memory.
+TEST_F(AutomationHost, LineFarPastTheLimitIsDroppedNotHeld) {
+  const std::string chunk(1 << 20, 'y');
+  for (int i = 0; i < 512; ++i) ASSERT_TRUE(process_->write(chunk));
+  const std::optional<std::string> r = process_->request("");
+  ASSERT_TRUE(r);
+  EXPECT_NE(r->find("Requisição longa demais."), std::string::npos) << r->substr(0, 200);
+  std::ifstream status("/proc/" + std::to_string(process_->pid()) + "/status");
+  int64_t peakKb = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) peakKb = std::stoll(line.substr(6));
+  EXPECT_LT(peakKb, 384 << 10) << "peak resident set " << peakKb << " kB for a 512 MB line";
+  EXPECT_TRUE(call(posting()).find("ok")->asBool());
 }
 
 // Amounts at the edge of the 64-bit fixed-point range: a sum or a shift that would leave it is

@@ -74,8 +74,10 @@ class RunProcess {
   pid_t pid() const { return pid_; }
 
   // Writes one request line; false when the process no longer reads.
-  bool send(const std::string& line) {
-    std::string data = line + "\n";
+  bool send(const std::string& line) { return write(line + "\n"); }
+
+  // Writes bytes as they are (part of a line, or several).
+  bool write(const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
       const ssize_t n = ::write(toChild_, data.data() + done, data.size() - done);
