@@ -46,13 +46,6 @@ std::optional<KnownEntry> LedgerModel::pick(std::mt19937_64& rng, double staleCh
   return e;
 }
 
-std::optional<KnownEntry> LedgerModel::find(int32_t id) {
-  std::lock_guard<std::mutex> lock(mu_);
-  auto it = entries_.find(id);
-  if (it == entries_.end()) return std::nullopt;
-  return it->second;
-}
-
 void LedgerModel::update(int32_t id, const std::function<void(KnownEntry&)>& change) {
   std::lock_guard<std::mutex> lock(mu_);
   auto it = entries_.find(id);

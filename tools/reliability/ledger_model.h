@@ -52,7 +52,6 @@ class LedgerModel {
   void remember(const KnownEntry& e);
   // A random entry to act on, if any; `staleChance` of the time its IdConcorrencia is off by one.
   std::optional<KnownEntry> pick(std::mt19937_64& rng, double staleChance);
-  std::optional<KnownEntry> find(int32_t id);
   void update(int32_t id, const std::function<void(KnownEntry&)>& change);
 
   void commit(const Committed& c);

@@ -122,7 +122,6 @@ class Station {
   }
 
   void answered(Request& r, const std::string& line) {
-    ++stats_.responses;
     for (const auto& s : config_.secrets) {
       if (!s.empty() && line.find(s) != std::string::npos)
         stats_.problems.push_back("a password appeared in a response to " + r.op);
@@ -151,7 +150,6 @@ class Station {
       return;
     }
     ++stats_.attempted[r.op];
-    if (isEngineBusy(numero, descricao)) ++stats_.busy;
     if (isDocumentedRefusal(numero, descricao, mensagem)) {
       ++stats_.refused[isEngineBusy(numero, descricao)
                            ? "engine busy (5) in " + r.op + ": " + descricao
@@ -220,8 +218,6 @@ void WorkstationStats::add(const WorkstationStats& o) {
     killsByMoment[i] += o.killsByMoment[i];
     committedByMoment[i] += o.committedByMoment[i];
   }
-  busy += o.busy;
-  responses += o.responses;
 }
 
 std::unique_ptr<engine::Connection> openReader(const std::string& db) {

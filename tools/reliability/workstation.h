@@ -35,8 +35,6 @@ struct WorkstationStats {
   // Kills by when they came, in quarters of twice the operation's usual duration (0-50%,
   // 50-100%, 100-150%, 150-200%), and how many of those found the operation committed.
   std::array<int64_t, 4> killsByMoment{}, committedByMoment{};
-  int64_t busy = 0;
-  int64_t responses = 0;
   void add(const WorkstationStats& o);
 };
 
