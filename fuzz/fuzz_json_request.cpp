@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const json::Value* op = request->find("op");
     if (op && op->type() == json::Value::Type::String && op->text() == "InicializarFX") return 0;
   }
+  if (fuzzing::unboundedQuery(line)) return 0;
   const std::string response = cli::answer(ctx, line);
   const auto r = json::parse(response, error);
   check(r.has_value() && r->type() == json::Value::Type::Object);

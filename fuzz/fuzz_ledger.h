@@ -60,4 +60,15 @@ struct FuzzLedger {
   }
 };
 
+// What a read-only query may still do is take time and memory; a query that asks for more rows
+// or bytes than a host could want is left out of the search, so the fuzzer looks for writes
+// and faults rather than for slow queries.
+inline bool unboundedQuery(const std::string& sql) {
+  std::string lower;
+  for (char c : sql) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* word : {"recursive", "randomblob", "zeroblob", "printf", "format", "replace"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
 }  // namespace fluxora::fuzzing

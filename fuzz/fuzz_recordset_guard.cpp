@@ -32,16 +32,6 @@ std::set<std::string> files(const std::string& dir) {
   return names;
 }
 
-// What a read-only query may still do is take time and memory; a query that asks for more rows
-// or bytes than a host could want is left out of the search, so the fuzzer looks for writes.
-bool unbounded(const std::string& sql) {
-  std::string lower;
-  for (char c : sql) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const char* word : {"recursive", "randomblob", "zeroblob", "printf", "format", "replace"})
-    if (lower.find(word) != std::string::npos) return true;
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -51,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int32_t tipo = int32_t{1} << (data[0] % 5);  // 1, 2, 4, 8, 16
   const std::string sql(reinterpret_cast<const char*>(data) + 1, size - 1);
-  if (unbounded(sql)) return 0;
+  if (fuzzing::unboundedQuery(sql)) return 0;
   try {
     ledger.fx.AbrirRecordsetFX(sql, tipo);
   } catch (const FluxoraError&) {
