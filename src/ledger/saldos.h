@@ -42,6 +42,11 @@ SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::str
                                           const std::string& recDesp, const std::string& centro,
                                           int32_t parceiro);
 
+// The most index look-ups one balance of the calling thread takes before it sums the rest of its
+// rows one by one (a bound for very deep code chains; both ways give the same result). Returns
+// the previous limit; tests lower it to cover the row-by-row way.
+int limitarBuscasPorSaldo(int limite);
+
 // True when the balances in force just before `novaChave` (leaving `chaveAntiga` aside) equal
 // the five given ones. An engine failure is stamped "em Module1.VerificarApos".
 bool VerificarApos(engine::Connection& db, const std::string& novaChave,
