@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <unordered_map>
 
 #include "fluxora/errors.h"
 #include "frame/engine.h"
@@ -35,8 +36,48 @@ namespace {
   throw FluxoraError(code, description);
 }
 
+// Prepared statements kept for reuse, by text: an operation runs the same few statements (the
+// balance look-ups above all) many times, and preparing costs more than running them.
+class StatementCache {
+ public:
+  // Takes a statement back: reset (so it holds no read open) and unbound. False when the cache is
+  // closed or full, and the caller finalizes it.
+  bool keep(sqlite3_stmt* s) {
+    if (closed_ || kept_ >= kMaxKept) return false;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    free_[sqlite3_sql(s)].push_back(s);
+    ++kept_;
+    return true;
+  }
+  sqlite3_stmt* take(const std::string& text) {
+    auto it = free_.find(text);
+    if (it == free_.end() || it->second.empty()) return nullptr;
+    sqlite3_stmt* s = it->second.back();
+    it->second.pop_back();
+    --kept_;
+    return s;
+  }
+  // Finalizes what it holds; statements still in use are finalized when released.
+  void close() {
+    for (auto& [text, list] : free_)
+      for (sqlite3_stmt* s : list) sqlite3_finalize(s);
+    free_.clear();
+    closed_ = true;
+  }
+
+ private:
+  static constexpr size_t kMaxKept = 256;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> free_;
+  size_t kept_ = 0;
+  bool closed_ = false;
+};
+
 struct StatementDeleter {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  std::shared_ptr<StatementCache> cache;  // none: finalize at once
+  void operator()(sqlite3_stmt* s) const {
+    if (!cache || !cache->keep(s)) sqlite3_finalize(s);
+  }
 };
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
@@ -154,6 +195,7 @@ class SqliteConnection final : public Connection {
       // or a power loss.
       execute(Sql("PRAGMA synchronous=FULL"));
     } catch (...) {
+      cache_->close();
       sqlite3_close(db_);
       db_ = nullptr;
       throw;
@@ -168,6 +210,7 @@ class SqliteConnection final : public Connection {
         break;
       }
     }
+    cache_->close();
     sqlite3_close_v2(db_);
   }
 
@@ -240,10 +283,11 @@ class SqliteConnection final : public Connection {
 
  private:
   StatementPtr prepare(const std::string& text) {
+    if (sqlite3_stmt* kept = cache_->take(text)) return StatementPtr(kept, StatementDeleter{cache_});
     sqlite3_stmt* raw = nullptr;
     const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, nullptr);
     if (rc != SQLITE_OK) raiseEngine(db_, rc);
-    return StatementPtr(raw);
+    return StatementPtr(raw, StatementDeleter{cache_});
   }
 
   StatementPtr prepareReadOnly(const std::string& text) {
@@ -274,6 +318,7 @@ class SqliteConnection final : public Connection {
 
   sqlite3* db_ = nullptr;
   int depth_ = 0;
+  std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
 };
 
 }  // namespace

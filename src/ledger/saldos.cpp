@@ -252,6 +252,7 @@ Currency saldoDaUltima(engine::Connection& db, const char* coluna, const engine:
 SaldosAnteriores saldosAntes(engine::Connection& db, const std::string& conta,
                              const std::string& recDesp, const std::string& centro,
                              int32_t parceiro, const Limite& lim) {
+  const LeituraConsistente leitura(db);
   SaldosAnteriores s;
   s.conta = SaldoHierarquico(db, kConta, conta, lim).calcular(s.chaveConta);
   s.recDesp = SaldoHierarquico(db, kRecDesp, recDesp, lim).calcular(s.chaveRecDesp);
@@ -266,6 +267,20 @@ SaldosAnteriores saldosAntes(engine::Connection& db, const std::string& conta,
 std::string chaveOuNada(const std::string& k) { return text::trim(k); }
 
 }  // namespace
+
+LeituraConsistente::LeituraConsistente(engine::Connection& db) : db_(nullptr) {
+  if (db.depth() > 0) return;
+  db.execute(Sql("BEGIN"));
+  db_ = &db;
+}
+
+LeituraConsistente::~LeituraConsistente() {
+  if (!db_) return;
+  try {
+    db_->execute(Sql("COMMIT"));
+  } catch (...) {
+  }
+}
 
 int limitarBuscasPorSaldo(int limite) {
   const int antes = limiteBuscas;

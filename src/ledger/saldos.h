@@ -16,6 +16,20 @@
 
 namespace fluxora::ledger {
 
+// One read snapshot for the statements of its scope when the connection is outside a
+// transaction (inside one they already read one state): the look-ups of one balance never mix
+// two states, and the engine opens one read instead of one per statement.
+class LeituraConsistente {
+ public:
+  explicit LeituraConsistente(engine::Connection& db);
+  ~LeituraConsistente();
+  LeituraConsistente(const LeituraConsistente&) = delete;
+  LeituraConsistente& operator=(const LeituraConsistente&) = delete;
+
+ private:
+  engine::Connection* db_;  // null when there was nothing to open
+};
+
 // The five balances in force at a place and, per dimension, the key of the row each was taken
 // from (empty when no row qualifies, the balance then 0).
 struct SaldosAnteriores {
