@@ -20,6 +20,7 @@
 #include "estacao.h"
 #include "fluxora/fluxora.h"
 #include "frame/raise.h"
+#include "frame/session.h"
 #include "ledger/saldos.h"
 #include "ledger/verificacao.h"
 #include "razao.h"
@@ -92,20 +93,19 @@ std::string razao(const Config& c, const std::string& nome, const Forma& f,
   return path;
 }
 
-// One posting on `e` at the cut date of the ledger, timed; then taken back out (untimed) so the
-// next sample meets the same ledger.
-double lancarEDesfazer(Estacao& e, engine::Connection& manut, const Forma& f, const Codigos& c) {
+// One posting on `e` at the cut date of the ledger, timed; then taken back out (untimed, on the
+// workstation's own connection, as a second writer would empty its page cache) so the next
+// sample meets the same ledger.
+double lancarEDesfazer(Estacao& e, const Forma& f, const Codigos& c) {
   const DateTime d = dataCorte(f);
   double t = 0;
-  int32_t id = 0;
   e.executar([&](Fluxora& fx) {
     const double t0 = agora();
     const CLancamento l = fx.FazerLancamentoFX(d, d, *Currency::parse(c.valor), "BENCH", c.conta,
                                                c.tipo, c.centro, c.parceiro);
     t = agora() - t0;
-    id = l.Id();
+    desfazerLancamento(requireDatabase(FX_ERRO_NAO_INICIALIZADO), l.Id());
   });
-  desfazerLancamento(manut, id);
   return t;
 }
 
@@ -151,12 +151,12 @@ void historia(const Config& c) {
     leitura[k->nome].resize(rs.size());
     linhaALinha[k->nome].resize(rs.size());
   }
-  for (Razao& r : rs) lancarEDesfazer(*r.e, *r.manut, r.f, lancamentoFolha());  // warm-up
+  for (Razao& r : rs) lancarEDesfazer(*r.e, r.f, lancamentoFolha());  // warm-up
   for (int s = 0; s < amostras; ++s)
     for (const Codigos* k : tipos)
       for (size_t i = 0; i < rs.size(); ++i) {
         Razao& r = rs[i];
-        lanc[k->nome][i].push_back(lancarEDesfazer(*r.e, *r.manut, r.f, *k));
+        lanc[k->nome][i].push_back(lancarEDesfazer(*r.e, r.f, *k));
         auto ler = [&] {
           const double t0 = agora();
           ledger::ParQrySerialESaldos(*r.manut, k->parceiro, k->centro, k->conta, k->tipo,
@@ -194,9 +194,9 @@ void deslocamento(const Config& c) {
   conferir(*manut, path);
   Estacao e(path, "");
   const std::string depoisDoCorte = dataCorte(f).yyyymmdd() + "999999999";
+  // The same rows' five balances moved by a constant, in a transaction of their own, on the
+  // workstation's connection.
   auto bruto = [&](int64_t k) {
-    const double t0 = agora();
-    manut->beginLevel();
     Sql sql("UPDATE Lancamentos SET ");
     const char* cols[] = {"SaldoConta", "SaldoRecDesp", "SaldoCentroCusto", "SaldoParceiroComl",
                           "SaldoGlobal"};
@@ -206,15 +206,22 @@ void deslocamento(const Config& c) {
     }
     sql << " WHERE DataId > ";
     sql.bind(depoisDoCorte);
-    manut->execute(sql);
-    manut->commitLevel();
-    return agora() - t0;
+    double t = 0;
+    e.executar([&](Fluxora&) {
+      engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+      const double t0 = agora();
+      db.beginLevel();
+      db.execute(sql);
+      db.commitLevel();
+      t = agora() - t0;
+    });
+    return t;
   };
   std::vector<double> lanc, upd;
   const int amostras = c.quick ? 3 : 7;
-  lancarEDesfazer(e, *manut, f, lancamentoFolha());
+  lancarEDesfazer(e, f, lancamentoFolha());
   for (int s = 0; s < amostras; ++s) {
-    lanc.push_back(lancarEDesfazer(e, *manut, f, lancamentoFolha()));
+    lanc.push_back(lancarEDesfazer(e, f, lancamentoFolha()));
     upd.push_back(bruto(1));
     upd.push_back(bruto(-1));
   }
@@ -293,12 +300,12 @@ void cifra(const Config& c) {
   Estacao ePlano(plano, ""), eCifrado(cifrado, senha);
   std::vector<double> tp, tc;
   const int amostras = c.quick ? 15 : 61;
-  lancarEDesfazer(ePlano, *mPlano, f, lancamentoFolha());
-  lancarEDesfazer(eCifrado, *mCifrado, f, lancamentoFolha());
+  lancarEDesfazer(ePlano, f, lancamentoFolha());
+  lancarEDesfazer(eCifrado, f, lancamentoFolha());
   for (int s = 0; s < amostras; ++s) {
     const Codigos& k = s % 2 ? lancamentoFolha() : lancamentoIntermediario();
-    tp.push_back(lancarEDesfazer(ePlano, *mPlano, f, k));
-    tc.push_back(lancarEDesfazer(eCifrado, *mCifrado, f, k));
+    tp.push_back(lancarEDesfazer(ePlano, f, k));
+    tc.push_back(lancarEDesfazer(eCifrado, f, k));
   }
   std::printf("| rows | plain file | encrypted file |\n|---|---|---|\n");
   std::printf("| %s | %.0f postings/s | %.0f postings/s |\n\n", milhares(f.antes + f.depois).c_str(),
@@ -338,12 +345,19 @@ Contagem rodada(const std::string& path, int processos, double segundos) {
 void estacoes(const Config& c) {
   std::printf("\n## Workstations posting to one file\n\n");
   const Forma f{c.quick ? 5000 : 20000, 100, 100};
-  const std::string path = razao(c, "estacoes-" + std::to_string(f.antes), f);
+  const std::string modelo = razao(c, "estacoes-" + std::to_string(f.antes), f);
+  const std::string path = c.dir + "/estacoes-rodada.db";
   const double segundos = c.quick ? 2 : 5;
+  // Every round starts from the same ledger.
+  auto deNovo = [&](int processos) {
+    for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(path + ext);
+    std::filesystem::copy_file(modelo, path);
+    return rodada(path, processos, segundos);
+  };
   std::vector<Contagem> um, quatro;
   for (int r = 0; r < (c.quick ? 1 : 2); ++r) {
-    um.push_back(rodada(path, 1, segundos));
-    quatro.push_back(rodada(path, 4, segundos));
+    um.push_back(deNovo(1));
+    quatro.push_back(deNovo(4));
   }
   auto taxa = [](const std::vector<Contagem>& v) {
     double t = 0;

@@ -4,7 +4,10 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <unordered_map>
 
 #include "fluxora/errors.h"
@@ -185,8 +188,12 @@ class SqliteConnection final : public Connection {
       if (!o.password.empty()) {
         const int krc = sqlite3_key(db_, o.password.data(), static_cast<int>(o.password.size()));
         if (krc != SQLITE_OK) raiseEngine(db_, krc);
+        // The page size of a plain file: the engine's smaller default for encrypted files makes
+        // every look-up read and decrypt more pages.
+        execute(Sql("PRAGMA cipher_page_size = 4096"));
       }
-      sqlite3_busy_timeout(db_, o.busyTimeoutMs);
+      busyTimeout_ = std::chrono::milliseconds(o.busyTimeoutMs);
+      sqlite3_busy_handler(db_, &SqliteConnection::waitForTurn, this);
       sqlite3_extended_result_codes(db_, 0);
       // Reading the schema proves the password: a wrong one fails here with the engine's error.
       execute(Sql("SELECT count(*) FROM sqlite_master"));
@@ -316,8 +323,22 @@ class SqliteConnection final : public Connection {
     return stmt;
   }
 
+  // Waits for another workstation's lock in short steps, up to the busy timeout. The engine's
+  // own waiting sleeps up to 100 ms at a time, which leaves the file idle while the writers of
+  // several workstations queue for it; here a waiter looks again within a fifth of a millisecond.
+  static int waitForTurn(void* self, int attempts) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0) c->busySince_ = now;
+    if (now - c->busySince_ >= c->busyTimeout_) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(25 << std::min(attempts, 3)));
+    return 1;
+  }
+
   sqlite3* db_ = nullptr;
   int depth_ = 0;
+  std::chrono::steady_clock::duration busyTimeout_{};
+  std::chrono::steady_clock::time_point busySince_{};
   std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
 };
 
