@@ -32,7 +32,8 @@ const json::Value* member(const json::Value& req, const char* key) {
 }
 
 [[noreturn]] void badParam(const char* key, const char* expected) {
-  throw RequestError{std::string("Parâmetro '") + key + "' inválido: esperava " + expected + "."};
+  throw RequestError{std::string("Tipos incompatíveis: parâmetro '") + key + "' inválido, esperava " +
+                     expected + "."};
 }
 
 }  // namespace
@@ -68,7 +69,7 @@ std::string answer(AutomationContext& ctx, const std::string& line) {
   } catch (const FluxoraError& e) {
     return json::dump(failure(e.numero(), e.descricao(), e.origem(), mensagem));
   } catch (const RequestError& e) {
-    return json::dump(failure(kBadRequest, e.descricao, "fluxora run", ""));
+    return json::dump(failure(e.numero, e.descricao, "fluxora run", ""));
   } catch (const std::exception& e) {
     return json::dump(failure(51, std::string("Erro interno: ") + e.what(), "fluxora run", ""));
   }

@@ -24,9 +24,11 @@ struct RegisterOp {
   RegisterOp(const char* name, OpHandler handler);
 };
 
-// A request value that cannot be turned into its parameter (wrong JSON type, bad text).
+// A request value that cannot be turned into its parameter (wrong JSON type, bad text): the
+// platform's type mismatch (13), as an Automation host would get it.
 struct RequestError {
   std::string descricao;
+  int32_t numero = 13;
 };
 
 // Answers one request line; never throws.

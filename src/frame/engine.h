@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,6 +36,16 @@ class Sql {
   Sql& bind(Value v) {
     text_ += '?';
     params_.push_back(std::move(v));
+    return *this;
+  }
+  // Appends "(?, ?, ...)" binding each value in turn.
+  Sql& values(std::initializer_list<Value> vs) {
+    text_ += '(';
+    for (const Value& v : vs) {
+      if (text_.back() != '(') text_ += ", ";
+      bind(v);
+    }
+    text_ += ')';
     return *this;
   }
   Sql& append(const Sql& other) {

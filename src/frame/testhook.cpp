@@ -12,7 +12,9 @@ Hook& current() {
 void install(Hook hook) { current() = std::move(hook); }
 
 void reach(const char* point) {
-  if (current()) current()(point);
+  if (!current()) return;
+  const Hook hook = current();  // a copy: the hook may remove itself while it runs
+  hook(point);
 }
 
 }  // namespace fluxora::testhook

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "frame/raise.h"
+#include "frame/testhook.h"
 #include "frame/text.h"
 #include "model/schema.h"
 
@@ -296,11 +297,14 @@ SerialESaldos ParQrySerialESaldos(engine::Connection& db, int32_t parceiro,
                                   const std::string& centro, const std::string& conta,
                                   const std::string& recDesp, DateTime data) {
   SerialESaldos r;
+  Limite lim{data.yyyymmdd() + "999999999", true, ""};
+  r.saldos = saldosAntes(db, conta, recDesp, centro, parceiro, lim);
+  // Read outside any transaction, the serial and the balances may come from different moments;
+  // the claim of the serial and VerificarApos inside the operation's transaction catch that.
+  testhook::reach("saldos.antes-do-serial");
   auto cur = db.open(Sql("SELECT Serial FROM Serial"));
   if (!cur->next()) throw FluxoraError(3021, "Nenhum registro atual.");
   r.serial = static_cast<int32_t>(cur->integer(0));
-  Limite lim{data.yyyymmdd() + "999999999", true, ""};
-  r.saldos = saldosAntes(db, conta, recDesp, centro, parceiro, lim);
   return r;
 }
 

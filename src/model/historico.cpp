@@ -74,8 +74,9 @@ Sql adjustedIfPresent(const char* column, const char* presence, int64_t cents) {
   return sql;
 }
 
-// The values a new entry (or transfer half) shares in both forms drawn from operation values.
-void newEntryValues(HistoryRow& row, const CLancamento& e) {
+// The values a new entry (or transfer half) shares in both forms drawn from operation values;
+// `historico` is the text as written to the entry's row.
+void newEntryValues(HistoryRow& row, const CLancamento& e, const std::string& historico) {
   row.value("Id", int64_t{e.Id()})
       .value("CodConta", e.CodConta())
       .value("Documento", textOrNull(e.Documento()))
@@ -83,7 +84,7 @@ void newEntryValues(HistoryRow& row, const CLancamento& e) {
       .value("Data", dateValue(e.Data()))
       .value("DataReferencia", dateValue(e.DataReferencia()))
       .value("DataVencimento", dateValue(e.DataVencimento()))
-      .value("Historico", e.Historico())
+      .value("Historico", historico)
       .value("DataId", e.DataId())
       .value("SaldoGlobal", amountValue(e.SaldoGlobal()))
       .value("SaldoConta", amountValue(e.SaldoConta()))
@@ -125,7 +126,7 @@ Sql formaLancamento(const CLancamento& e) {
   const bool centro = !e.CodCentroCusto().empty();
   const bool parceiro = e.IdParceiroComl() != 0;
   HistoryRow row(kInclusao);
-  newEntryValues(row, e);
+  newEntryValues(row, e, e.Historico());
   row.value("CodRecDesp", e.CodRecDesp())
       .expr("DesMovimentacao", "t.DesMovimentacao")
       .value("CodCentroCusto", textOrNull(e.CodCentroCusto()))
@@ -201,9 +202,9 @@ Sql formaTransferencia(int32_t id, Acao acao, const OpcoesTransferencia& o) {
   return row.build(from);
 }
 
-Sql formaTransferenciaNova(const CLancamento& m) {
+Sql formaTransferenciaNova(const CLancamento& m, const std::string& historico) {
   HistoryRow row(kInclusao);
-  newEntryValues(row, m);
+  newEntryValues(row, m, historico);
   row.value("Transferencia", int64_t{m.Transferencia()})
       .value("CodRecDesp", schema::kTransferType)
       .value("DesMovimentacao", schema::kTransferTypeName)

@@ -38,8 +38,9 @@ struct OpcoesTransferencia {
 engine::Sql formaTransferencia(int32_t id, Acao acao, const OpcoesTransferencia& opcoes = {});
 
 // Transfer form from the values of a half just written (making a transfer), drawn from the
-// usable row of its account.
-engine::Sql formaTransferenciaNova(const CLancamento& metade);
+// usable row of its account. `historico` is the half's text as written: a transfer keeps its
+// case, which the entry object's own write would turn to upper case.
+engine::Sql formaTransferenciaNova(const CLancamento& metade, const std::string& historico);
 
 }  // namespace fluxora::historico
 

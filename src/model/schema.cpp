@@ -3,6 +3,7 @@
 #include <string>
 
 #include "frame/password.h"
+#include "frame/transaction.h"
 
 namespace fluxora::schema {
 
@@ -86,18 +87,14 @@ std::string ddl() {
 void create(engine::Connection& db) {
   const std::string all = ddl();
   size_t start = 0;
-  db.beginLevel();
-  try {
-    while (start < all.size()) {
-      const size_t end = all.find(";\n", start);
-      db.execute(engine::Sql(all.substr(start, end - start)));
-      start = end + 2;
-    }
-    db.commitLevel();
-  } catch (...) {
-    db.rollbackLevel();
-    throw;
+  CDaoTrans trans(db);
+  trans.BegTrans();
+  while (start < all.size()) {
+    const size_t end = all.find(";\n", start);
+    db.execute(engine::Sql(all.substr(start, end - start)));
+    start = end + 2;
   }
+  trans.ComTrans();
 }
 
 void addSampleMasterData(engine::Connection& db) {
@@ -136,49 +133,28 @@ void addSampleMasterData(engine::Connection& db) {
       {2, "FORNECEDOR BETA S.A.", "CAMPINAS"},
       {3, "CLIENTE GAMA ME", "MATRIZ"},
   };
-  db.beginLevel();
-  try {
-    for (const auto& a : kAccounts) {
-      engine::Sql sql("INSERT INTO Contas (Codigo, DesConta) VALUES (");
-      sql.bind(a.code) << ", ";
-      sql.bind(a.name) << ")";
-      db.execute(sql);
-    }
-    for (const auto& t : kTypes) {
-      engine::Sql sql("INSERT INTO TiposMovimentacoes (Codigo, DesMovimentacao, Tipo) VALUES (");
-      sql.bind(t.code) << ", ";
-      sql.bind(t.name) << ", ";
-      sql.bind(t.tipo == 0 ? engine::nullValue() : engine::Value(int64_t{t.tipo})) << ")";
-      db.execute(sql);
-    }
-    for (const auto& c : kCentres) {
-      engine::Sql sql("INSERT INTO CentrosDeCusto (Codigo, DesCentroDeCusto) VALUES (");
-      sql.bind(c.code) << ", ";
-      sql.bind(c.name) << ")";
-      db.execute(sql);
-    }
-    for (const auto& p : kPartners) {
-      engine::Sql sql("INSERT INTO ParceirosComerciais (Id, Nome, Filial) VALUES (");
-      sql.bind(int64_t{p.id}) << ", ";
-      sql.bind(p.name) << ", ";
-      sql.bind(p.branch) << ")";
-      db.execute(sql);
-    }
-    db.commitLevel();
-  } catch (...) {
-    db.rollbackLevel();
-    throw;
+  CDaoTrans trans(db);
+  trans.BegTrans();
+  using engine::Sql;
+  for (const auto& a : kAccounts)
+    db.execute(Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ").values({a.code, a.name}));
+  for (const auto& t : kTypes) {
+    const engine::Value tipo = t.tipo == 0 ? engine::nullValue() : engine::Value(int64_t{t.tipo});
+    db.execute(Sql("INSERT INTO TiposMovimentacoes (Codigo, DesMovimentacao, Tipo) VALUES ")
+                   .values({t.code, t.name, tipo}));
   }
+  for (const auto& c : kCentres)
+    db.execute(Sql("INSERT INTO CentrosDeCusto (Codigo, DesCentroDeCusto) VALUES ").values({c.code, c.name}));
+  for (const auto& p : kPartners)
+    db.execute(Sql("INSERT INTO ParceirosComerciais (Id, Nome, Filial) VALUES ")
+                   .values({int64_t{p.id}, p.name, p.branch}));
+  trans.ComTrans();
 }
 
 void addUser(engine::Connection& db, int32_t id, const std::string& login,
              const std::string& password, const std::string& name) {
-  engine::Sql sql("INSERT OR REPLACE INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES (");
-  sql.bind(int64_t{id}) << ", ";
-  sql.bind(login) << ", ";
-  sql.bind(password::hash(password)) << ", 0, ";
-  sql.bind(name) << ")";
-  db.execute(sql);
+  db.execute(engine::Sql("INSERT OR REPLACE INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
+                 .values({int64_t{id}, login, password::hash(password), int64_t{0}, name}));
 }
 
 }  // namespace fluxora::schema

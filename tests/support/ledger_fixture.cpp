@@ -34,6 +34,16 @@ void createLedger(const std::string& path) {
   schema::addUser(*db, 1, kLogin, kSenha, "USUÁRIO DE TESTE");
 }
 
+FluxoraError refusalOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const FluxoraError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "the operation was accepted";
+  return FluxoraError(0, "");
+}
+
 DateTime D(int y, int m, int d, int hh, int mi, int ss) {
   auto v = DateTime::fromCivil(y, m, d, hh, mi, ss);
   if (!v) throw std::runtime_error("data impossível no teste");

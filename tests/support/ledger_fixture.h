@@ -31,6 +31,9 @@ inline const char* const kSenha = "senha-de-teste";
 // Creates a database with the schema, the sample master data and one user (kLogin/kSenha).
 void createLedger(const std::string& path);
 
+// The error `f` raised; fails the test when it raised none.
+FluxoraError refusalOf(const std::function<void()>& f);
+
 // Builds a date, failing the test on an impossible one.
 DateTime D(int y, int m, int d, int hh = 0, int mi = 0, int ss = 0);
 // Parses an amount, failing the test on bad text.

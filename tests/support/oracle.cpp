@@ -1,0 +1,65 @@
+#include "support/oracle.h"
+
+#include <cctype>
+
+namespace fluxora::testing {
+
+namespace {
+struct Row {
+  int64_t id;
+  std::string key, conta, tipo, centro;
+  bool hasCentre, hasPartner, counts;
+  int64_t partner, valor;
+  int64_t stored[5];
+};
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+bool beginsWith(const std::string& s, const std::string& p) {
+  return lower(s).compare(0, p.size(), lower(p)) == 0 && s.size() >= p.size();
+}
+}  // namespace
+
+std::vector<OracleDifference> recomputeFromScratch(engine::Connection& db) {
+  std::vector<Row> rows;
+  auto cur = db.open(engine::Sql(
+      "SELECT Id, DataId, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor, Realizado, "
+      "SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal FROM Lancamentos"));
+  while (cur->next()) {
+    Row r;
+    r.id = cur->integer(0);
+    r.key = cur->text(1);
+    r.conta = cur->text(2);
+    r.tipo = cur->text(3);
+    r.hasCentre = !cur->isNull(4);
+    r.centro = r.hasCentre ? cur->text(4) : "";
+    r.hasPartner = !cur->isNull(5);
+    r.partner = r.hasPartner ? cur->integer(5) : 0;
+    r.valor = cur->integer(6);
+    r.counts = cur->text(7) != "N";
+    for (int k = 0; k < 5; ++k) r.stored[k] = cur->integer(8 + k);
+    rows.push_back(r);
+  }
+  static const char* const kColumns[5] = {"SaldoConta", "SaldoRecDesp", "SaldoCentroCusto",
+                                          "SaldoParceiroComl", "SaldoGlobal"};
+  std::vector<OracleDifference> out;
+  for (const Row& r : rows) {
+    int64_t expected[5] = {0, 0, 0, 0, 0};
+    for (const Row& x : rows) {
+      if (!x.counts || x.key > r.key) continue;
+      if (beginsWith(x.conta, r.conta)) expected[0] += x.valor;
+      const bool transfer = lower(x.tipo) == "001";
+      if (beginsWith(x.tipo, r.tipo) && (!transfer || lower(r.tipo) == "001")) expected[1] += x.valor;
+      if (r.hasCentre && x.hasCentre && beginsWith(x.centro, r.centro)) expected[2] += x.valor;
+      if (r.hasPartner && x.hasPartner && x.partner == r.partner) expected[3] += x.valor;
+      expected[4] += x.valor;
+    }
+    for (int k = 0; k < 5; ++k)
+      if (expected[k] != r.stored[k]) out.push_back({r.id, kColumns[k], r.stored[k], expected[k]});
+  }
+  return out;
+}
+
+}  // namespace fluxora::testing
