@@ -1,7 +1,7 @@
 // fluxora_bench: builds ledgers of growing size on real database files and measures the
 // operations side by side, printing each figure and each ratio with the ledger sizes.
 //
-//   fluxora_bench [--quick] [--dir DIR] [--only historia,deslocamento,verificacao,cifra,estacoes]
+//   fluxora_bench [--quick] [--dir DIR] [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]
 //
 // Samples of the things compared are taken in turns (A, B, A, B...), so that the drift of a
 // shared machine falls on both sides of a ratio.
@@ -19,6 +19,7 @@
 
 #include "estacao.h"
 #include "fluxora/fluxora.h"
+#include "fluxora/transferencia.h"
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "ledger/saldos.h"
@@ -183,6 +184,98 @@ void historia(const Config& c) {
     meta(std::string("posting, ") + k->nome + ", " + milhares(rs.back().f.antes) + " vs " +
              milhares(rs.front().f.antes) + " rows before",
          mediana(lanc[k->nome].back()) / mediana(lanc[k->nome].front()), 2.0, true);
+}
+
+// Every operation of the facade against the history before it, on the codes of a top-level
+// account, type and centre without rows of their own (the costliest balances to read). Each
+// sample leaves the ledger as it found it: a posting is deleted, a transfer is deleted, a
+// reversal's two rows are taken out by the bench aid.
+void operacoes(const Config& c) {
+  std::printf("\n## Every operation against the history before it (100 rows after the entry)\n\n");
+  const std::vector<int64_t> tamanhos =
+      c.quick ? std::vector<int64_t>{2000, 20000} : std::vector<int64_t>{2000, 200000};
+  const int amostras = c.quick ? 7 : 25;
+  const Codigos& k = lancamentoTopo();
+  const char* nomes[] = {"FazerLancamentoFX", "ExcluirLancamentoFX", "FazerTransferenciaFX",
+                         "ExcluirLancamentoFX (transfer)", "EstornarLancamentoFX",
+                         "EstornarLancamentoFX (transfer)"};
+  constexpr int kOps = 6;
+  struct Razao {
+    Forma f;
+    std::unique_ptr<Estacao> e;
+    std::vector<double> t[kOps];
+  };
+  std::vector<Razao> rs;
+  for (int64_t n : tamanhos) {
+    Razao r;
+    r.f = Forma{n, 100, 100};
+    r.e = std::make_unique<Estacao>(razao(c, "historia-" + std::to_string(n), r.f), "");
+    rs.push_back(std::move(r));
+  }
+  auto cronometrar = [](std::vector<double>& v, const std::function<void()>& f) {
+    const double t0 = agora();
+    f();
+    v.push_back(agora() - t0);
+  };
+  for (int s = 0; s <= amostras; ++s)
+    for (Razao& r : rs)
+      r.e->executar([&](Fluxora& fx) {
+        const DateTime d = dataCorte(r.f);
+        std::vector<double> descarte[kOps];
+        std::vector<double>* t = s == 0 ? descarte : r.t;  // the first round warms up
+        auto lancar = [&] {
+          return fx.FazerLancamentoFX(d, d, *Currency::parse(k.valor), "BENCH", k.conta, k.tipo,
+                                      k.centro, k.parceiro);
+        };
+        CLancamento l;
+        cronometrar(t[0], [&] { l = lancar(); });
+        cronometrar(t[1], [&] { fx.ExcluirLancamentoFX(l.Id(), l.IdConcorrencia()); });
+        CTransferencia pedido;
+        pedido.CodContaOrigem("4.01.01");
+        pedido.CodContaDestino("1.01.01");
+        pedido.Valor(*Currency::parse("250.00"));
+        pedido.DataDaTransferencia(d);
+        pedido.HistoricoSaida("BENCH SAIDA");
+        pedido.HistoricoEntrada("BENCH ENTRADA");
+        std::vector<CLancamento> par;
+        cronometrar(t[2], [&] { par = fx.FazerTransferenciaFX(pedido); });
+        cronometrar(t[3], [&] { fx.ExcluirLancamentoFX(par[0].Id(), par[0].IdConcorrencia()); });
+        engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+        auto desfazerDesde = [&](int32_t primeiro) {  // the rows from `primeiro` on
+          auto cur = db.open(Sql("SELECT max(Id) FROM Lancamentos"));
+          cur->next();
+          const int32_t ultimo = static_cast<int32_t>(cur->integer(0));
+          cur.reset();
+          for (int32_t id = ultimo; id >= primeiro; --id) desfazerLancamento(db, id);
+        };
+        l = lancar();
+        cronometrar(t[4], [&] { fx.EstornarLancamentoFX("ESTORNO BENCH", l.Id(), l.IdConcorrencia()); });
+        desfazerDesde(l.Id());
+        par = fx.FazerTransferenciaFX(pedido);
+        cronometrar(t[5], [&] {
+          fx.EstornarLancamentoFX("ESTORNO BENCH", par[0].Id(), par[0].IdConcorrencia());
+        });
+        desfazerDesde(par[0].Id());
+      });
+  std::printf("| operation |");
+  for (const Razao& r : rs) std::printf(" %s rows before |", milhares(r.f.antes).c_str());
+  std::printf(" ratio |\n|---|");
+  for (size_t i = 0; i <= rs.size(); ++i) std::printf("---|");
+  std::printf("\n");
+  for (int o = 0; o < kOps; ++o) {
+    std::printf("| %s |", nomes[o]);
+    for (const Razao& r : rs) std::printf(" %s |", ms(mediana(r.t[o])).c_str());
+    std::printf(" %.2fx |\n", mediana(rs.back().t[o]) / mediana(rs.front().t[o]));
+  }
+  std::printf("\n");
+  for (int o = 0; o < kOps; ++o)
+    meta(std::string(nomes[o]) + ", " + milhares(rs.back().f.antes) + " vs " +
+             milhares(rs.front().f.antes) + " rows before",
+         mediana(rs.back().t[o]) / mediana(rs.front().t[o]), 2.0, true);
+  for (int64_t n : tamanhos) {
+    const std::string path = razao(c, "historia-" + std::to_string(n), Forma{n, 100, 100});
+    conferir(*abrir(path), path);
+  }
 }
 
 // Goal 2: the shift of the later rows costs about what the engine needs to rewrite them.
@@ -448,7 +541,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: fluxora_bench [--quick] [--dir DIR] "
-                   "[--only historia,deslocamento,verificacao,cifra,estacoes]\n");
+                   "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]\n");
       return 2;
     }
   }
@@ -457,6 +550,7 @@ int main(int argc, char** argv) {
   std::printf("# Fluxora benchmarks%s (ledgers in %s)\n", c.quick ? " (quick)" : "", c.dir.c_str());
   try {
     if (c.quer("historia")) historia(c);
+    if (c.quer("operacoes")) operacoes(c);
     if (c.quer("deslocamento")) deslocamento(c);
     if (c.quer("verificacao")) verificacao(c);
     if (c.quer("cifra")) cifra(c);

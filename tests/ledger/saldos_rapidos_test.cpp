@@ -12,6 +12,7 @@
 #include "ledger/saldos.h"
 #include "ledger/verificacao.h"
 #include "support/ledger_fixture.h"
+#include "support/oracle.h"
 
 namespace fluxora::testing {
 namespace {
@@ -307,30 +308,8 @@ TEST_F(SaldosRapidos, RandomPostingsKeepTheInvariant) {
     EXPECT_EQ((e.SaldoGlobal() - M(valor)).cents() + M(valor).cents(),
               scalar("SELECT SaldoGlobal FROM Lancamentos WHERE Id = " + std::to_string(e.Id())));
   }
-  std::vector<Row> rows;
-  auto cur = db.open(Sql(
-      "SELECT Id, DataId, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor, Realizado, "
-      "SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal FROM Lancamentos"));
-  while (cur->next()) {
-    Row r;
-    r.id = static_cast<int32_t>(cur->integer(0));
-    r.dataId = cur->text(1);
-    r.conta = cur->text(2);
-    r.tipo = cur->text(3);
-    if (!cur->isNull(4)) r.centro = cur->text(4);
-    r.parceiro = static_cast<int32_t>(cur->integer(5));
-    r.valor = cur->integer(6);
-    r.realizado = cur->text(7);
-    for (int d = 0; d < 5; ++d) r.saldo[d] = cur->integer(8 + d);
-    rows.push_back(r);
-  }
-  cur.reset();
-  std::vector<Row> expected = rows;
-  applyInvariant(expected);
-  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.dataId < b.dataId; });
-  for (size_t i = 0; i < rows.size(); ++i)
-    for (int d = 0; d < 5; ++d)
-      ASSERT_EQ(rows[i].saldo[d], expected[i].saldo[d]) << rows[i].dataId << " dimensão " << d;
+  for (const OracleDifference& d : recomputeFromScratch(db))
+    ADD_FAILURE() << "Id " << d.id << " " << d.column << ": " << d.stored << " != " << d.expected;
   const ledger::ResultadoVerificacao v = ledger::verificarSaldos(db);
   EXPECT_EQ(v.linhas, 150);
   EXPECT_EQ(v.linhasDivergentes, 0);
