@@ -392,7 +392,7 @@ void cifra(const Config& c) {
   conferir(*mCifrado, cifrado);
   Estacao ePlano(plano, ""), eCifrado(cifrado, senha);
   std::vector<double> tp, tc;
-  const int amostras = c.quick ? 15 : 61;
+  const int amostras = c.quick ? 15 : 201;
   lancarEDesfazer(ePlano, f, lancamentoFolha());
   lancarEDesfazer(eCifrado, f, lancamentoFolha());
   for (int s = 0; s < amostras; ++s) {
