@@ -54,6 +54,42 @@ const Previsto kMes[] = {
     {10, "-150.00", "Tarifas bancárias (lançada depois)", "1.0201", "2", "0101", 0},
 };
 
+// The rest of the month's life: a transfer, settlements of every kind, a reversal, a deletion.
+void demonstrarCorrecoes(Fluxora& fx) {
+  CTransferencia t;
+  t.CodContaOrigem("1.0201");
+  t.CodContaDestino("2.01");
+  t.Valor(*Currency::parse("3000.00"));
+  t.DataDaTransferencia(*DateTime::fromCivil(2027, 1, 16));
+  t.HistoricoSaida("Aplicação em CDB");
+  t.HistoricoEntrada("Aplicação vinda do Banco do Brasil");
+  const std::vector<CLancamento> par = fx.FazerTransferenciaFX(t);
+  std::printf("Transferência de 3.000,00 de 1.0201 para 2.01: lançamentos %d e %d.\n", par[0].Id(),
+              par[1].Id());
+
+  auto baixar = [&](int32_t id, int32_t tipo, const DateTime& data, const char* valor) {
+    Recordset rs = fx.AbrirRecordsetFX("SELECT Valor, IdConcorrencia FROM Lancamentos WHERE Id = " +
+                                       std::to_string(id));
+    CBaixa b;
+    b.IdLancamento(id);
+    b.IdConcorrencia(static_cast<int32_t>(rs.Field("IdConcorrencia").asInteger()));
+    b.TipoBaixa(tipo);
+    b.DataRealizacao(data);
+    b.ValorBaixado(valor ? *Currency::parse(valor) : rs.Field("Valor").asCurrency());
+    return fx.BaixarLancamentoFX(b);
+  };
+  baixar(3, BAIXA_TOTAL, *DateTime::fromCivil(2027, 1, 8), nullptr);
+  std::printf("Venda NF 1001 (lançamento 3) recebida em 08/01 em vez de 05/01.\n");
+  baixar(7, BAIXA_PARCIAL, *DateTime::fromCivil(2027, 1, 10), "-6100.00");
+  std::printf("Folha de pagamento (lançamento 7) paga em parte: 6.100,00 dos 6.400,00 previstos.\n");
+  baixar(13, BAIXA_NAO_REALIZADO, *DateTime::fromCivil(2027, 1, 20), nullptr);
+  std::printf("Manutenção (lançamento 13) não realizada.\n");
+  fx.EstornarLancamentoFX("Estorno: energia lançada em duplicidade", 11, 0);
+  std::printf("Energia elétrica (lançamento 11) estornada.\n");
+  fx.ExcluirLancamentoFX(18, 0);
+  std::printf("Tarifas bancárias (lançamento 18) excluídas.\n\n");
+}
+
 int demo(const std::vector<std::string>& args) {
   const Options o = parseOptions(args, {});
   const std::string path = o.positional.empty() ? "fluxora-demo.db" : o.positional[0];
@@ -78,7 +114,8 @@ int demo(const std::vector<std::string>& args) {
     fx.FazerLancamentoFX(d, d, *Currency::parse(p.valor), p.historico, p.conta, p.tipo, p.centro,
                          p.parceiro, "");
   }
-  std::printf("%zu lançamentos previstos para janeiro de 2027.\n\n", std::size(kMes));
+  std::printf("%zu lançamentos previstos para janeiro de 2027.\n", std::size(kMes));
+  demonstrarCorrecoes(fx);
 
   auto db = openForMaintenance(path);
   std::printf("Razão geral:\n");

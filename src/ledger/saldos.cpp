@@ -6,6 +6,7 @@
 #include "frame/raise.h"
 #include "frame/testhook.h"
 #include "frame/text.h"
+#include "ledger/pertinencia.h"
 #include "model/schema.h"
 
 namespace fluxora::ledger {
@@ -339,29 +340,10 @@ bool VerificarApos(engine::Connection& db, const std::string& novaChave,
 
 void deslocarSaldosPosteriores(engine::Connection& db, const Dimensoes& d, int64_t cents,
                                const std::string& chave, bool incluiChave) {
-  // A row belongs to a dimension of the entry when the row's code is a prefix of the entry's.
-  auto prefixCase = [&](Sql& sql, const char* saldo, const char* coluna, const std::string& code) {
-    sql << saldo << " = " << saldo << " + CASE WHEN substr(";
-    sql.bind(code) << ", 1, length(" << coluna << ")) = " << coluna << " THEN ";
-    sql.bind(cents) << " ELSE 0 END, ";
-  };
+  Sql valor;
+  valor.bind(cents);
   Sql sql("UPDATE Lancamentos SET ");
-  prefixCase(sql, "SaldoConta", "CodConta", d.conta);
-  if (ehTipoTransferencia(d.recDesp)) {
-    sql << "SaldoRecDesp = SaldoRecDesp + CASE WHEN CodRecDesp = ";
-    sql.bind(schema::kTransferType) << " THEN ";
-    sql.bind(cents) << " ELSE 0 END, ";
-  } else {
-    prefixCase(sql, "SaldoRecDesp", "CodRecDesp", d.recDesp);
-  }
-  if (!d.centro.empty()) prefixCase(sql, "SaldoCentroCusto", "CodCentroCusto", d.centro);
-  if (d.parceiro != 0) {
-    sql << "SaldoParceiroComl = SaldoParceiroComl + CASE WHEN IdParceiroComl = ";
-    sql.bind(int64_t{d.parceiro}) << " THEN ";
-    sql.bind(cents) << " ELSE 0 END, ";
-  }
-  sql << "SaldoGlobal = SaldoGlobal + ";
-  sql.bind(cents);
+  sql.append(acrescimosNasDimensoes(d, valor));
   sql << (incluiChave ? " WHERE DataId >= " : " WHERE DataId > ");
   sql.bind(chave);
   db.execute(sql);

@@ -189,9 +189,8 @@ Sql formaTransferencia(int32_t id, Acao acao, const OpcoesTransferencia& o) {
       .expr("IdParceiroComl", "NULL")
       .expr("NomeParceiro", "NULL")
       .expr("Filial", "NULL")
-      .copied({"Documento", "Valor", "Data"});
-  if (!o.semValorPagoEDatas) row.copied({"ValorPago", "DataReferencia", "DataVencimento"});
-  row.copied({"Historico", "Estorno", "DataId"})
+      .copied({"Documento", "Valor", "Data", "ValorPago", "DataReferencia", "DataVencimento",
+               "Historico", "Estorno", "DataId"})
       .expr("SaldoConta", adjusted("SaldoConta", o.ajusteCents))
       .expr("SaldoRecDesp", adjusted("SaldoRecDesp", o.ajusteCents))
       .expr("SaldoGlobal", adjusted("SaldoGlobal", o.ajusteCents))

@@ -33,7 +33,6 @@ engine::Sql formaCompleta(int32_t id, Acao acao, int64_t ajusteCents = 0);
 struct OpcoesTransferencia {
   int64_t ajusteCents = 0;             // added to SaldoConta, SaldoRecDesp and SaldoGlobal
   bool exigeContaNaoExcluida = false;  // draw it only while the account is not removed
-  bool semValorPagoEDatas = false;     // leave ValorPago, DataReferencia, DataVencimento out
 };
 engine::Sql formaTransferencia(int32_t id, Acao acao, const OpcoesTransferencia& opcoes = {});
 

@@ -1,19 +1,45 @@
+// The settlement dispatcher: loads the entry in the version the host saw, refuses what is no
+// longer an open forecast, validates the request and hands it to its settlement.
+#include "corrections/versao.h"
 #include "facade/operations.h"
 #include "frame/raise.h"
 #include "frame/session.h"
+#include "settlement/baixa_internal.h"
 
-namespace fluxora {
+namespace fluxora::settlement {
 
-// Not built yet: settlement arrives with its subsystem.
-bool CBaixa::Validar() const { RaiseError(FX_ERRO_BAIXA, "Operação ainda não disponível."); }
+namespace {
 
-namespace settlement {
-std::shared_ptr<CLancamento> BaixarLancamento(CBaixa&) {
-  return withStamp("em Fluxora.BaixarLancamentoFX", []() -> std::shared_ptr<CLancamento> {
-    requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-    RaiseError(FX_ERRO_BAIXA, "Operação ainda não disponível.");
+void encaminhar(CBaixa& baixa) {
+  if (baixa.Lancamento()->Transferencia() != 0) return BaixaDeTransferencia(baixa);
+  switch (baixa.TipoBaixa()) {
+    case BAIXA_NAO_REALIZADO:
+      return BaixarNaoRealizado(baixa);
+    case BAIXA_TOTAL:
+      return BaixarTotal(baixa);
+    case BAIXA_PARCIAL:
+      return BaixarParcial(baixa);
+    default:
+      // Settling nothing and answering success would tell the host the entry was settled.
+      RaiseError(FX_ERRO_BAIXA, "Tipo de baixa inválido.");
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<CLancamento> BaixarLancamento(CBaixa& baixa) {
+  return withStamp("em Fluxora.BaixarLancamentoFX", [&] {
+    engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+    baixa.Lancamento(std::make_shared<CLancamento>(corrections::carregarVersaoVista(
+        db, baixa.IdLancamento(), baixa.IdConcorrencia(), FX_ERRO_BAIXA,
+        "O lançamento não foi localizado ou outro usuário o alterou enquanto você o acessava. A "
+        "baixa não se realizou.")));
+    if (baixa.Lancamento()->Realizado() != "?")
+      RaiseError(FX_ERRO_JA_BAIXADO, "O lançamento já está baixado.");
+    baixa.Validar();
+    encaminhar(baixa);
+    return baixa.Lancamento();
   });
 }
-}  // namespace settlement
 
-}  // namespace fluxora
+}  // namespace fluxora::settlement

@@ -6,6 +6,7 @@
 #include <map>
 #include <random>
 
+#include "helpers/linhas.h"
 #include "helpers/operacoes.h"
 #include "support/ledger_fixture.h"
 
@@ -21,46 +22,6 @@ struct Tipo {
 const Tipo kTipos[] = {{"001", 0},   {"1", 1},     {"1.01", 1},  {"1.02", 1}, {"2", -1},
                        {"2.01", -1}, {"2.02", -1}, {"2.03", -1}, {"3", 0}};
 const char* const kCentros[] = {"", "", "01", "0101", "0102", "02", "0201"};
-
-// A stored row as the oracle needs it.
-struct Linha {
-  int32_t id = 0;
-  std::string dataId, conta, tipo, centro;
-  bool temCentro = false;
-  int64_t parceiro = 0;  // 0: none
-  int64_t valor = 0;
-  std::string realizado;
-  bool estorno = false, estornado = false;
-  int64_t transferencia = 0, idConcorrencia = 0;
-  int64_t saldos[5] = {};
-};
-
-std::map<int32_t, Linha> lerLinhas(engine::Connection& db) {
-  std::map<int32_t, Linha> linhas;
-  auto cur = db.open(engine::Sql(
-      "SELECT Id, DataId, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor, Realizado, "
-      "Estorno, Estornado, Transferencia, IdConcorrencia, SaldoConta, SaldoRecDesp, "
-      "SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal FROM Lancamentos"));
-  while (cur->next()) {
-    Linha l;
-    l.id = static_cast<int32_t>(cur->integer(0));
-    l.dataId = cur->text(1);
-    l.conta = cur->text(2);
-    l.tipo = cur->text(3);
-    l.temCentro = !cur->isNull(4);
-    l.centro = l.temCentro ? cur->text(4) : "";
-    l.parceiro = cur->isNull(5) ? 0 : cur->integer(5);
-    l.valor = cur->integer(6);
-    l.realizado = cur->text(7);
-    l.estorno = cur->integer(8) != 0;
-    l.estornado = cur->integer(9) != 0;
-    l.transferencia = cur->integer(10);
-    l.idConcorrencia = cur->integer(11);
-    for (int k = 0; k < 5; ++k) l.saldos[k] = cur->integer(12 + k);
-    linhas[l.id] = l;
-  }
-  return linhas;
-}
 
 bool comeca(const std::string& s, const std::string& prefixo) {
   return s.rfind(prefixo, 0) == 0;

@@ -1,0 +1,20 @@
+// Automation operation of settlement: the request's keys are the CBaixa property names.
+#include "automation.h"
+
+namespace fluxora::cli {
+namespace {
+
+const RegisterOp kBaixar("BaixarLancamentoFX", [](AutomationContext& ctx, const json::Value& req) {
+  CBaixa b;
+  b.TipoBaixa(intParam(req, "TipoBaixa"));
+  b.DataRealizacao(variantParam(req, "DataRealizacao"));
+  b.ValorBaixado(amountParam(req, "ValorBaixado"));
+  b.IdLancamento(intParam(req, "IdLancamento"));
+  b.IdConcorrencia(intParam(req, "IdConcorrencia"));
+  json::Value r = json::Value::object();
+  r.set("lancamento", entryJson(*ctx.fluxora.BaixarLancamentoFX(b)));
+  return r;
+});
+
+}  // namespace
+}  // namespace fluxora::cli

@@ -1,0 +1,95 @@
+// Settling a transfer: both halves together, in full (no balance moves) or as not realised (both
+// amounts leave the running balances).
+#include "corrections/versao.h"
+#include "frame/convert.h"
+#include "frame/raise.h"
+#include "frame/session.h"
+#include "frame/transaction.h"
+#include "ledger/saldos.h"
+#include "model/historico.h"
+#include "model/schema.h"
+#include "settlement/baixa_internal.h"
+#include "transfers/par.h"
+
+namespace fluxora::settlement {
+
+namespace {
+
+using engine::Sql;
+
+const char* const kNaoOcorreu =
+    "A baixa do lançamento não ocorreu. Um motivo pode ser o de outro "
+    "usuário ter acabado de estorná-lo ou baixá-lo.";
+const char* const kAtualizeSuaPesquisa = "Atualize sua pesquisa.";
+
+struct Metade {
+  int32_t id = 0;
+  std::string dataId, conta;
+
+  ledger::Dimensoes dimensoes() const { return {conta, schema::kTransferType, "", 0}; }
+};
+
+struct Par {
+  Metade saida, entrada;
+};
+
+Par metadesDe(Recordset& rs) {
+  Par p;
+  for (; !rs.EOF_(); rs.MoveNext()) {
+    Metade& m = toInt32(NullToValue(rs.Field("Transferencia"))) == 1 ? p.saida : p.entrada;
+    m = Metade{toInt32(rs.Field("Id")), toStr(rs.Field("DataId")), toStr(rs.Field("CodConta"))};
+  }
+  return p;
+}
+
+// Marks both halves, on condition that each is still in the state and version `e` was loaded
+// in and not reversed; returns the rows marked.
+int64_t marcar(engine::Connection& db, const Par& p, const CLancamento& e, const char* novo) {
+  Sql sql("UPDATE Lancamentos SET Realizado = ");
+  sql.bind(novo) << ", IdConcorrencia = IdConcorrencia + 1 WHERE Id IN ";
+  sql.values({int64_t{p.saida.id}, int64_t{p.entrada.id}}) << " AND Estornado = 0 AND Realizado = ";
+  sql.bind(e.Realizado()) << " AND IdConcorrencia = ";
+  sql.bind(int64_t{e.IdConcorrencia()});
+  return db.execute(sql);
+}
+
+void gravarHistorico(engine::Connection& db, const Metade& m) {
+  if (db.execute(historico::formaTransferencia(m.id, historico::kBaixa)) < 1)
+    RaiseError(FX_ERRO_BAIXA, twoLines(msg::kErroHistoricoDaBaixa, msg::kNaoFoiBaixado));
+}
+
+}  // namespace
+
+void BaixaDeTransferencia(CBaixa& baixa) {
+  withStamp("em Fluxora_BaixaDeTransferencia", [&] {
+    engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+    CLancamento& e = *baixa.Lancamento();
+    Recordset rs = transfers::lerPar(db, e.Id());
+    if (rs.RecordCount() < 2) RaiseError(FX_ERRO_BAIXA, fluxora::msg::kParFaltando);
+    const Par par = metadesDe(rs);
+    const int32_t tipo = baixa.TipoBaixa();
+    if (tipo != BAIXA_TOTAL && tipo != BAIXA_NAO_REALIZADO)
+      RaiseError(FX_ERRO_BAIXA, "Não é permitida baixa parcial de transferências.");
+    const bool naoRealizado = tipo == BAIXA_NAO_REALIZADO;
+
+    CDaoTrans trans(db);
+    trans.BegTrans();
+    // Halves in different states would be a broken transfer: both are marked, or neither.
+    if (marcar(db, par, e, naoRealizado ? "N" : "S") < 2)
+      RaiseError(FX_ERRO_BAIXA, twoLines(kNaoOcorreu, kAtualizeSuaPesquisa));
+    const int64_t v = e.Valor().abs().cents();
+    if (naoRealizado)
+      ledger::deslocarSaldosPosteriores(db, par.saida.dimensoes(), v, par.saida.dataId, true);
+    gravarHistorico(db, par.saida);
+    if (naoRealizado)
+      ledger::deslocarSaldosPosteriores(db, par.entrada.dimensoes(), -v, par.entrada.dataId, true);
+    gravarHistorico(db, par.entrada);
+    // Both withdrawals may cross the named half: it returns what its row now holds.
+    CLancamento gravado = corrections::carregarVersaoVista(db, e.Id(), e.IdConcorrencia() + 1,
+                                                           FX_ERRO_BAIXA, kNaoOcorreu);
+    trans.ComTrans();
+    e = gravado;
+  });
+}
+
+}  // namespace fluxora::settlement

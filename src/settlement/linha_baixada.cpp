@@ -1,0 +1,50 @@
+#include "frame/convert.h"
+#include "frame/session.h"
+#include "model/historico.h"
+#include "settlement/baixa_internal.h"
+
+namespace fluxora::settlement {
+
+namespace {
+
+void coluna(engine::Sql& sql, const char* nome, engine::Value v) {
+  sql << ", " << nome << " = ";
+  sql.bind(std::move(v));
+}
+
+}  // namespace
+
+engine::Sql atualizacaoDaLinha(const CLancamento& e, const char* realizado,
+                               const ColunasDaLinha& c) {
+  engine::Sql sql("UPDATE Lancamentos SET Realizado = ");
+  sql.bind(realizado) << ", IdConcorrencia = IdConcorrencia + 1";
+  coluna(sql, "IdUsuario", int64_t{threadSession().userId});
+  if (c.dados) {
+    coluna(sql, "Data", dateValue(e.Data()));
+    coluna(sql, "Valor", amountValue(e.Valor()));
+    coluna(sql, "DataId", e.DataId());
+    coluna(sql, "CodConta", e.CodConta());
+    coluna(sql, "CodRecDesp", e.CodRecDesp());
+    coluna(sql, "Documento", textOrNull(e.Documento()));
+    coluna(sql, "Historico", e.Historico());
+  }
+  if (c.centroEParceiro) {
+    coluna(sql, "CodCentroCusto", textOrNull(e.CodCentroCusto()));
+    coluna(sql, "IdParceiroComl", idValue(e.IdParceiroComl()));
+  }
+  if (c.saldos) {
+    coluna(sql, "SaldoConta", c.saldos->conta);
+    coluna(sql, "SaldoRecDesp", c.saldos->recDesp);
+    coluna(sql, "SaldoCentroCusto", c.saldos->centro);
+    coluna(sql, "SaldoParceiroComl", c.saldos->parceiro);
+    coluna(sql, "SaldoGlobal", c.saldos->global);
+  }
+  sql << " WHERE Id = ";
+  sql.bind(int64_t{e.Id()}) << " AND IdConcorrencia = ";
+  sql.bind(int64_t{e.IdConcorrencia()}) << " AND ";
+  sql.append(
+      mestres::utilizaveis(e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()));
+  return sql;
+}
+
+}  // namespace fluxora::settlement
