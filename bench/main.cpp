@@ -18,8 +18,10 @@
 #include <sstream>
 
 #include "estacao.h"
+#include "fluxora/baixa.h"
 #include "fluxora/fluxora.h"
 #include "fluxora/transferencia.h"
+#include "fluxora/variant.h"
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "ledger/saldos.h"
@@ -188,90 +190,154 @@ void historia(const Config& c) {
 
 // Every operation of the facade against the history before it, on the codes of a top-level
 // account, type and centre without rows of their own (the costliest balances to read). Each
-// sample leaves the ledger as it found it: a posting is deleted, a transfer is deleted, a
-// reversal's two rows are taken out by the bench aid.
+// sample leaves the ledger as it found it: what an operation wrote is deleted by the operation
+// that undoes it, or taken out by the bench aid.
+struct Operacao {
+  const char* nome;
+  // Runs the operation once on `fx` at the date `d`; returns its time alone.
+  std::function<double(Fluxora& fx, DateTime d)> medir;
+};
+
+double cronometrar(const std::function<void()>& f) {
+  const double t0 = agora();
+  f();
+  return agora() - t0;
+}
+
+// Takes out the rows from `primeiro` on (the ones a sample wrote), latest first.
+void desfazerDesde(int32_t primeiro) {
+  engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+  auto cur = db.open(Sql("SELECT max(Id) FROM Lancamentos"));
+  cur->next();
+  const int32_t ultimo = static_cast<int32_t>(cur->integer(0));
+  cur.reset();
+  for (int32_t id = ultimo; id >= primeiro; --id) desfazerLancamento(db, id);
+}
+
+std::vector<Operacao> operacoesDaFachada() {
+  const Codigos& k = lancamentoTopo();
+  auto lancar = [&k](Fluxora& fx, DateTime d) {
+    return fx.FazerLancamentoFX(d, d, *Currency::parse(k.valor), "BENCH", k.conta, k.tipo, k.centro,
+                                k.parceiro);
+  };
+  auto transferir = [](Fluxora& fx, DateTime d) {
+    CTransferencia pedido;
+    pedido.CodContaOrigem("4.01.01");
+    pedido.CodContaDestino("1.01.01");
+    pedido.Valor(*Currency::parse("250.00"));
+    pedido.DataDaTransferencia(d);
+    pedido.HistoricoSaida("BENCH SAIDA");
+    pedido.HistoricoEntrada("BENCH ENTRADA");
+    return fx.FazerTransferenciaFX(pedido);
+  };
+  // Settles an entry (posted or the first half of a transfer) and takes the rows out again.
+  auto baixar = [](int32_t tipo, int dias, const char* valor,
+                   const std::function<CLancamento(Fluxora&, DateTime)>& criar) {
+    return [=](Fluxora& fx, DateTime d) {
+      const CLancamento l = criar(fx, d);
+      CBaixa b;
+      b.IdLancamento(l.Id());
+      b.IdConcorrencia(l.IdConcorrencia());
+      b.TipoBaixa(tipo);
+      b.DataRealizacao(Variant(DateTime::fromSeconds(d.seconds() + 86400 * dias)));
+      b.ValorBaixado(valor ? *Currency::parse(valor) : l.Valor());
+      const double t = cronometrar([&] { fx.BaixarLancamentoFX(b); });
+      desfazerDesde(l.Id());  // the entry, or both halves of a transfer
+      return t;
+    };
+  };
+  auto metade = [transferir](Fluxora& fx, DateTime d) { return transferir(fx, d)[0]; };
+  return {
+      {"FazerLancamentoFX",
+       [=](Fluxora& fx, DateTime d) {
+         CLancamento l;
+         const double t = cronometrar([&] { l = lancar(fx, d); });
+         fx.ExcluirLancamentoFX(l.Id(), l.IdConcorrencia());
+         return t;
+       }},
+      {"ExcluirLancamentoFX",
+       [=](Fluxora& fx, DateTime d) {
+         const CLancamento l = lancar(fx, d);
+         return cronometrar([&] { fx.ExcluirLancamentoFX(l.Id(), l.IdConcorrencia()); });
+       }},
+      {"FazerTransferenciaFX",
+       [=](Fluxora& fx, DateTime d) {
+         std::vector<CLancamento> par;
+         const double t = cronometrar([&] { par = transferir(fx, d); });
+         fx.ExcluirLancamentoFX(par[0].Id(), par[0].IdConcorrencia());
+         return t;
+       }},
+      {"ExcluirLancamentoFX (a transfer)",
+       [=](Fluxora& fx, DateTime d) {
+         const std::vector<CLancamento> par = transferir(fx, d);
+         return cronometrar([&] { fx.ExcluirLancamentoFX(par[0].Id(), par[0].IdConcorrencia()); });
+       }},
+      {"EstornarLancamentoFX",
+       [=](Fluxora& fx, DateTime d) {
+         const CLancamento l = lancar(fx, d);
+         const double t = cronometrar(
+             [&] { fx.EstornarLancamentoFX("ESTORNO BENCH", l.Id(), l.IdConcorrencia()); });
+         desfazerDesde(l.Id());
+         return t;
+       }},
+      {"EstornarLancamentoFX (a transfer)",
+       [=](Fluxora& fx, DateTime d) {
+         const std::vector<CLancamento> par = transferir(fx, d);
+         const double t = cronometrar(
+             [&] { fx.EstornarLancamentoFX("ESTORNO BENCH", par[0].Id(), par[0].IdConcorrencia()); });
+         desfazerDesde(par[0].Id());
+         return t;
+       }},
+      {"BaixarLancamentoFX (total, same day)", baixar(BAIXA_TOTAL, 0, nullptr, lancar)},
+      {"BaixarLancamentoFX (total, 3 days later)", baixar(BAIXA_TOTAL, 3, nullptr, lancar)},
+      {"BaixarLancamentoFX (partial, 3 days later)", baixar(BAIXA_PARCIAL, 3, "30.00", lancar)},
+      {"BaixarLancamentoFX (not realised)", baixar(BAIXA_NAO_REALIZADO, 0, nullptr, lancar)},
+      {"BaixarLancamentoFX (a transfer, total)", baixar(BAIXA_TOTAL, 0, nullptr, metade)},
+  };
+}
+
 void operacoes(const Config& c) {
   std::printf("\n## Every operation against the history before it (100 rows after the entry)\n\n");
   const std::vector<int64_t> tamanhos =
       c.quick ? std::vector<int64_t>{2000, 20000} : std::vector<int64_t>{2000, 200000};
   const int amostras = c.quick ? 7 : 25;
-  const Codigos& k = lancamentoTopo();
-  const char* nomes[] = {"FazerLancamentoFX", "ExcluirLancamentoFX", "FazerTransferenciaFX",
-                         "ExcluirLancamentoFX (transfer)", "EstornarLancamentoFX",
-                         "EstornarLancamentoFX (transfer)"};
-  constexpr int kOps = 6;
+  const std::vector<Operacao> ops = operacoesDaFachada();
   struct Razao {
     Forma f;
     std::unique_ptr<Estacao> e;
-    std::vector<double> t[kOps];
+    std::vector<std::vector<double>> t;
   };
   std::vector<Razao> rs;
   for (int64_t n : tamanhos) {
     Razao r;
     r.f = Forma{n, 100, 100};
     r.e = std::make_unique<Estacao>(razao(c, "historia-" + std::to_string(n), r.f), "");
+    r.t.resize(ops.size());
     rs.push_back(std::move(r));
   }
-  auto cronometrar = [](std::vector<double>& v, const std::function<void()>& f) {
-    const double t0 = agora();
-    f();
-    v.push_back(agora() - t0);
-  };
-  for (int s = 0; s <= amostras; ++s)
-    for (Razao& r : rs)
-      r.e->executar([&](Fluxora& fx) {
-        const DateTime d = dataCorte(r.f);
-        std::vector<double> descarte[kOps];
-        std::vector<double>* t = s == 0 ? descarte : r.t;  // the first round warms up
-        auto lancar = [&] {
-          return fx.FazerLancamentoFX(d, d, *Currency::parse(k.valor), "BENCH", k.conta, k.tipo,
-                                      k.centro, k.parceiro);
-        };
-        CLancamento l;
-        cronometrar(t[0], [&] { l = lancar(); });
-        cronometrar(t[1], [&] { fx.ExcluirLancamentoFX(l.Id(), l.IdConcorrencia()); });
-        CTransferencia pedido;
-        pedido.CodContaOrigem("4.01.01");
-        pedido.CodContaDestino("1.01.01");
-        pedido.Valor(*Currency::parse("250.00"));
-        pedido.DataDaTransferencia(d);
-        pedido.HistoricoSaida("BENCH SAIDA");
-        pedido.HistoricoEntrada("BENCH ENTRADA");
-        std::vector<CLancamento> par;
-        cronometrar(t[2], [&] { par = fx.FazerTransferenciaFX(pedido); });
-        cronometrar(t[3], [&] { fx.ExcluirLancamentoFX(par[0].Id(), par[0].IdConcorrencia()); });
-        engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-        auto desfazerDesde = [&](int32_t primeiro) {  // the rows from `primeiro` on
-          auto cur = db.open(Sql("SELECT max(Id) FROM Lancamentos"));
-          cur->next();
-          const int32_t ultimo = static_cast<int32_t>(cur->integer(0));
-          cur.reset();
-          for (int32_t id = ultimo; id >= primeiro; --id) desfazerLancamento(db, id);
-        };
-        l = lancar();
-        cronometrar(t[4], [&] { fx.EstornarLancamentoFX("ESTORNO BENCH", l.Id(), l.IdConcorrencia()); });
-        desfazerDesde(l.Id());
-        par = fx.FazerTransferenciaFX(pedido);
-        cronometrar(t[5], [&] {
-          fx.EstornarLancamentoFX("ESTORNO BENCH", par[0].Id(), par[0].IdConcorrencia());
+  for (int s = 0; s <= amostras; ++s)  // the first round warms up
+    for (size_t o = 0; o < ops.size(); ++o)
+      for (Razao& r : rs)
+        r.e->executar([&](Fluxora& fx) {
+          const double t = ops[o].medir(fx, dataCorte(r.f));
+          if (s > 0) r.t[o].push_back(t);
         });
-        desfazerDesde(par[0].Id());
-      });
   std::printf("| operation |");
   for (const Razao& r : rs) std::printf(" %s rows before |", milhares(r.f.antes).c_str());
   std::printf(" ratio |\n|---|");
   for (size_t i = 0; i <= rs.size(); ++i) std::printf("---|");
   std::printf("\n");
-  for (int o = 0; o < kOps; ++o) {
-    std::printf("| %s |", nomes[o]);
+  for (size_t o = 0; o < ops.size(); ++o) {
+    std::printf("| %s |", ops[o].nome);
     for (const Razao& r : rs) std::printf(" %s |", ms(mediana(r.t[o])).c_str());
     std::printf(" %.2fx |\n", mediana(rs.back().t[o]) / mediana(rs.front().t[o]));
   }
   std::printf("\n");
-  for (int o = 0; o < kOps; ++o)
-    meta(std::string(nomes[o]) + ", " + milhares(rs.back().f.antes) + " vs " +
+  for (size_t o = 0; o < ops.size(); ++o)
+    meta(std::string(ops[o].nome) + ", " + milhares(rs.back().f.antes) + " vs " +
              milhares(rs.front().f.antes) + " rows before",
          mediana(rs.back().t[o]) / mediana(rs.front().t[o]), 2.0, true);
+  rs.clear();
   for (int64_t n : tamanhos) {
     const std::string path = razao(c, "historia-" + std::to_string(n), Forma{n, 100, 100});
     conferir(*abrir(path), path);
