@@ -166,6 +166,7 @@ void historia(const Config& c) {
                                       dataCorte(r.f));
           return agora() - t0;
         };
+        ler();  // the posting's connection wrote meanwhile: both ways are timed on a warm cache
         leitura[k->nome][i].push_back(ler());
         if (s < 5) {  // row by row is slow on long histories: a few samples
           const int antes = ledger::limitarBuscasPorSaldo(0);

@@ -192,8 +192,9 @@ class SqliteConnection final : public Connection {
         // every look-up read and decrypt more pages.
         execute(Sql("PRAGMA cipher_page_size = 4096"));
       }
-      busyTimeout_ = std::chrono::milliseconds(o.busyTimeoutMs);
+      busyTimeout_ = waitLimit_ = std::chrono::milliseconds(o.busyTimeoutMs);
       sqlite3_busy_handler(db_, &SqliteConnection::waitForTurn, this);
+      sqlite3_wal_hook(db_, &SqliteConnection::afterCommit, this);
       sqlite3_extended_result_codes(db_, 0);
       // Reading the schema proves the password: a wrong one fails here with the engine's error.
       execute(Sql("SELECT count(*) FROM sqlite_master"));
@@ -330,14 +331,33 @@ class SqliteConnection final : public Connection {
     auto* c = static_cast<SqliteConnection*>(self);
     const auto now = std::chrono::steady_clock::now();
     if (attempts == 0) c->busySince_ = now;
-    if (now - c->busySince_ >= c->busyTimeout_) return 0;
+    if (now - c->busySince_ >= c->waitLimit_) return 0;
     std::this_thread::sleep_for(std::chrono::microseconds(25 << std::min(attempts, 3)));
     return 1;
+  }
+
+  // After each commit, the log's pages are copied back into the database once there are 1,000
+  // of them, as the engine does by itself. While other workstations keep reading, that copy can
+  // never start the log afresh and the log grows without end (and every read and commit with
+  // it); past 4,000 pages the copy waits a moment for the readers of the moment and starts it
+  // afresh. The wait is short because writers wait behind it: a long reader only makes the
+  // attempt fail, to be made again after a later commit. The commit has happened: a copy that
+  // cannot finish is no failure of it.
+  static int afterCommit(void* self, sqlite3* db, const char* schema, int pages) {
+    if (pages < 1000) return SQLITE_OK;
+    auto* c = static_cast<SqliteConnection*>(self);
+    const bool afresh = pages >= 4000;
+    if (afresh) c->waitLimit_ = std::chrono::milliseconds(2);
+    sqlite3_wal_checkpoint_v2(db, schema, afresh ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
+                              nullptr, nullptr);
+    c->waitLimit_ = c->busyTimeout_;
+    return SQLITE_OK;
   }
 
   sqlite3* db_ = nullptr;
   int depth_ = 0;
   std::chrono::steady_clock::duration busyTimeout_{};
+  std::chrono::steady_clock::duration waitLimit_{};  // the busy timeout, or less for a moment
   std::chrono::steady_clock::time_point busySince_{};
   std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
 };
