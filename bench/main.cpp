@@ -1,7 +1,8 @@
 // fluxora_bench: builds ledgers of growing size on real database files and measures the
 // operations side by side, printing each figure and each ratio with the ledger sizes.
 //
-//   fluxora_bench [--quick] [--dir DIR] [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]
+//   fluxora_bench [--quick] [--dir DIR] [--only
+//   historia,operacoes,deslocamento,verificacao,cifra,estacoes]
 //
 // Samples of the things compared are taken in turns (A, B, A, B...), so that the drift of a
 // shared machine falls on both sides of a ratio.
@@ -89,8 +90,8 @@ std::string razao(const Config& c, const std::string& nome, const Forma& f,
     for (const char* ext : {"", "-wal", "-shm"})
       if (std::filesystem::exists(path + ".tmp" + ext))
         std::filesystem::rename(path + ".tmp" + ext, path + ext);
-    std::printf("  (built %s: %s rows in %.1f s)\n", nome.c_str(), milhares(f.antes + f.depois).c_str(),
-                agora() - t0);
+    std::printf("  (built %s: %s rows in %.1f s)\n", nome.c_str(),
+                milhares(f.antes + f.depois).c_str(), agora() - t0);
     std::fflush(stdout);
   }
   return path;
@@ -175,7 +176,8 @@ void historia(const Config& c) {
         }
       }
   std::printf("| entry's codes | rows before |");
-  std::printf(" posting (median) | balance read | balance read row by row |\n|---|---|---|---|---|\n");
+  std::printf(
+      " posting (median) | balance read | balance read row by row |\n|---|---|---|---|---|\n");
   for (const Codigos* k : tipos)
     for (size_t i = 0; i < rs.size(); ++i)
       std::printf("| %s (%s, %s, %s) | %s | %s | %s | %s |\n", k->nome, k->conta.c_str(),
@@ -284,8 +286,9 @@ std::vector<Operacao> operacoesDaFachada() {
       {"EstornarLancamentoFX (a transfer)",
        [=](Fluxora& fx, DateTime d) {
          const std::vector<CLancamento> par = transferir(fx, d);
-         const double t = cronometrar(
-             [&] { fx.EstornarLancamentoFX("ESTORNO BENCH", par[0].Id(), par[0].IdConcorrencia()); });
+         const double t = cronometrar([&] {
+           fx.EstornarLancamentoFX("ESTORNO BENCH", par[0].Id(), par[0].IdConcorrencia());
+         });
          desfazerDesde(par[0].Id());
          return t;
        }},
@@ -389,8 +392,8 @@ void deslocamento(const Config& c) {
   std::printf("| rows after the entry | posting (median) | bare UPDATE of the five balances |\n");
   std::printf("|---|---|---|\n| %s | %s | %s |\n\n", milhares(f.depois).c_str(),
               ms(mediana(lanc)).c_str(), ms(mediana(upd)).c_str());
-  meta("posting with " + milhares(f.depois) + " rows after vs bare UPDATE", mediana(lanc) / mediana(upd),
-       1.3, true);
+  meta("posting with " + milhares(f.depois) + " rows after vs bare UPDATE",
+       mediana(lanc) / mediana(upd), 1.3, true);
 }
 
 // Goal 3: the from-scratch verification against one full read in key order.
@@ -398,7 +401,9 @@ void verificacao(const Config& c) {
   std::printf("\n## Verification from scratch (fluxora verificar)\n\n");
   const std::vector<int64_t> tamanhos =
       c.quick ? std::vector<int64_t>{100000} : std::vector<int64_t>{100000, 1000000};
-  std::printf("| rows | full read in key order | verification | ratio | fluxora verificar | its peak memory |\n");
+  std::printf(
+      "| rows | full read in key order | verification | ratio | fluxora verificar | its peak "
+      "memory |\n");
   std::printf("|---|---|---|---|---|---|\n");
   double ultimaRazao = 0;
   int64_t ultimo = 0;
@@ -468,8 +473,8 @@ void cifra(const Config& c) {
     tc.push_back(lancarEDesfazer(eCifrado, f, k));
   }
   std::printf("| rows | plain file | encrypted file |\n|---|---|---|\n");
-  std::printf("| %s | %.0f postings/s | %.0f postings/s |\n\n", milhares(f.antes + f.depois).c_str(),
-              1 / mediana(tp), 1 / mediana(tc));
+  std::printf("| %s | %.0f postings/s | %.0f postings/s |\n\n",
+              milhares(f.antes + f.depois).c_str(), 1 / mediana(tp), 1 / mediana(tc));
   meta("postings/s encrypted vs plain", mediana(tp) / mediana(tc), 0.8, false);
 }
 
@@ -529,7 +534,9 @@ void estacoes(const Config& c) {
     for (const Contagem& k : v) t += k.*m;
     return t;
   };
-  std::printf("| processes | commits/s | attempts refused (lock or changed balances) | engine busy (timeouts) | other failures |\n");
+  std::printf(
+      "| processes | commits/s | attempts refused (lock or changed balances) | engine busy "
+      "(timeouts) | other failures |\n");
   std::printf("|---|---|---|---|---|\n");
   for (auto* v : {&um, &quatro}) {
     const int64_t commits = soma(*v, &Contagem::commits), recusas = soma(*v, &Contagem::recusas);
@@ -568,8 +575,9 @@ int estacao(const std::string& path, double segundos, int semente) {
   while (agora() - t0 < segundos) {
     const DateTime d = DateTime::fromSeconds(fim.seconds() - 86400 * int64_t(rng() % 3));
     try {
-      fx.FazerLancamentoFX(d, d, *Currency::parse("-10.00"), "ESTACAO", contas[rng() % contas.size()],
-                           "2.0" + std::to_string(1 + rng() % 9), "0" + std::to_string(1 + rng() % 3) + "01",
+      fx.FazerLancamentoFX(d, d, *Currency::parse("-10.00"), "ESTACAO",
+                           contas[rng() % contas.size()], "2.0" + std::to_string(1 + rng() % 9),
+                           "0" + std::to_string(1 + rng() % 3) + "01",
                            static_cast<int32_t>(1 + rng() % 200));
       ++k.commits;
     } catch (const FluxoraError& e) {
@@ -623,7 +631,8 @@ int main(int argc, char** argv) {
     if (c.quer("cifra")) cifra(c);
     if (c.quer("estacoes")) estacoes(c);
   } catch (const fluxora::FluxoraError& e) {
-    std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(), e.origem().c_str());
+    std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
+                 e.origem().c_str());
     return 1;
   }
   std::printf("\n## Goals\n\n");

@@ -55,8 +55,8 @@ struct Plano {
         const int im = contas.add(meio);
         if (t < 4) contas.meios.push_back(im);
         for (int k = 1; k <= 5; ++k)
-          contas.folhas.push_back(contas.add(std::string(meio) + "." + (k < 10 ? "0" : "") +
-                                             std::to_string(k)));
+          contas.folhas.push_back(
+              contas.add(std::string(meio) + "." + (k < 10 ? "0" : "") + std::to_string(k)));
       }
     }
     // Types: incoming 1 (12 leaves), outgoing 2 (14 leaves), adjustments 3 (2 leaves, none of
@@ -108,9 +108,13 @@ struct Linha {
   int64_t saldo[5] = {0, 0, 0, 0, 0};
 };
 
-int64_t diaInicial() { return DateTime::fromCivil(2015, 1, 1)->dayNumber(); }
+int64_t diaInicial() {
+  return DateTime::fromCivil(2015, 1, 1)->dayNumber();
+}
 
-std::string dataIso(int64_t dia) { return DateTime::fromSeconds(dia * 86400).isoDate(); }
+std::string dataIso(int64_t dia) {
+  return DateTime::fromSeconds(dia * 86400).isoDate();
+}
 std::string chaveDe(const Linha& l) {
   char id[16];
   std::snprintf(id, sizeof id, "%09d", l.id);
@@ -147,7 +151,9 @@ class Gerador {
  private:
   bool chance(int percent) { return faixa(0, 99) < percent; }
   int64_t faixa(int64_t a, int64_t b) { return std::uniform_int_distribution<int64_t>(a, b)(rng_); }
-  int escolher(const std::vector<int>& v) { return v[static_cast<size_t>(faixa(0, int64_t(v.size()) - 1))]; }
+  int escolher(const std::vector<int>& v) {
+    return v[static_cast<size_t>(faixa(0, int64_t(v.size()) - 1))];
+  }
 
   Linha lancamento(int64_t dia) {
     const Plano& p = plano();

@@ -291,9 +291,11 @@ class SqliteConnection final : public Connection {
 
  private:
   StatementPtr prepare(const std::string& text) {
-    if (sqlite3_stmt* kept = cache_->take(text)) return StatementPtr(kept, StatementDeleter{cache_});
+    if (sqlite3_stmt* kept = cache_->take(text))
+      return StatementPtr(kept, StatementDeleter{cache_});
     sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, nullptr);
     if (rc != SQLITE_OK) raiseEngine(db_, rc);
     return StatementPtr(raw, StatementDeleter{cache_});
   }
@@ -348,7 +350,8 @@ class SqliteConnection final : public Connection {
     auto* c = static_cast<SqliteConnection*>(self);
     const bool afresh = pages >= 4000;
     if (afresh) c->waitLimit_ = std::chrono::milliseconds(2);
-    sqlite3_wal_checkpoint_v2(db, schema, afresh ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
+    sqlite3_wal_checkpoint_v2(db, schema,
+                              afresh ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
                               nullptr, nullptr);
     c->waitLimit_ = c->busyTimeout_;
     return SQLITE_OK;

@@ -37,7 +37,8 @@ TEST_F(Estacoes, AReadInsideTheTransactionNeverTurnsIntoBusy) {
     other = postLater(D(2024, 1, 11), "20.00");
     // Give the other workstation every chance to commit before this one writes.
     EXPECT_EQ(other.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
-    EXPECT_EQ(db.execute(engine::Sql("UPDATE ParceirosComerciais SET Nome = 'NOVO' WHERE Id = 1")), 1);
+    EXPECT_EQ(db.execute(engine::Sql("UPDATE ParceirosComerciais SET Nome = 'NOVO' WHERE Id = 1")),
+              1);
     trans.ComTrans();
   }
   const CLancamento e = other.get();  // it waited for the turn, then posted

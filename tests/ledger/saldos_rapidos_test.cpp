@@ -32,7 +32,9 @@ struct Row {
 
 enum Dim { kConta, kTipo, kCentro, kParceiro, kGlobal };
 
-bool isTransfer(const std::string& code) { return text::equalsNoCase(code, "001"); }
+bool isTransfer(const std::string& code) {
+  return text::equalsNoCase(code, "001");
+}
 
 // Whether row x counts in the balance of a row (or query) of code c, dimension d, as the
 // invariant reads it; `strict` asks for codes strictly under c.
@@ -58,7 +60,8 @@ bool under(const Row& x, Dim d, const std::string& c, int32_t parceiro, bool str
 
 // The stored balances the invariant gives, recomputed naively (every row against every row).
 void applyInvariant(std::vector<Row>& rows) {
-  std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.dataId < b.dataId; });
+  std::sort(rows.begin(), rows.end(),
+            [](const Row& a, const Row& b) { return a.dataId < b.dataId; });
   for (size_t i = 0; i < rows.size(); ++i) {
     Row& r = rows[i];
     const std::string codes[3] = {r.conta, r.tipo, r.centro.value_or("")};
@@ -89,9 +92,10 @@ Expected reference(const std::vector<Row>& rows, Dim d, const std::string& code,
   const Row* r = nullptr;
   for (const Row& x : rows) {
     if (!qualifies(x.dataId)) continue;
-    const bool exact = d == kGlobal || (d == kParceiro ? x.parceiro != 0 && x.parceiro == parceiro
-                                                       : (d != kCentro || x.centro) &&
-                                                             text::equalsNoCase(codeOf(x, d), code));
+    const bool exact =
+        d == kGlobal ||
+        (d == kParceiro ? x.parceiro != 0 && x.parceiro == parceiro
+                        : (d != kCentro || x.centro) && text::equalsNoCase(codeOf(x, d), code));
     if (exact && (!r || x.dataId > r->dataId)) r = &x;
   }
   if (r) {
@@ -115,12 +119,12 @@ std::string key(int day, int32_t id) {
 class SaldosRapidos : public LedgerTest {
  protected:
   // Code pools: deep chains, parents without rows of their own, mixed case.
-  std::vector<std::string> contas_ = {"A",         "a.1",      "A.1.x",   "A.1.X.1", "a.1.x.1.z",
+  std::vector<std::string> contas_ = {"A",          "a.1",     "A.1.x",   "A.1.X.1", "a.1.x.1.z",
                                       "A.1.X.1.Z9", "A.1.x.2", "A.2",     "A.2.b",   "B",
-                                      "B.1",       "b.1.1",    "B.1.1.1", "C"};
+                                      "B.1",        "b.1.1",   "B.1.1.1", "C"};
   std::vector<std::string> contasSemLinhas_ = {"A.1.X.1.z9Q", "B.1.1.1.", "Z", "A.1.X."};
-  std::vector<std::string> tipos_ = {"0",   "00", "001", "0011", "00111", "002",
-                                     "1",   "11", "111", "1111", "2",     "21"};
+  std::vector<std::string> tipos_ = {"0", "00", "001", "0011", "00111", "002",
+                                     "1", "11", "111", "1111", "2",     "21"};
   std::vector<std::string> centros_ = {"01", "010", "0101", "01011", "010110", "02", "0201"};
 
   std::mt19937 rng_{20240317};
@@ -132,7 +136,8 @@ class SaldosRapidos : public LedgerTest {
   // A code as stored: the same code in another case now and then.
   std::string variant(std::string code) {
     if (pick(4) == 0)
-      for (char& c : code) c = std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
+      for (char& c : code)
+        c = std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c);
     return code;
   }
 
@@ -206,11 +211,10 @@ class SaldosRapidos : public LedgerTest {
              const std::function<bool(const std::string&)>& before, const std::string& conta,
              const std::string& tipo, const std::string& centro, int32_t parceiro,
              const std::string& where) {
-    const Expected e[5] = {reference(rows, kConta, conta, 0, before),
-                           reference(rows, kTipo, tipo, 0, before),
-                           reference(rows, kCentro, centro, 0, before),
-                           reference(rows, kParceiro, "", parceiro, before),
-                           reference(rows, kGlobal, "", 0, before)};
+    const Expected e[5] = {
+        reference(rows, kConta, conta, 0, before), reference(rows, kTipo, tipo, 0, before),
+        reference(rows, kCentro, centro, 0, before),
+        reference(rows, kParceiro, "", parceiro, before), reference(rows, kGlobal, "", 0, before)};
     const Currency saldos[5] = {got.conta, got.recDesp, got.centro, got.parceiro, got.global};
     const std::string* chaves[5] = {&got.chaveConta, &got.chaveRecDesp, &got.chaveCentro,
                                     &got.chaveParceiro, &got.chaveGlobal};
@@ -243,9 +247,12 @@ TEST_F(SaldosRapidos, AgreeWithTheDefinitionOnRandomLedgers) {
         const std::string nova =
             pick(3) == 0 ? pickOf(rows).dataId : key(1 + pick(days + 1), 1 + pick(400));
         std::string antiga = " ";
-        if (const int a = pick(4); a == 1) antiga = e.dataId;  // the entry's own row
-        else if (a == 2) antiga = pickOf(rows).dataId;           // any row
-        else if (a == 3) antiga = key(1 + pick(days), 999);      // a key no row has
+        if (const int a = pick(4); a == 1)
+          antiga = e.dataId;  // the entry's own row
+        else if (a == 2)
+          antiga = pickOf(rows).dataId;  // any row
+        else if (a == 3)
+          antiga = key(1 + pick(days), 999);  // a key no row has
         // Mostly the entry's own codes (as the operations ask), sometimes any codes.
         const bool own = pick(3) != 0;
         SCOPED_TRACE("limite " + std::to_string(limite));
@@ -293,9 +300,9 @@ TEST_F(SaldosRapidos, RandomPostingsKeepTheInvariant) {
     sql.bind(c) << ", 'CENTRO')";
     db.execute(sql);
   }
-  const std::vector<std::string> contas = {"1",        "1.01",       "1.0101",       "1.0101.1",
+  const std::vector<std::string> contas = {"1",          "1.01",         "1.0101",   "1.0101.1",
                                            "1.0101.1.a", "1.0101.1.A.1", "1.0101.2", "1.02",
-                                           "1.0201",   "1.03",       "2.01",         "2.01.9"};
+                                           "1.0201",     "1.03",         "2.01",     "2.01.9"};
   const std::vector<std::string> tipos = {"3", "001", "1.01", "2.02"};
   const std::vector<std::string> centros = {"", "01", "0101", "010101", "0101011", "02", "02011"};
   for (int i = 0; i < 150; ++i) {
