@@ -270,16 +270,18 @@ std::string chaveOuNada(const std::string& k) { return text::trim(k); }
 
 }  // namespace
 
+// A savepoint opened outside a transaction begins a read; savepoints nest, so a read scope may
+// hold another.
 LeituraConsistente::LeituraConsistente(engine::Connection& db) : db_(nullptr) {
   if (db.depth() > 0) return;
-  db.execute(Sql("BEGIN"));
+  db.execute(Sql("SAVEPOINT leitura"));
   db_ = &db;
 }
 
 LeituraConsistente::~LeituraConsistente() {
   if (!db_) return;
   try {
-    db_->execute(Sql("COMMIT"));
+    db_->execute(Sql("RELEASE leitura"));
   } catch (...) {
   }
 }

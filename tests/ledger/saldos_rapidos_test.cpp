@@ -285,6 +285,20 @@ TEST_F(SaldosRapidos, AgreeWhileAMovedEntryAwaitsTheRewrite) {
   }
 }
 
+// A read scope may hold another (the verification and a balance read, say); once both end, the
+// connection is out of any transaction and can begin writing.
+TEST_F(SaldosRapidos, ReadScopesNest) {
+  engine::Connection& db = raw();
+  {
+    const ledger::LeituraConsistente fora(db);
+    const ledger::SerialESaldos s =
+        ledger::ParQrySerialESaldos(db, 0, "@@@", "1", "3", D(2024, 1, 1));
+    EXPECT_EQ(s.saldos.global, Currency());
+  }
+  db.beginLevel();
+  db.commitLevel();
+}
+
 // Postings across a deep chart, in mixed case, with and without centre and partner, many on one
 // date: every returned entry's balances and every stored balance agree with the invariant, and
 // the from-scratch recomputation finds nothing to list.
