@@ -1,16 +1,14 @@
 // fluxora_bench: builds ledgers of growing size on real database files and measures the
 // operations side by side, printing each figure and each ratio with the ledger sizes.
 //
-//   fluxora_bench [--quick] [--dir DIR] [--only
-//   historia,operacoes,deslocamento,verificacao,cifra,estacoes]
+//   fluxora_bench [--quick] [--dir DIR]
+//                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]
 //
 // Samples of the things compared are taken in turns (A, B, A, B...), so that the drift of a
 // shared machine falls on both sides of a ratio.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,7 +21,6 @@
 #include "fluxora/fluxora.h"
 #include "fluxora/transferencia.h"
 #include "fluxora/variant.h"
-#include "frame/raise.h"
 #include "frame/session.h"
 #include "ledger/saldos.h"
 #include "ledger/verificacao.h"
