@@ -118,10 +118,11 @@ std::string key(int day, int32_t id) {
 
 class SaldosRapidos : public LedgerTest {
  protected:
-  // Code pools: deep chains, parents without rows of their own, mixed case.
-  std::vector<std::string> contas_ = {"A",          "a.1",     "A.1.x",   "A.1.X.1", "a.1.x.1.z",
-                                      "A.1.X.1.Z9", "A.1.x.2", "A.2",     "A.2.b",   "B",
-                                      "B.1",        "b.1.1",   "B.1.1.1", "C"};
+  // Code pools: deep chains, parents without rows of their own, mixed case, and the characters
+  // a pattern would take for wildcards.
+  std::vector<std::string> contas_ = {
+      "A", "a.1", "A.1.x", "A.1.X.1", "a.1.x.1.z", "A.1.X.1.Z9", "A.1.x.2", "A.2", "A.2.b",
+      "B", "B.1", "b.1.1", "B.1.1.1", "C",         "C_%",        "C_%1",    "C%"};
   std::vector<std::string> contasSemLinhas_ = {"A.1.X.1.z9Q", "B.1.1.1.", "Z", "A.1.X."};
   std::vector<std::string> tipos_ = {"0", "00", "001", "0011", "00111", "002",
                                      "1", "11", "111", "1111", "2",     "21"};
