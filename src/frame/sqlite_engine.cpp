@@ -4,7 +4,11 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <unordered_map>
 
 #include "fluxora/errors.h"
 #include "frame/engine.h"
@@ -35,8 +39,48 @@ namespace {
   throw FluxoraError(code, description);
 }
 
+// Prepared statements kept for reuse, by text: an operation runs the same few statements (the
+// balance look-ups above all) many times, and preparing costs more than running them.
+class StatementCache {
+ public:
+  // Takes a statement back: reset (so it holds no read open) and unbound. False when the cache is
+  // closed or full, and the caller finalizes it.
+  bool keep(sqlite3_stmt* s) {
+    if (closed_ || kept_ >= kMaxKept) return false;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    free_[sqlite3_sql(s)].push_back(s);
+    ++kept_;
+    return true;
+  }
+  sqlite3_stmt* take(const std::string& text) {
+    auto it = free_.find(text);
+    if (it == free_.end() || it->second.empty()) return nullptr;
+    sqlite3_stmt* s = it->second.back();
+    it->second.pop_back();
+    --kept_;
+    return s;
+  }
+  // Finalizes what it holds; statements still in use are finalized when released.
+  void close() {
+    for (auto& [text, list] : free_)
+      for (sqlite3_stmt* s : list) sqlite3_finalize(s);
+    free_.clear();
+    closed_ = true;
+  }
+
+ private:
+  static constexpr size_t kMaxKept = 256;
+  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> free_;
+  size_t kept_ = 0;
+  bool closed_ = false;
+};
+
 struct StatementDeleter {
-  void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  std::shared_ptr<StatementCache> cache;  // none: finalize at once
+  void operator()(sqlite3_stmt* s) const {
+    if (!cache || !cache->keep(s)) sqlite3_finalize(s);
+  }
 };
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
@@ -144,8 +188,13 @@ class SqliteConnection final : public Connection {
       if (!o.password.empty()) {
         const int krc = sqlite3_key(db_, o.password.data(), static_cast<int>(o.password.size()));
         if (krc != SQLITE_OK) raiseEngine(db_, krc);
+        // The page size of a plain file: the engine's smaller default for encrypted files makes
+        // every look-up read and decrypt more pages.
+        execute(Sql("PRAGMA cipher_page_size = 4096"));
       }
-      sqlite3_busy_timeout(db_, o.busyTimeoutMs);
+      busyTimeout_ = waitLimit_ = std::chrono::milliseconds(o.busyTimeoutMs);
+      sqlite3_busy_handler(db_, &SqliteConnection::waitForTurn, this);
+      sqlite3_wal_hook(db_, &SqliteConnection::afterCommit, this);
       sqlite3_extended_result_codes(db_, 0);
       // Reading the schema proves the password: a wrong one fails here with the engine's error.
       execute(Sql("SELECT count(*) FROM sqlite_master"));
@@ -154,6 +203,7 @@ class SqliteConnection final : public Connection {
       // or a power loss.
       execute(Sql("PRAGMA synchronous=FULL"));
     } catch (...) {
+      cache_->close();
       sqlite3_close(db_);
       db_ = nullptr;
       throw;
@@ -168,6 +218,7 @@ class SqliteConnection final : public Connection {
         break;
       }
     }
+    cache_->close();
     sqlite3_close_v2(db_);
   }
 
@@ -240,10 +291,13 @@ class SqliteConnection final : public Connection {
 
  private:
   StatementPtr prepare(const std::string& text) {
+    if (sqlite3_stmt* kept = cache_->take(text))
+      return StatementPtr(kept, StatementDeleter{cache_});
     sqlite3_stmt* raw = nullptr;
-    const int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, nullptr);
     if (rc != SQLITE_OK) raiseEngine(db_, rc);
-    return StatementPtr(raw);
+    return StatementPtr(raw, StatementDeleter{cache_});
   }
 
   StatementPtr prepareReadOnly(const std::string& text) {
@@ -272,8 +326,43 @@ class SqliteConnection final : public Connection {
     return stmt;
   }
 
+  // Waits for another workstation's lock in short steps, up to the busy timeout. The engine's
+  // own waiting sleeps up to 100 ms at a time, which leaves the file idle while the writers of
+  // several workstations queue for it; here a waiter looks again within a fifth of a millisecond.
+  static int waitForTurn(void* self, int attempts) {
+    auto* c = static_cast<SqliteConnection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (attempts == 0) c->busySince_ = now;
+    if (now - c->busySince_ >= c->waitLimit_) return 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(25 << std::min(attempts, 3)));
+    return 1;
+  }
+
+  // After each commit, the log's pages are copied back into the database once there are 1,000
+  // of them, as the engine does by itself. While other workstations keep reading, that copy can
+  // never start the log afresh and the log grows without end (and every read and commit with
+  // it); past 4,000 pages the copy waits a moment for the readers of the moment and starts it
+  // afresh. The wait is short because writers wait behind it: a long reader only makes the
+  // attempt fail, to be made again after a later commit. The commit has happened: a copy that
+  // cannot finish is no failure of it.
+  static int afterCommit(void* self, sqlite3* db, const char* schema, int pages) {
+    if (pages < 1000) return SQLITE_OK;
+    auto* c = static_cast<SqliteConnection*>(self);
+    const bool afresh = pages >= 4000;
+    if (afresh) c->waitLimit_ = std::chrono::milliseconds(2);
+    sqlite3_wal_checkpoint_v2(db, schema,
+                              afresh ? SQLITE_CHECKPOINT_RESTART : SQLITE_CHECKPOINT_PASSIVE,
+                              nullptr, nullptr);
+    c->waitLimit_ = c->busyTimeout_;
+    return SQLITE_OK;
+  }
+
   sqlite3* db_ = nullptr;
   int depth_ = 0;
+  std::chrono::steady_clock::duration busyTimeout_{};
+  std::chrono::steady_clock::duration waitLimit_{};  // the busy timeout, or less for a moment
+  std::chrono::steady_clock::time_point busySince_{};
+  std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
 };
 
 }  // namespace

@@ -16,6 +16,20 @@
 
 namespace fluxora::ledger {
 
+// One read snapshot for the statements of its scope when the connection is outside a
+// transaction (inside one they already read one state): the look-ups of one balance never mix
+// two states, and the engine opens one read instead of one per statement.
+class LeituraConsistente {
+ public:
+  explicit LeituraConsistente(engine::Connection& db);
+  ~LeituraConsistente();
+  LeituraConsistente(const LeituraConsistente&) = delete;
+  LeituraConsistente& operator=(const LeituraConsistente&) = delete;
+
+ private:
+  engine::Connection* db_;  // null when there was nothing to open
+};
+
 // The five balances in force at a place and, per dimension, the key of the row each was taken
 // from (empty when no row qualifies, the balance then 0).
 struct SaldosAnteriores {
@@ -41,6 +55,11 @@ SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::str
                                           const std::string& chaveAntiga, const std::string& conta,
                                           const std::string& recDesp, const std::string& centro,
                                           int32_t parceiro);
+
+// The most index look-ups one balance of the calling thread takes before it sums the rest of its
+// rows one by one (a bound for very deep code chains; both ways give the same result). Returns
+// the previous limit; tests lower it to cover the row-by-row way.
+int limitarBuscasPorSaldo(int limite);
 
 // True when the balances in force just before `novaChave` (leaving `chaveAntiga` aside) equal
 // the five given ones. An engine failure is stamped "em Module1.VerificarApos".

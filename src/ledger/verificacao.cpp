@@ -59,16 +59,7 @@ void conhecerCodigos(engine::Connection& db, const char* coluna, Hierarquia& h) 
 
 ResultadoVerificacao verificarSaldos(engine::Connection& db, size_t maxListadas) {
   ResultadoVerificacao r;
-  db.execute(Sql("BEGIN"));  // one snapshot for the distinct codes and the pass
-  struct EndRead {
-    engine::Connection& db;
-    ~EndRead() {
-      try {
-        db.execute(Sql("COMMIT"));
-      } catch (...) {
-      }
-    }
-  } endRead{db};
+  const LeituraConsistente leitura(db);  // one snapshot for the distinct codes and the pass
 
   Hierarquia contas, tipos, centros;
   conhecerCodigos(db, "CodConta", contas);

@@ -1,0 +1,638 @@
+// fluxora_bench: builds ledgers of growing size on real database files and measures the
+// operations side by side, printing each figure and each ratio with the ledger sizes.
+//
+//   fluxora_bench [--quick] [--dir DIR]
+//                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]
+//
+// Samples of the things compared are taken in turns (A, B, A, B...), so that the drift of a
+// shared machine falls on both sides of a ratio.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "estacao.h"
+#include "fluxora/baixa.h"
+#include "fluxora/fluxora.h"
+#include "fluxora/transferencia.h"
+#include "fluxora/variant.h"
+#include "frame/session.h"
+#include "ledger/saldos.h"
+#include "ledger/verificacao.h"
+#include "razao.h"
+
+namespace fluxora::bench {
+namespace {
+
+using engine::Sql;
+
+struct Config {
+  bool quick = false;
+  std::string dir;
+  std::set<std::string> only;
+  bool quer(const std::string& g) const { return only.empty() || only.count(g); }
+};
+
+double mediana(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+std::string ms(double s) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%.3f ms", s * 1000);
+  return b;
+}
+std::string num(double x, const char* fmt = "%.2f") {
+  char b[32];
+  std::snprintf(b, sizeof b, fmt, x);
+  return b;
+}
+std::string milhares(int64_t n) {
+  std::string s = std::to_string(n);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+  return s;
+}
+
+// The verdicts, printed again at the end.
+std::vector<std::string> resumo;
+void meta(const std::string& nome, double razao, double limite, bool menorMelhor) {
+  const bool ok = menorMelhor ? razao <= limite : razao >= limite;
+  char b[256];
+  std::snprintf(b, sizeof b, "%-58s %6.2fx (%s %.1fx) %s", nome.c_str(), razao,
+                menorMelhor ? "at most" : "at least", limite, ok ? "met" : "NOT MET");
+  std::printf("  => %s\n", b);
+  resumo.push_back(b);
+}
+
+std::unique_ptr<engine::Connection> abrir(const std::string& path, const std::string& senha = "") {
+  engine::OpenOptions o;
+  o.path = path;
+  o.password = senha;
+  return engine::openSqlite(o);
+}
+
+// Builds the ledger file once per shape and password (kept between runs in the same folder).
+std::string razao(const Config& c, const std::string& nome, const Forma& f,
+                  const std::string& senha = "") {
+  const std::string path = c.dir + "/" + nome + ".db";
+  if (!std::filesystem::exists(path)) {
+    const double t0 = agora();
+    criarRazao(path + ".tmp", f, senha);
+    for (const char* ext : {"", "-wal", "-shm"})
+      if (std::filesystem::exists(path + ".tmp" + ext))
+        std::filesystem::rename(path + ".tmp" + ext, path + ext);
+    std::printf("  (built %s: %s rows in %.1f s)\n", nome.c_str(),
+                milhares(f.antes + f.depois).c_str(), agora() - t0);
+    std::fflush(stdout);
+  }
+  return path;
+}
+
+// One posting on `e` at the cut date of the ledger, timed; then taken back out (untimed, on the
+// workstation's own connection, as a second writer would empty its page cache) so the next
+// sample meets the same ledger.
+double lancarEDesfazer(Estacao& e, const Forma& f, const Codigos& c) {
+  const DateTime d = dataCorte(f);
+  double t = 0;
+  e.executar([&](Fluxora& fx) {
+    const double t0 = agora();
+    const CLancamento l = fx.FazerLancamentoFX(d, d, *Currency::parse(c.valor), "BENCH", c.conta,
+                                               c.tipo, c.centro, c.parceiro);
+    t = agora() - t0;
+    desfazerLancamento(requireDatabase(FX_ERRO_NAO_INICIALIZADO), l.Id());
+  });
+  return t;
+}
+
+// The verification must find nothing on a ledger built by the benchmarks: the bulk builder keeps
+// the invariant.
+void conferir(engine::Connection& db, const std::string& nome) {
+  const ledger::ResultadoVerificacao r = ledger::verificarSaldos(db, 5);
+  if (r.linhasDivergentes != 0) {
+    std::fprintf(stderr, "%s: %lld rows with wrong balances\n", nome.c_str(),
+                 static_cast<long long>(r.linhasDivergentes));
+    std::exit(2);
+  }
+}
+
+// Goal 1: the cost of a posting does not follow the history before it.
+void historia(const Config& c) {
+  std::printf("\n## Posting cost against the history before it (100 rows after the entry)\n\n");
+  const std::vector<int64_t> tamanhos =
+      c.quick ? std::vector<int64_t>{2000, 20000} : std::vector<int64_t>{2000, 20000, 200000};
+  const int amostras = c.quick ? 11 : 41;
+  const std::vector<const Codigos*> tipos = {&lancamentoFolha(), &lancamentoIntermediario(),
+                                             &lancamentoTopo()};
+  struct Razao {
+    Forma f;
+    std::string path;
+    std::unique_ptr<Estacao> e;
+    std::unique_ptr<engine::Connection> manut;
+  };
+  std::vector<Razao> rs;
+  for (int64_t n : tamanhos) {
+    Razao r;
+    r.f = Forma{n, 100, 100};
+    r.path = razao(c, "historia-" + std::to_string(n), r.f);
+    r.manut = abrir(r.path);
+    conferir(*r.manut, r.path);
+    r.e = std::make_unique<Estacao>(r.path, "");
+    rs.push_back(std::move(r));
+  }
+  // [kind][size] posting times; and the balance read alone, by index look-ups and row by row.
+  std::map<std::string, std::vector<std::vector<double>>> lanc, leitura, linhaALinha;
+  for (const Codigos* k : tipos) {
+    lanc[k->nome].resize(rs.size());
+    leitura[k->nome].resize(rs.size());
+    linhaALinha[k->nome].resize(rs.size());
+  }
+  for (Razao& r : rs) lancarEDesfazer(*r.e, r.f, lancamentoFolha());  // warm-up
+  for (int s = 0; s < amostras; ++s)
+    for (const Codigos* k : tipos)
+      for (size_t i = 0; i < rs.size(); ++i) {
+        Razao& r = rs[i];
+        lanc[k->nome][i].push_back(lancarEDesfazer(*r.e, r.f, *k));
+        auto ler = [&] {
+          const double t0 = agora();
+          ledger::ParQrySerialESaldos(*r.manut, k->parceiro, k->centro, k->conta, k->tipo,
+                                      dataCorte(r.f));
+          return agora() - t0;
+        };
+        ler();  // the posting's connection wrote meanwhile: both ways are timed on a warm cache
+        leitura[k->nome][i].push_back(ler());
+        if (s < 5) {  // row by row is slow on long histories: a few samples
+          const int antes = ledger::limitarBuscasPorSaldo(0);
+          linhaALinha[k->nome][i].push_back(ler());
+          ledger::limitarBuscasPorSaldo(antes);
+        }
+      }
+  std::printf("| entry's codes | rows before |");
+  std::printf(
+      " posting (median) | balance read | balance read row by row |\n|---|---|---|---|---|\n");
+  for (const Codigos* k : tipos)
+    for (size_t i = 0; i < rs.size(); ++i)
+      std::printf("| %s (%s, %s, %s) | %s | %s | %s | %s |\n", k->nome, k->conta.c_str(),
+                  k->tipo.c_str(), k->centro.c_str(), milhares(rs[i].f.antes).c_str(),
+                  ms(mediana(lanc[k->nome][i])).c_str(), ms(mediana(leitura[k->nome][i])).c_str(),
+                  ms(mediana(linhaALinha[k->nome][i])).c_str());
+  std::printf("\n");
+  for (const Codigos* k : tipos)
+    meta(std::string("posting, ") + k->nome + ", " + milhares(rs.back().f.antes) + " vs " +
+             milhares(rs.front().f.antes) + " rows before",
+         mediana(lanc[k->nome].back()) / mediana(lanc[k->nome].front()), 2.0, true);
+}
+
+// Every operation of the facade against the history before it, on the codes of a top-level
+// account, type and centre without rows of their own (the costliest balances to read). Each
+// sample leaves the ledger as it found it: what an operation wrote is deleted by the operation
+// that undoes it, or taken out by the bench aid.
+struct Operacao {
+  const char* nome;
+  // Runs the operation once on `fx` at the date `d`; returns its time alone.
+  std::function<double(Fluxora& fx, DateTime d)> medir;
+};
+
+double cronometrar(const std::function<void()>& f) {
+  const double t0 = agora();
+  f();
+  return agora() - t0;
+}
+
+// Takes out the rows from `primeiro` on (the ones a sample wrote), latest first.
+void desfazerDesde(int32_t primeiro) {
+  engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+  auto cur = db.open(Sql("SELECT max(Id) FROM Lancamentos"));
+  cur->next();
+  const int32_t ultimo = static_cast<int32_t>(cur->integer(0));
+  cur.reset();
+  for (int32_t id = ultimo; id >= primeiro; --id) desfazerLancamento(db, id);
+}
+
+std::vector<Operacao> operacoesDaFachada() {
+  const Codigos& k = lancamentoTopo();
+  auto lancar = [&k](Fluxora& fx, DateTime d) {
+    return fx.FazerLancamentoFX(d, d, *Currency::parse(k.valor), "BENCH", k.conta, k.tipo, k.centro,
+                                k.parceiro);
+  };
+  auto transferir = [](Fluxora& fx, DateTime d) {
+    CTransferencia pedido;
+    pedido.CodContaOrigem("4.01.01");
+    pedido.CodContaDestino("1.01.01");
+    pedido.Valor(*Currency::parse("250.00"));
+    pedido.DataDaTransferencia(d);
+    pedido.HistoricoSaida("BENCH SAIDA");
+    pedido.HistoricoEntrada("BENCH ENTRADA");
+    return fx.FazerTransferenciaFX(pedido);
+  };
+  // Settles an entry (posted or the first half of a transfer) and takes the rows out again.
+  auto baixar = [](int32_t tipo, int dias, const char* valor,
+                   const std::function<CLancamento(Fluxora&, DateTime)>& criar) {
+    return [=](Fluxora& fx, DateTime d) {
+      const CLancamento l = criar(fx, d);
+      CBaixa b;
+      b.IdLancamento(l.Id());
+      b.IdConcorrencia(l.IdConcorrencia());
+      b.TipoBaixa(tipo);
+      b.DataRealizacao(Variant(DateTime::fromSeconds(d.seconds() + 86400 * dias)));
+      b.ValorBaixado(valor ? *Currency::parse(valor) : l.Valor());
+      const double t = cronometrar([&] { fx.BaixarLancamentoFX(b); });
+      desfazerDesde(l.Id());  // the entry, or both halves of a transfer
+      return t;
+    };
+  };
+  auto metade = [transferir](Fluxora& fx, DateTime d) { return transferir(fx, d)[0]; };
+  return {
+      {"FazerLancamentoFX",
+       [=](Fluxora& fx, DateTime d) {
+         CLancamento l;
+         const double t = cronometrar([&] { l = lancar(fx, d); });
+         fx.ExcluirLancamentoFX(l.Id(), l.IdConcorrencia());
+         return t;
+       }},
+      {"ExcluirLancamentoFX",
+       [=](Fluxora& fx, DateTime d) {
+         const CLancamento l = lancar(fx, d);
+         return cronometrar([&] { fx.ExcluirLancamentoFX(l.Id(), l.IdConcorrencia()); });
+       }},
+      {"FazerTransferenciaFX",
+       [=](Fluxora& fx, DateTime d) {
+         std::vector<CLancamento> par;
+         const double t = cronometrar([&] { par = transferir(fx, d); });
+         fx.ExcluirLancamentoFX(par[0].Id(), par[0].IdConcorrencia());
+         return t;
+       }},
+      {"ExcluirLancamentoFX (a transfer)",
+       [=](Fluxora& fx, DateTime d) {
+         const std::vector<CLancamento> par = transferir(fx, d);
+         return cronometrar([&] { fx.ExcluirLancamentoFX(par[0].Id(), par[0].IdConcorrencia()); });
+       }},
+      {"EstornarLancamentoFX",
+       [=](Fluxora& fx, DateTime d) {
+         const CLancamento l = lancar(fx, d);
+         const double t = cronometrar(
+             [&] { fx.EstornarLancamentoFX("ESTORNO BENCH", l.Id(), l.IdConcorrencia()); });
+         desfazerDesde(l.Id());
+         return t;
+       }},
+      {"EstornarLancamentoFX (a transfer)",
+       [=](Fluxora& fx, DateTime d) {
+         const std::vector<CLancamento> par = transferir(fx, d);
+         const double t = cronometrar([&] {
+           fx.EstornarLancamentoFX("ESTORNO BENCH", par[0].Id(), par[0].IdConcorrencia());
+         });
+         desfazerDesde(par[0].Id());
+         return t;
+       }},
+      {"BaixarLancamentoFX (total, same day)", baixar(BAIXA_TOTAL, 0, nullptr, lancar)},
+      {"BaixarLancamentoFX (total, 3 days later)", baixar(BAIXA_TOTAL, 3, nullptr, lancar)},
+      {"BaixarLancamentoFX (partial, 3 days later)", baixar(BAIXA_PARCIAL, 3, "30.00", lancar)},
+      {"BaixarLancamentoFX (not realised)", baixar(BAIXA_NAO_REALIZADO, 0, nullptr, lancar)},
+      {"BaixarLancamentoFX (a transfer, total)", baixar(BAIXA_TOTAL, 0, nullptr, metade)},
+  };
+}
+
+void operacoes(const Config& c) {
+  std::printf("\n## Every operation against the history before it (100 rows after the entry)\n\n");
+  const std::vector<int64_t> tamanhos =
+      c.quick ? std::vector<int64_t>{2000, 20000} : std::vector<int64_t>{2000, 200000};
+  const int amostras = c.quick ? 7 : 25;
+  const std::vector<Operacao> ops = operacoesDaFachada();
+  struct Razao {
+    Forma f;
+    std::unique_ptr<Estacao> e;
+    std::vector<std::vector<double>> t;
+  };
+  std::vector<Razao> rs;
+  for (int64_t n : tamanhos) {
+    Razao r;
+    r.f = Forma{n, 100, 100};
+    r.e = std::make_unique<Estacao>(razao(c, "historia-" + std::to_string(n), r.f), "");
+    r.t.resize(ops.size());
+    rs.push_back(std::move(r));
+  }
+  for (int s = 0; s <= amostras; ++s)  // the first round warms up
+    for (size_t o = 0; o < ops.size(); ++o)
+      for (Razao& r : rs)
+        r.e->executar([&](Fluxora& fx) {
+          const double t = ops[o].medir(fx, dataCorte(r.f));
+          if (s > 0) r.t[o].push_back(t);
+        });
+  std::printf("| operation |");
+  for (const Razao& r : rs) std::printf(" %s rows before |", milhares(r.f.antes).c_str());
+  std::printf(" ratio |\n|---|");
+  for (size_t i = 0; i <= rs.size(); ++i) std::printf("---|");
+  std::printf("\n");
+  for (size_t o = 0; o < ops.size(); ++o) {
+    std::printf("| %s |", ops[o].nome);
+    for (const Razao& r : rs) std::printf(" %s |", ms(mediana(r.t[o])).c_str());
+    std::printf(" %.2fx |\n", mediana(rs.back().t[o]) / mediana(rs.front().t[o]));
+  }
+  std::printf("\n");
+  for (size_t o = 0; o < ops.size(); ++o)
+    meta(std::string(ops[o].nome) + ", " + milhares(rs.back().f.antes) + " vs " +
+             milhares(rs.front().f.antes) + " rows before",
+         mediana(rs.back().t[o]) / mediana(rs.front().t[o]), 2.0, true);
+  rs.clear();
+  for (int64_t n : tamanhos) {
+    const std::string path = razao(c, "historia-" + std::to_string(n), Forma{n, 100, 100});
+    conferir(*abrir(path), path);
+  }
+}
+
+// Goal 2: the shift of the later rows costs about what the engine needs to rewrite them.
+void deslocamento(const Config& c) {
+  std::printf("\n## Shift of the later rows\n\n");
+  const Forma f{10000, c.quick ? 20000 : 100000, 100};
+  const std::string path = razao(c, "deslocamento-" + std::to_string(f.depois), f);
+  auto manut = abrir(path);
+  conferir(*manut, path);
+  Estacao e(path, "");
+  const std::string depoisDoCorte = dataCorte(f).yyyymmdd() + "999999999";
+  // The same rows' five balances moved by a constant, in a transaction of their own, on the
+  // workstation's connection.
+  auto bruto = [&](int64_t k) {
+    Sql sql("UPDATE Lancamentos SET ");
+    const char* cols[] = {"SaldoConta", "SaldoRecDesp", "SaldoCentroCusto", "SaldoParceiroComl",
+                          "SaldoGlobal"};
+    for (int i = 0; i < 5; ++i) {
+      sql << (i ? ", " : "") << cols[i] << " = " << cols[i] << " + ";
+      sql.bind(k);
+    }
+    sql << " WHERE DataId > ";
+    sql.bind(depoisDoCorte);
+    double t = 0;
+    e.executar([&](Fluxora&) {
+      engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+      const double t0 = agora();
+      db.beginLevel();
+      db.execute(sql);
+      db.commitLevel();
+      t = agora() - t0;
+    });
+    return t;
+  };
+  std::vector<double> lanc, upd;
+  const int amostras = c.quick ? 3 : 7;
+  lancarEDesfazer(e, f, lancamentoFolha());
+  for (int s = 0; s < amostras; ++s) {
+    lanc.push_back(lancarEDesfazer(e, f, lancamentoFolha()));
+    upd.push_back(bruto(1));
+    upd.push_back(bruto(-1));
+  }
+  conferir(*manut, path);
+  std::printf("| rows after the entry | posting (median) | bare UPDATE of the five balances |\n");
+  std::printf("|---|---|---|\n| %s | %s | %s |\n\n", milhares(f.depois).c_str(),
+              ms(mediana(lanc)).c_str(), ms(mediana(upd)).c_str());
+  meta("posting with " + milhares(f.depois) + " rows after vs bare UPDATE",
+       mediana(lanc) / mediana(upd), 1.3, true);
+}
+
+// Goal 3: the from-scratch verification against one full read in key order.
+void verificacao(const Config& c) {
+  std::printf("\n## Verification from scratch (fluxora verificar)\n\n");
+  const std::vector<int64_t> tamanhos =
+      c.quick ? std::vector<int64_t>{100000} : std::vector<int64_t>{100000, 1000000};
+  std::printf(
+      "| rows | full read in key order | verification | ratio | fluxora verificar | its peak "
+      "memory |\n");
+  std::printf("|---|---|---|---|---|---|\n");
+  double ultimaRazao = 0;
+  int64_t ultimo = 0;
+  for (int64_t n : tamanhos) {
+    const Forma f{n, 0, 400};
+    const std::string path = razao(c, "verificacao-" + std::to_string(n), f);
+    auto db = abrir(path);
+    std::vector<double> leitura, verif, comando;
+    long rss = 0;
+    for (int s = 0; s < (c.quick ? 2 : 3); ++s) {
+      double t0 = agora();
+      auto cur = db->open(Sql(
+          "SELECT Id, DataId, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor, "
+          "Realizado, SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal "
+          "FROM Lancamentos ORDER BY DataId"));
+      size_t soma = 0;
+      while (cur->next()) {
+        for (int i : {1, 2, 3, 4, 7}) soma += cur->text(i).size();
+        for (int i : {0, 5, 6, 8, 9, 10, 11, 12}) soma += static_cast<size_t>(cur->integer(i));
+      }
+      cur.reset();
+      leitura.push_back(agora() - t0);
+      t0 = agora();
+      const ledger::ResultadoVerificacao r = ledger::verificarSaldos(*db, 5);
+      verif.push_back(agora() - t0);
+      if (r.linhasDivergentes != 0 || r.linhas != n || soma == 0) {
+        std::fprintf(stderr, "%s: verification found %lld differing rows\n", path.c_str(),
+                     static_cast<long long>(r.linhasDivergentes));
+        std::exit(2);
+      }
+      const Execucao x = executarComando({FLUXORA_BINARY, "verificar", path});
+      if (x.status != 0) {
+        std::fprintf(stderr, "fluxora verificar %s: status %d\n", path.c_str(), x.status);
+        std::exit(2);
+      }
+      comando.push_back(x.segundos);
+      rss = std::max(rss, x.maxRssKb);
+    }
+    ultimaRazao = mediana(verif) / mediana(leitura);
+    ultimo = n;
+    std::printf("| %s | %.2f s | %.2f s | %.2fx | %.2f s | %.1f MiB |\n", milhares(n).c_str(),
+                mediana(leitura), mediana(verif), ultimaRazao, mediana(comando), rss / 1024.0);
+  }
+  std::printf("\n");
+  meta("verification of " + milhares(ultimo) + " rows vs full read in key order", ultimaRazao, 3.0,
+       true);
+}
+
+// Goal 4: postings per second on an encrypted file against a plain one.
+void cifra(const Config& c) {
+  std::printf("\n## Encryption (database password)\n\n");
+  const Forma f{c.quick ? 5000 : 20000, 100, 100};
+  const std::string senha = "senha-do-banco-de-bench";
+  const std::string plano = razao(c, "cifra-plano-" + std::to_string(f.antes), f);
+  const std::string cifrado = razao(c, "cifra-cifrado-" + std::to_string(f.antes), f, senha);
+  auto mPlano = abrir(plano);
+  auto mCifrado = abrir(cifrado, senha);
+  conferir(*mCifrado, cifrado);
+  Estacao ePlano(plano, ""), eCifrado(cifrado, senha);
+  std::vector<double> tp, tc;
+  const int amostras = c.quick ? 15 : 201;
+  lancarEDesfazer(ePlano, f, lancamentoFolha());
+  lancarEDesfazer(eCifrado, f, lancamentoFolha());
+  for (int s = 0; s < amostras; ++s) {
+    const Codigos& k = s % 2 ? lancamentoFolha() : lancamentoIntermediario();
+    tp.push_back(lancarEDesfazer(ePlano, f, k));
+    tc.push_back(lancarEDesfazer(eCifrado, f, k));
+  }
+  std::printf("| rows | plain file | encrypted file |\n|---|---|---|\n");
+  std::printf("| %s | %.0f postings/s | %.0f postings/s |\n\n",
+              milhares(f.antes + f.depois).c_str(), 1 / mediana(tp), 1 / mediana(tc));
+  meta("postings/s encrypted vs plain", mediana(tp) / mediana(tc), 0.8, false);
+}
+
+// Goal 5: several workstations posting to one file.
+struct Contagem {
+  int64_t commits = 0, recusas = 0, ocupado = 0, outros = 0;
+  double segundos = 0;
+};
+
+Contagem rodada(const std::string& path, int processos, double segundos) {
+  std::vector<std::unique_ptr<Processo>> ps;
+  for (int i = 0; i < processos; ++i)
+    ps.push_back(std::make_unique<Processo>(std::vector<std::string>{
+        "fluxora_bench", "--estacao", path, num(segundos, "%.3f"), std::to_string(i + 1)}));
+  for (auto& p : ps)
+    if (p->lerLinha() != "pronta") throw std::runtime_error("estação não ficou pronta");
+  for (auto& p : ps) p->escrever("\n");
+  Contagem total;
+  for (auto& p : ps) {
+    std::istringstream in(p->lerLinha());
+    Contagem k;
+    in >> k.commits >> k.recusas >> k.ocupado >> k.outros >> k.segundos;
+    total.commits += k.commits;
+    total.recusas += k.recusas;
+    total.ocupado += k.ocupado;
+    total.outros += k.outros;
+    total.segundos = std::max(total.segundos, k.segundos);
+    p->esperar();
+  }
+  return total;
+}
+
+void estacoes(const Config& c) {
+  std::printf("\n## Workstations posting to one file\n\n");
+  const Forma f{c.quick ? 5000 : 20000, 100, 100};
+  const std::string modelo = razao(c, "estacoes-" + std::to_string(f.antes), f);
+  const std::string path = c.dir + "/estacoes-rodada.db";
+  const double segundos = c.quick ? 2 : 5;
+  // Every round starts from the same ledger.
+  auto deNovo = [&](int processos) {
+    for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(path + ext);
+    std::filesystem::copy_file(modelo, path);
+    return rodada(path, processos, segundos);
+  };
+  std::vector<Contagem> um, quatro;
+  for (int r = 0; r < (c.quick ? 1 : 2); ++r) {
+    um.push_back(deNovo(1));
+    quatro.push_back(deNovo(4));
+  }
+  auto taxa = [](const std::vector<Contagem>& v) {
+    double t = 0;
+    for (const Contagem& k : v) t += k.commits / k.segundos;
+    return t / static_cast<double>(v.size());
+  };
+  auto soma = [](const std::vector<Contagem>& v, int64_t Contagem::*m) {
+    int64_t t = 0;
+    for (const Contagem& k : v) t += k.*m;
+    return t;
+  };
+  std::printf(
+      "| processes | commits/s | attempts refused (lock or changed balances) | engine busy "
+      "(timeouts) | other failures |\n");
+  std::printf("|---|---|---|---|---|\n");
+  for (auto* v : {&um, &quatro}) {
+    const int64_t commits = soma(*v, &Contagem::commits), recusas = soma(*v, &Contagem::recusas);
+    std::printf("| %d | %.0f | %s of %s (%.1f%%) | %lld | %lld |\n", v == &um ? 1 : 4, taxa(*v),
+                milhares(recusas).c_str(), milhares(commits + recusas).c_str(),
+                100.0 * recusas / std::max<int64_t>(1, commits + recusas),
+                static_cast<long long>(soma(*v, &Contagem::ocupado)),
+                static_cast<long long>(soma(*v, &Contagem::outros)));
+  }
+  std::printf("\n");
+  auto manut = abrir(path);
+  conferir(*manut, path);
+  meta("commits/s, 4 processes vs 1", taxa(quatro) / taxa(um), 0.8, false);
+}
+
+// The child side of `estacoes`: logs in, says "pronta", waits for a line, posts for the given
+// seconds (a refused attempt is tried again, as a user would), then prints its counts.
+int estacao(const std::string& path, double segundos, int semente) {
+  Fluxora fx;
+  fx.InicializarFX(path, kLogin, kSenha);
+  std::mt19937 rng(static_cast<unsigned>(semente));
+  const std::vector<std::string> contas = {"1.01.01", "1.02.03", "2.03.05", "3.04.02", "4.01.01"};
+  std::printf("pronta\n");
+  std::fflush(stdout);
+  char linha[8];
+  if (!std::fgets(linha, sizeof linha, stdin)) return 1;
+  // Dates near the end of the ledger: the latest rows of a working ledger.
+  auto ultimo = abrir(path);
+  auto cur = ultimo->open(Sql("SELECT max(Data) FROM Lancamentos"));
+  cur->next();
+  const DateTime fim = *DateTime::parseIso(cur->text(0));
+  cur.reset();
+  ultimo.reset();
+  Contagem k;
+  const double t0 = agora();
+  while (agora() - t0 < segundos) {
+    const DateTime d = DateTime::fromSeconds(fim.seconds() - 86400 * int64_t(rng() % 3));
+    try {
+      fx.FazerLancamentoFX(d, d, *Currency::parse("-10.00"), "ESTACAO",
+                           contas[rng() % contas.size()], "2.0" + std::to_string(1 + rng() % 9),
+                           "0" + std::to_string(1 + rng() % 3) + "01",
+                           static_cast<int32_t>(1 + rng() % 200));
+      ++k.commits;
+    } catch (const FluxoraError& e) {
+      if (e.motorOcupado()) {
+        ++k.ocupado;
+      } else if (e.numero() == FX_ERRO_LANCAMENTO) {
+        ++k.recusas;
+      } else {
+        ++k.outros;
+        std::fprintf(stderr, "estação %d: %d %s\n", semente, e.numero(), e.descricao().c_str());
+      }
+    }
+  }
+  std::printf("%lld %lld %lld %lld %.6f\n", static_cast<long long>(k.commits),
+              static_cast<long long>(k.recusas), static_cast<long long>(k.ocupado),
+              static_cast<long long>(k.outros), agora() - t0);
+  return 0;
+}
+
+}  // namespace
+}  // namespace fluxora::bench
+
+int main(int argc, char** argv) {
+  using namespace fluxora::bench;
+  std::vector<std::string> a(argv + 1, argv + argc);
+  if (a.size() == 4 && a[0] == "--estacao") return estacao(a[1], std::stod(a[2]), std::stoi(a[3]));
+  Config c;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == "--quick") {
+      c.quick = true;
+    } else if (a[i] == "--dir" && i + 1 < a.size()) {
+      c.dir = a[++i];
+    } else if (a[i] == "--only" && i + 1 < a.size()) {
+      std::istringstream in(a[++i]);
+      for (std::string g; std::getline(in, g, ',');) c.only.insert(g);
+    } else {
+      std::fprintf(stderr,
+                   "usage: fluxora_bench [--quick] [--dir DIR] "
+                   "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]\n");
+      return 2;
+    }
+  }
+  if (c.dir.empty()) c.dir = std::filesystem::temp_directory_path() / "fluxora-bench";
+  std::filesystem::create_directories(c.dir);
+  std::printf("# Fluxora benchmarks%s (ledgers in %s)\n", c.quick ? " (quick)" : "", c.dir.c_str());
+  try {
+    if (c.quer("historia")) historia(c);
+    if (c.quer("operacoes")) operacoes(c);
+    if (c.quer("deslocamento")) deslocamento(c);
+    if (c.quer("verificacao")) verificacao(c);
+    if (c.quer("cifra")) cifra(c);
+    if (c.quer("estacoes")) estacoes(c);
+  } catch (const fluxora::FluxoraError& e) {
+    std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
+                 e.origem().c_str());
+    return 1;
+  }
+  std::printf("\n## Goals\n\n");
+  for (const std::string& r : resumo) std::printf("- %s\n", r.c_str());
+  return 0;
+}
