@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "frame/text.h"
+
 namespace fluxora::cli {
 
 namespace {
@@ -79,6 +81,9 @@ std::string textParam(const json::Value& req, const char* key) {
   const json::Value* v = member(req, key);
   if (!v) return "";
   if (v->type() != json::Value::Type::String) badParam(key, "um texto");
+  // A NUL inside a text would be cut short by other readers of the file (and by the engine's
+  // own length checks): such a text is refused here.
+  if (!text::isCleanUtf8(v->text())) badParam(key, "um texto sem caracteres nulos");
   return v->text();
 }
 
@@ -127,6 +132,7 @@ Variant variantParam(const json::Value& req, const char* key) {
   const json::Value* v = member(req, key);
   if (!v) return Variant();
   if (v->type() != json::Value::Type::String) badParam(key, "uma data ou um texto");
+  if (!text::isCleanUtf8(v->text())) badParam(key, "uma data ou um texto sem caracteres nulos");
   if (auto d = DateTime::parse(v->text())) return *d;
   return v->text();
 }

@@ -10,6 +10,20 @@ namespace {
 
 constexpr size_t kMaxLine = 64u << 20;  // a request line longer than this is refused unread
 
+// Reads the next line into `line`, keeping at most one byte past the limit: the rest of a longer
+// line is read and dropped, so a line without end cannot exhaust the memory. False at the end
+// of the input.
+bool nextLine(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* sb = in.rdbuf();
+  bool any = false;
+  for (int c; (c = sb->sbumpc()) != std::char_traits<char>::eof(); any = true) {
+    if (c == '\n') return true;
+    if (line.size() <= kMaxLine) line.push_back(static_cast<char>(c));
+  }
+  return any;
+}
+
 int run(const std::vector<std::string>& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "Uso: fluxora run BANCO\n");
@@ -18,7 +32,7 @@ int run(const std::vector<std::string>& args) {
   Fluxora fluxora;
   AutomationContext ctx{fluxora, args[0]};
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (nextLine(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     const std::string response =

@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include <cstdio>
+#include <unordered_set>
 
 namespace fluxora::json {
 
@@ -104,6 +105,9 @@ class Parser {
   std::optional<Value> object(int depth) {
     ++i_;
     Value obj = Value::object();
+    // The names seen so far, so that a repeated one is found at once: looking through the
+    // members made an object of n members cost n² (minutes for a line of a few megabytes).
+    std::unordered_set<std::string> names;
     skipBlanks();
     if (i_ < s_.size() && s_[i_] == '}') return ++i_, obj;
     for (;;) {
@@ -116,7 +120,7 @@ class Parser {
       ++i_;
       auto v = value(depth + 1);
       if (!v) return std::nullopt;
-      if (obj.find(key)) return fail("campo repetido '" + key + "'");
+      if (!names.insert(key).second) return fail("campo repetido '" + key + "'");
       obj.set(key, std::move(*v));
       skipBlanks();
       if (i_ < s_.size() && s_[i_] == ',') {

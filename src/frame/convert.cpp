@@ -52,6 +52,8 @@ engine::Value NtoDB(std::string_view raw, const engine::Value& def) {
   std::string n;
   if (!parseBrazilian(t, n)) throw FluxoraError(FX_ERRO_LANCAMENTO, kNaoNumerico, "NtoDB");
   const double value = std::strtod(n.c_str(), nullptr);
+  // A number of hundreds of digits does not fit: an overflow, never an infinity in a statement.
+  if (!std::isfinite(value)) throw FluxoraError(6, "Estouro de capacidade.", "NtoDB");
   if (value == 0) return def;
   if (n.find('.') == std::string::npos && std::fabs(value) < 9.0e18) {
     return static_cast<int64_t>(std::strtoll(n.c_str(), nullptr, 10));

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "fluxora/errors.h"
+#include "frame/testhook.h"
 
 namespace fluxora::password {
 
@@ -30,14 +31,24 @@ bool constantTimeEquals(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
-const std::string& dummyHash() {
-  static const std::string h = hash("fluxora-senha-inexistente");
-  return h;
+// The one Argon2id computation every login spends, whatever the login and the password.
+bool argon2Verify(const std::string& encoded, const std::string& given) {
+  testhook::reach("senha.argon2");
+  return crypto_pwhash_str_verify(encoded.c_str(), given.data(), given.size()) == 0;
 }
+
+// What an unknown login is verified against: the Argon2id hash of a throwaway text, made once
+// with crypto_pwhash_str at the parameters hash() uses (interactive limits), so that the check
+// costs what a user's costs. A constant, so that no login pays for making it: made on first use,
+// it doubled the time of the first unknown login of a process.
+const char* const kDummyHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$Eg+AaG7gKRxGOH0jvanIwQ$"
+    "5+LjLbJlrvt1yC+453QORRqpXeQV6WZm5lMxYyTFDpo";
 }  // namespace
 
 std::string hash(const std::string& clear) {
   initSodium();
+  testhook::reach("senha.argon2");
   char out[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(out, clear.data(), clear.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                         crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
@@ -47,8 +58,7 @@ std::string hash(const std::string& clear) {
 
 bool verify(const std::string& stored, const std::string& given) {
   initSodium();
-  if (isArgon2id(stored))
-    return crypto_pwhash_str_verify(stored.c_str(), given.data(), given.size()) == 0;
+  if (isArgon2id(stored)) return argon2Verify(stored, given);
   // A legacy clear password: still spend a hash verification so timing says nothing.
   verifyNothing(given);
   return constantTimeEquals(stored, given);
@@ -56,9 +66,8 @@ bool verify(const std::string& stored, const std::string& given) {
 
 void verifyNothing(const std::string& given) {
   initSodium();
-  if (crypto_pwhash_str_verify(dummyHash().c_str(), given.data(), given.size()) == 0) {
-    // The dummy hash verifies nothing a caller could rely on.
-  }
+  // The dummy hash verifies nothing a caller could rely on.
+  argon2Verify(kDummyHash, given);
 }
 
 }  // namespace fluxora::password

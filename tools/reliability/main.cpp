@@ -1,0 +1,375 @@
+// fluxora_reliability: the "bank" test of the ledger. Several workstations (`fluxora run`
+// processes) work on one database file at once with seeded random mixes of every operation,
+// some of them killed at random moments in the middle of an operation; afterwards every check of
+// checks.h runs on the file and the figures are printed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "checks.h"
+#include "cli/run_process.h"
+#include "frame/engine.h"
+#include "json.h"
+#include "workstation.h"
+
+namespace fluxora::reliability {
+namespace {
+
+using json::Value;
+
+struct Options {
+  std::string binary = FLUXORA_BINARY;
+  std::string dir = "reliability-out";
+  int workstations = 4;
+  int64_t operations = 500;  // per workstation
+  double killChance = 0.03;
+  double staleChance = 0.1;
+  uint64_t seed = 1;
+  bool encrypted = false;
+  bool toggleMasters = true;
+  int loginSamples = 0;
+  std::string figures;  // JSON file for the figures, when given
+};
+
+[[noreturn]] void usage() {
+  std::fprintf(stderr,
+               "Usage: fluxora_reliability [--dir DIR] [--workstations N] [--operations M]\n"
+               "         [--kill-chance P] [--stale-chance P] [--seed S] [--encrypted]\n"
+               "         [--no-master-changes] [--login-samples K] [--figures FILE.json]\n"
+               "         [--binary PATH/fluxora]\n");
+  std::exit(2);
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) usage();
+      return argv[++i];
+    };
+    if (a == "--dir")
+      o.dir = value();
+    else if (a == "--binary")
+      o.binary = value();
+    else if (a == "--workstations")
+      o.workstations = std::stoi(value());
+    else if (a == "--operations")
+      o.operations = std::stoll(value());
+    else if (a == "--kill-chance")
+      o.killChance = std::stod(value());
+    else if (a == "--stale-chance")
+      o.staleChance = std::stod(value());
+    else if (a == "--seed")
+      o.seed = std::stoull(value());
+    else if (a == "--encrypted")
+      o.encrypted = true;
+    else if (a == "--no-master-changes")
+      o.toggleMasters = false;
+    else if (a == "--login-samples")
+      o.loginSamples = std::stoi(value());
+    else if (a == "--figures")
+      o.figures = value();
+    else
+      usage();
+  }
+  if (o.workstations < 1 || o.operations < 1) usage();
+  return o;
+}
+
+void runTool(const Options& o, const std::string& args) {
+  const std::string cmd = "'" + o.binary + "' " + args + " >/dev/null";
+  if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: fluxora " + args);
+}
+
+std::string passwordOf(const Options& o, int ws) {
+  return "senha-" + std::to_string(o.seed) + "-" + std::to_string(ws) + "-estacao";
+}
+
+// A fresh ledger with the sample master data and one user per workstation.
+void createLedger(const Options& o, const std::string& db) {
+  ::mkdir(o.dir.c_str(), 0700);
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+  runTool(o, "init '" + db + "' --exemplo");
+  for (int ws = 1; ws <= o.workstations; ++ws) {
+    ::setenv("FLUXORA_SENHA", passwordOf(o, ws).c_str(), 1);
+    runTool(o, "usuario '" + db + "' estacao" + std::to_string(ws) + " 'ESTACAO " +
+                   std::to_string(ws) + "' --id " + std::to_string(ws));
+  }
+  ::unsetenv("FLUXORA_SENHA");
+}
+
+// Meanwhile an administrator deactivates and reactivates master rows the workstations use, so
+// the gates on usable master rows refuse some operations (and must change nothing when they do).
+void changeMasters(const std::string& db, const std::atomic<bool>& stop, int64_t& changes) {
+  auto conn = openReader(db);
+  static const char* const kRows[][2] = {
+      {"UPDATE CentrosDeCusto SET Inativo = ", " WHERE Codigo = '0201'"},
+      {"UPDATE ParceirosComerciais SET Inativo = ", " WHERE Id = 3"},
+      {"UPDATE Contas SET Inativa = ", " WHERE Codigo = '2.01'"},
+  };
+  auto set = [&](const char* const(&row)[2], int inactive) {
+    for (;;) {
+      try {
+        conn->execute(engine::Sql(std::string(row[0]) + std::to_string(inactive) + row[1]));
+        return;
+      } catch (const std::exception&) {
+        if (stop && inactive == 1) return;  // busy: leave it active
+      }
+    }
+  };
+  for (size_t i = 0; !stop; i = (i + 1) % 3) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    set(kRows[i], 1);
+    ++changes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    set(kRows[i], 0);
+  }
+}
+
+struct LoginTiming {
+  double wrongPasswordMs = 0, unknownLoginMs = 0, rightPasswordMs = 0;
+  int samples = 0;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// How long a refused login takes for a wrong password and for an unknown login (they must not be
+// told apart by their time), beside a successful one; each the first login of a new process, as
+// a host's usually is.
+LoginTiming measureLogins(const Options& o, const std::string& db) {
+  auto timed = [&](const std::string& login, const std::string& password) {
+    testing::RunProcess p(o.binary, db);
+    Value q = Value::object();
+    q.set("op", Value::string("InicializarFX"));
+    q.set("IdUsuario", Value::string(login));
+    q.set("SenhaUsuario", Value::string(password));
+    const auto t0 = std::chrono::steady_clock::now();
+    p.request(json::dump(q));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  std::vector<double> wrong, unknown, right;
+  for (int i = 0; i < o.loginSamples; ++i) {
+    wrong.push_back(timed("estacao1", "senha-errada"));
+    unknown.push_back(timed("ninguem", "senha-errada"));
+    right.push_back(timed("estacao1", passwordOf(o, 1)));
+  }
+  return {median(wrong), median(unknown), median(right), o.loginSamples};
+}
+
+CheckResult quietProcesses(const std::vector<std::string>& logs) {
+  CheckResult c{"workstations wrote nothing to standard error"};
+  int64_t bytes = 0;
+  for (const auto& path : logs) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    bytes += static_cast<int64_t>(s.str().size());
+    if (!s.str().empty()) {
+      c.ok = false;
+      c.problems.push_back(path + ": " + s.str().substr(0, 400));
+    }
+  }
+  c.figure = std::to_string(bytes) + " bytes";
+  return c;
+}
+
+Value countsJson(const std::map<std::string, int64_t>& m) {
+  Value o = Value::object();
+  for (const auto& [k, v] : m) o.set(k, Value::number(v));
+  return o;
+}
+
+int64_t sum(const std::map<std::string, int64_t>& m) {
+  int64_t s = 0;
+  for (const auto& [k, v] : m) s += v;
+  return s;
+}
+
+int run(int argc, char** argv) {
+  const Options o = parse(argc, argv);
+  if (o.encrypted)
+    ::setenv("FLUXORA_DB_PASSWORD", ("chave-do-banco-" + std::to_string(o.seed)).c_str(), 1);
+  const std::string db = o.dir + "/razao.db";
+  createLedger(o, db);
+
+  LedgerModel model;
+  Workload workload(o.staleChance);
+  std::vector<WorkstationConfig> configs(static_cast<size_t>(o.workstations));
+  std::vector<WorkstationStats> stats(configs.size());
+  std::vector<std::string> logs;
+  const char* dbPassword = std::getenv("FLUXORA_DB_PASSWORD");
+  for (int ws = 1; ws <= o.workstations; ++ws) {
+    WorkstationConfig& c = configs[static_cast<size_t>(ws - 1)];
+    c.ws = ws;
+    c.userId = ws;
+    c.login = "estacao" + std::to_string(ws);
+    c.password = passwordOf(o, ws);
+    c.binary = o.binary;
+    c.db = db;
+    c.operations = o.operations;
+    c.killChance = o.killChance;
+    c.seed = o.seed;
+    c.stderrLog = o.dir + "/estacao" + std::to_string(ws) + ".stderr";
+    std::remove(c.stderrLog.c_str());
+    logs.push_back(c.stderrLog);
+    c.secrets = {c.password};
+    if (dbPassword) c.secrets.push_back(dbPassword);
+  }
+
+  std::printf(
+      "Fluxora reliability run: %d workstations x %lld operations, seed %llu, kill chance "
+      "%.3f, %s database\n",
+      o.workstations, static_cast<long long>(o.operations), static_cast<unsigned long long>(o.seed),
+      o.killChance, o.encrypted ? "encrypted" : "plain");
+  std::fflush(stdout);
+  const auto t0 = std::chrono::steady_clock::now();
+  std::atomic<bool> stop{false};
+  int64_t masterChanges = 0;
+  std::thread admin;
+  if (o.toggleMasters) admin = std::thread([&] { changeMasters(db, stop, masterChanges); });
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < configs.size(); ++i)
+    threads.emplace_back([&, i] { runWorkstation(configs[i], workload, model, stats[i]); });
+  for (auto& t : threads) t.join();
+  stop = true;
+  if (admin.joinable()) admin.join();
+  // Last, the whole office goes down at once, a few times.
+  WorkstationStats together;
+  for (int round = 1; o.killChance > 0 && round <= 3; ++round)
+    crashTogether(configs, workload, model, together, round);
+  const double elapsed =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  WorkstationStats all;
+  for (const auto& s : stats) all.add(s);
+  all.add(together);
+  LedgerFigures ledger;
+  std::vector<CheckResult> checks = checkLedger(o.binary, db, model, ledger);
+  checks.push_back(quietProcesses(logs));
+  CheckResult documented{"every refusal carries a documented message"};
+  documented.figure = std::to_string(sum(all.refused)) + " refusals, " +
+                      std::to_string(all.undocumented.size()) + " undocumented";
+  documented.ok = all.undocumented.empty();
+  documented.problems = all.undocumented;
+  if (documented.problems.size() > 20) documented.problems.resize(20);
+  checks.push_back(documented);
+  CheckResult whole{"no crash, hang, half-written result or leaked password"};
+  whole.ok = all.problems.empty();
+  whole.figure = std::to_string(all.problems.size()) + " problems";
+  whole.problems = all.problems;
+  if (whole.problems.size() > 20) whole.problems.resize(20);
+  checks.push_back(whole);
+  const LoginTiming timing = o.loginSamples > 0 ? measureLogins(o, db) : LoginTiming{};
+
+  std::printf("\nOperations (%.1f s, %.0f operations/s):\n", elapsed, sum(all.attempted) / elapsed);
+  std::printf("  %-22s %10s %10s\n", "", "attempted", "succeeded");
+  for (const auto& [op, n] : all.attempted)
+    std::printf("  %-22s %10lld %10lld\n", op.c_str(), static_cast<long long>(n),
+                static_cast<long long>(all.committed[op]));
+  std::printf("  %-22s %10lld %10lld\n", "total", static_cast<long long>(sum(all.attempted)),
+              static_cast<long long>(sum(all.committed)));
+  std::printf("Refused by reason (%lld):\n", static_cast<long long>(sum(all.refused)));
+  std::vector<std::pair<int64_t, std::string>> reasons;
+  for (const auto& [r, n] : all.refused) reasons.emplace_back(n, r);
+  std::sort(reasons.rbegin(), reasons.rend());
+  for (const auto& [n, r] : reasons)
+    std::printf("  %8lld  %s\n", static_cast<long long>(n), r.c_str());
+  std::printf(
+      "Crashes: %lld workstations killed in the middle of an operation (%lld committed, %lld "
+      "rolled back), all reopened\n",
+      static_cast<long long>(all.killsInFlight), static_cast<long long>(all.killsCommitted),
+      static_cast<long long>(all.killsRolledBack));
+  std::printf("  and %lld times every workstation at once, the file reopened after them\n",
+              static_cast<long long>(all.crashesTogether));
+  std::printf("  killed at      ");
+  for (const char* q : {"0-50%", "50-100%", "100-150%", "150-200%"}) std::printf("%12s", q);
+  std::printf("  of the operation's usual duration\n  kills         ");
+  for (int64_t n : all.killsByMoment) std::printf("%12lld", static_cast<long long>(n));
+  std::printf("\n  committed     ");
+  for (int64_t n : all.committedByMoment) std::printf("%12lld", static_cast<long long>(n));
+  std::printf("\n");
+  std::printf("Master rows deactivated/reactivated meanwhile: %lld times\n",
+              static_cast<long long>(masterChanges));
+  std::printf(
+      "Ledger: %lld entries, %lld history rows, %lld transfers, %lld counter-entries, Serial "
+      "%lld\n",
+      static_cast<long long>(ledger.entries), static_cast<long long>(ledger.historyRows),
+      static_cast<long long>(ledger.transfers), static_cast<long long>(ledger.counterEntries),
+      static_cast<long long>(ledger.serial));
+  if (timing.samples)
+    std::printf(
+        "First login of a process (median of %d): wrong password %.1f ms, unknown login %.1f ms, "
+        "right %.1f ms\n",
+        timing.samples, timing.wrongPasswordMs, timing.unknownLoginMs, timing.rightPasswordMs);
+  bool allOk = true;
+  std::printf("Checks:\n");
+  for (const auto& c : checks) {
+    allOk &= c.ok;
+    std::printf("  [%s] %s: %s\n", c.ok ? " ok " : "FAIL", c.name.c_str(), c.figure.c_str());
+    for (const auto& p : c.problems) std::printf("         %s\n", p.c_str());
+  }
+
+  if (!o.figures.empty()) {
+    Value f = Value::object();
+    f.set("workstations", Value::number(o.workstations));
+    f.set("operationsPerWorkstation", Value::number(o.operations));
+    f.set("seed", Value::number(static_cast<int64_t>(o.seed)));
+    f.set("encrypted", Value::boolean(o.encrypted));
+    f.set("seconds", Value::number(std::to_string(elapsed)));
+    f.set("attempted", countsJson(all.attempted));
+    f.set("committed", countsJson(all.committed));
+    f.set("refused", countsJson(all.refused));
+    f.set("killsInFlight", Value::number(all.killsInFlight));
+    f.set("killsCommitted", Value::number(all.killsCommitted));
+    f.set("killsRolledBack", Value::number(all.killsRolledBack));
+    f.set("crashesTogether", Value::number(all.crashesTogether));
+    Value& moments = f.set("killsByMoment", Value::array());
+    for (int64_t n : all.killsByMoment) moments.push(Value::number(n));
+    Value& committedMoments = f.set("committedByMoment", Value::array());
+    for (int64_t n : all.committedByMoment) committedMoments.push(Value::number(n));
+    f.set("masterChanges", Value::number(masterChanges));
+    f.set("entries", Value::number(ledger.entries));
+    f.set("historyRows", Value::number(ledger.historyRows));
+    f.set("transfers", Value::number(ledger.transfers));
+    f.set("serial", Value::number(ledger.serial));
+    if (timing.samples) {
+      Value& t = f.set("loginMedianMs", Value::object());
+      t.set("wrongPassword", Value::number(std::to_string(timing.wrongPasswordMs)));
+      t.set("unknownLogin", Value::number(std::to_string(timing.unknownLoginMs)));
+      t.set("rightPassword", Value::number(std::to_string(timing.rightPasswordMs)));
+    }
+    Value& list = f.set("checks", Value::array());
+    for (const auto& c : checks) {
+      Value& item = list.push(Value::object());
+      item.set("name", Value::string(c.name));
+      item.set("ok", Value::boolean(c.ok));
+      item.set("figure", Value::string(c.figure));
+    }
+    std::ofstream(o.figures) << json::dump(f) << "\n";
+  }
+  std::printf("%s\n", allOk ? "RESULT: all checks passed" : "RESULT: FAILED");
+  return allOk ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace fluxora::reliability
+
+int main(int argc, char** argv) {
+  try {
+    return fluxora::reliability::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "fluxora_reliability: %s\n", e.what());
+    return 1;
+  }
+}
