@@ -4,15 +4,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "fluxora/datetime.h"
 #include "fluxora/variant.h"
 
 using namespace fluxora;
 
 namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+using fluxora::fuzzing::check;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

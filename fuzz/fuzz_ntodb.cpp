@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "fluxora/currency.h"
 #include "fluxora/errors.h"
 #include "frame/convert.h"
@@ -13,9 +14,7 @@
 using namespace fluxora;
 
 namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+using fluxora::fuzzing::check;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

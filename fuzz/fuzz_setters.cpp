@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "fuzz_check.h"
 #include "fluxora/baixa.h"
 #include "fluxora/errors.h"
 #include "fluxora/lancamento.h"
@@ -19,9 +20,7 @@ using namespace fluxora;
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+using fluxora::fuzzing::check;
 
 struct TextProperty {
   std::function<void(const std::string&)> set;
