@@ -62,9 +62,9 @@ std::string reversal(const std::string& key, const std::string& value) {
                      {"IdConcorrencia", "0"}},
                     key, value);
 }
-std::string settlement(const std::string& key, const std::string& value) {
+std::string settlement(const std::string& key, const std::string& value, const char* tipo = "1") {
   return withMember({{"op", "\"BaixarLancamentoFX\""},
-                     {"TipoBaixa", "1"},
+                     {"TipoBaixa", tipo},
                      {"DataRealizacao", "\"2027-03-01\""},
                      {"ValorBaixado", "\"25.00\""},
                      {"IdLancamento", "1"},
@@ -319,6 +319,8 @@ std::vector<Refused> refusedCases() {
       {"SettleDateSql",
        settlement("DataRealizacao", quoted("2027-03-01'); DELETE FROM Serial; --")), B,
        "Data de realização da previsão baixada é inválida."},
+      {"SettleNotRealisedDateText", settlement("DataRealizacao", "\"nenhum dia\"", "3"), 13,
+       "Tipos incompatíveis."},
       {"SettleDateNul", settlement("DataRealizacao", "\"2027-03-01\\u0000\""), 13,
        badParam("DataRealizacao", "uma data ou um texto sem caracteres nulos")},
       // The host's query stays a query.

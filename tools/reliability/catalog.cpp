@@ -123,6 +123,11 @@ const std::set<std::string>& lines() {
   return kLines;
 }
 
+// The platform's type mismatch (13), documented among the error numbers: the validation of a
+// settlement as not realised raises it for a realisation date that is a text and no date, which
+// it cannot count days to.
+const char* const kTypeMismatch = "Tipos incompatíveis.";
+
 // "Possível causa: a conta 'NOME' foi desativada.": the account's name inside a fixed frame.
 bool namedAccountLine(const std::string& line) {
   static const std::string kHead = "Possível causa: a conta '", kTail = "' foi desativada.";
@@ -136,7 +141,7 @@ bool documentedLines(const std::string& text) {
   for (;;) {
     const size_t nl = text.find('\n', start);
     const std::string line = text.substr(start, nl == std::string::npos ? nl : nl - start);
-    if (!lines().count(line) && !namedAccountLine(line)) return false;
+    if (!lines().count(line) && !namedAccountLine(line) && line != kTypeMismatch) return false;
     if (nl == std::string::npos) return true;
     start = nl + 1;
   }
