@@ -4,15 +4,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_check.h"
 #include "fluxora/datetime.h"
 #include "fluxora/variant.h"
+#include "fuzz_check.h"
 
 using namespace fluxora;
 
-namespace {
 using fluxora::fuzzing::check;
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_check.h"
 #include "automation.h"
+#include "fuzz_check.h"
 #include "fuzz_ledger.h"
 #include "json.h"
 #include "ledger/verificacao.h"

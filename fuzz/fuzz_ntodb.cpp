@@ -6,16 +6,14 @@
 #include <cstdlib>
 #include <string>
 
-#include "fuzz_check.h"
 #include "fluxora/currency.h"
 #include "fluxora/errors.h"
 #include "frame/convert.h"
+#include "fuzz_check.h"
 
 using namespace fluxora;
 
-namespace {
 using fluxora::fuzzing::check;
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

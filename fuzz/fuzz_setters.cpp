@@ -9,12 +9,12 @@
 #include <memory>
 #include <string>
 
-#include "fuzz_check.h"
 #include "fluxora/baixa.h"
 #include "fluxora/errors.h"
 #include "fluxora/lancamento.h"
 #include "fluxora/transferencia.h"
 #include "frame/text.h"
+#include "fuzz_check.h"
 
 using namespace fluxora;
 
