@@ -34,13 +34,15 @@ const json::Value* member(const json::Value& req, const char* key) {
 }
 
 [[noreturn]] void badParam(const char* key, const char* expected) {
-  throw RequestError{std::string("Tipos incompatíveis: parâmetro '") + key + "' inválido, esperava " +
-                     expected + "."};
+  throw RequestError{std::string("Tipos incompatíveis: parâmetro '") + key +
+                     "' inválido, esperava " + expected + "."};
 }
 
 }  // namespace
 
-RegisterOp::RegisterOp(const char* name, OpHandler handler) { ops()[name] = std::move(handler); }
+RegisterOp::RegisterOp(const char* name, OpHandler handler) {
+  ops()[name] = std::move(handler);
+}
 
 std::string answer(AutomationContext& ctx, const std::string& line) {
   std::string mensagem;
@@ -54,7 +56,8 @@ std::string answer(AutomationContext& ctx, const std::string& line) {
   const auto req = json::parse(line, error);
   if (!req) return json::dump(failure(kBadRequest, error, "fluxora run", ""));
   if (req->type() != json::Value::Type::Object)
-    return json::dump(failure(kBadRequest, "A requisição deve ser um objeto JSON.", "fluxora run", ""));
+    return json::dump(
+        failure(kBadRequest, "A requisição deve ser um objeto JSON.", "fluxora run", ""));
   const json::Value* op = req->find("op");
   if (!op || op->type() != json::Value::Type::String)
     return json::dump(failure(kBadRequest, "A requisição não informa 'op'.", "fluxora run", ""));
@@ -102,7 +105,8 @@ int32_t intParam(const json::Value& req, const char* key) {
   } catch (...) {
     badParam(key, "um número inteiro");
   }
-  if (used != t.size() || n < INT32_MIN || n > INT32_MAX) badParam(key, "um número inteiro de 32 bits");
+  if (used != t.size() || n < INT32_MIN || n > INT32_MAX)
+    badParam(key, "um número inteiro de 32 bits");
   return static_cast<int32_t>(n);
 }
 
@@ -137,7 +141,9 @@ Variant variantParam(const json::Value& req, const char* key) {
   return v->text();
 }
 
-json::Value amountJson(Currency c) { return json::Value::string(c.toString()); }
+json::Value amountJson(Currency c) {
+  return json::Value::string(c.toString());
+}
 
 json::Value variantJson(const Variant& v) {
   switch (v.kind()) {

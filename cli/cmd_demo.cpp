@@ -81,7 +81,8 @@ void demonstrarCorrecoes(Fluxora& fx) {
   baixar(3, BAIXA_TOTAL, *DateTime::fromCivil(2027, 1, 8), nullptr);
   std::printf("Venda NF 1001 (lançamento 3) recebida em 08/01 em vez de 05/01.\n");
   baixar(7, BAIXA_PARCIAL, *DateTime::fromCivil(2027, 1, 10), "-6100.00");
-  std::printf("Folha de pagamento (lançamento 7) paga em parte: 6.100,00 dos 6.400,00 previstos.\n");
+  std::printf(
+      "Folha de pagamento (lançamento 7) paga em parte: 6.100,00 dos 6.400,00 previstos.\n");
   baixar(13, BAIXA_NAO_REALIZADO, *DateTime::fromCivil(2027, 1, 20), nullptr);
   std::printf("Manutenção (lançamento 13) não realizada.\n");
   fx.EstornarLancamentoFX("Estorno: energia lançada em duplicidade", 11, 0);
@@ -129,7 +130,8 @@ int demo(const std::vector<std::string>& args) {
   return r.linhasDivergentes == 0 ? 0 : 1;
 }
 
-const RegisterCommand kDemo({"demo", "[BANCO]", "cria um razão de exemplo, lança um mês e verifica", demo});
+const RegisterCommand kDemo({"demo", "[BANCO]", "cria um razão de exemplo, lança um mês e verifica",
+                             demo});
 
 }  // namespace
 }  // namespace fluxora::cli

@@ -25,8 +25,9 @@ int init(const std::vector<std::string>& args) {
 int usuario(const std::vector<std::string>& args) {
   const Options o = parseOptions(args, {});
   if (o.positional.size() != 3) {
-    std::fprintf(stderr, "Uso: fluxora usuario BANCO LOGIN NOME [--id N]\n"
-                         "A senha vem de FLUXORA_SENHA ou é digitada sem eco.\n");
+    std::fprintf(stderr,
+                 "Uso: fluxora usuario BANCO LOGIN NOME [--id N]\n"
+                 "A senha vem de FLUXORA_SENHA ou é digitada sem eco.\n");
     return 2;
   }
   auto db = openForMaintenance(o.positional[0]);
@@ -78,7 +79,8 @@ int mestre(const std::vector<std::string>& args) {
   sql.bind(inativo);
   if (p[1] == "tipo") {
     sql << ", ";
-    sql.bind(o.has("sinal") ? engine::Value(int64_t{std::stoi(o.get("sinal"))}) : engine::nullValue());
+    sql.bind(o.has("sinal") ? engine::Value(int64_t{std::stoi(o.get("sinal"))})
+                            : engine::nullValue());
   } else if (p[1] == "parceiro") {
     sql << ", ";
     sql.bind(o.get("filial"));
@@ -90,8 +92,10 @@ int mestre(const std::vector<std::string>& args) {
 }
 
 const RegisterCommand kInit({"init", "BANCO [--exemplo]", "cria um banco de dados novo", init});
-const RegisterCommand kUsuario({"usuario", "BANCO LOGIN NOME", "grava um usuário (senha com hash)", usuario});
-const RegisterCommand kMestre({"mestre", "BANCO conta|tipo|centro|parceiro ...", "grava um cadastro", mestre});
+const RegisterCommand kUsuario({"usuario", "BANCO LOGIN NOME", "grava um usuário (senha com hash)",
+                                usuario});
+const RegisterCommand kMestre({"mestre", "BANCO conta|tipo|centro|parceiro ...",
+                               "grava um cadastro", mestre});
 
 }  // namespace
 }  // namespace fluxora::cli

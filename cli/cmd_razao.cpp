@@ -21,7 +21,8 @@ int lancar(const std::vector<std::string>& args) {
   Fluxora fx;
   logInFromConsole(fx, o.positional[0]);
   const DateTime data = requireDate(o.get("data"), "--data");
-  const DateTime ref = o.has("referencia") ? requireDate(o.get("referencia"), "--referencia") : data;
+  const DateTime ref =
+      o.has("referencia") ? requireDate(o.get("referencia"), "--referencia") : data;
   const CLancamento e = fx.FazerLancamentoFX(
       data, ref, requireAmount(o.get("valor"), "--valor"), o.get("historico"), o.get("conta"),
       o.get("tipo"), o.get("centro"), o.has("parceiro") ? std::stoi(o.get("parceiro")) : 0,

@@ -37,7 +37,8 @@ int run(const std::vector<std::string>& args) {
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     const std::string response =
         line.size() > kMaxLine
-            ? std::string(R"({"ok":false,"erro":{"numero":5,"descricao":"Requisição longa demais.","origem":"fluxora run"}})")
+            ? std::string(
+                  R"({"ok":false,"erro":{"numero":5,"descricao":"Requisição longa demais.","origem":"fluxora run"}})")
             : answer(ctx, line);
     std::fwrite(response.data(), 1, response.size(), stdout);
     std::fputc('\n', stdout);
@@ -46,7 +47,8 @@ int run(const std::vector<std::string>& args) {
   return 0;
 }
 
-const RegisterCommand kRun({"run", "BANCO", "interface de automação: requisições JSON, uma por linha", run});
+const RegisterCommand kRun({"run", "BANCO",
+                            "interface de automação: requisições JSON, uma por linha", run});
 
 }  // namespace
 }  // namespace fluxora::cli

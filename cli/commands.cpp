@@ -25,7 +25,9 @@ int usage() {
 }
 }  // namespace
 
-RegisterCommand::RegisterCommand(Command c) { registry()[c.name] = std::move(c); }
+RegisterCommand::RegisterCommand(Command c) {
+  registry()[c.name] = std::move(c);
+}
 
 int runCommand(int argc, char** argv) {
   if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "ajuda") == 0)

@@ -20,7 +20,8 @@ struct Options {
   std::string get(const std::string& name, const std::string& def = "") const;
 };
 // `flags` lists the options that take no value.
-Options parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& flags = {});
+Options parseOptions(const std::vector<std::string>& args,
+                     const std::vector<std::string>& flags = {});
 
 // A secret from the environment variable `envName`, or typed at the terminal without echo.
 // Raises when neither is available (no terminal).
@@ -31,7 +32,8 @@ std::string login();
 void logInFromConsole(Fluxora& fx, const std::string& db);
 
 // A direct engine connection for the tool's own maintenance commands.
-std::unique_ptr<engine::Connection> openForMaintenance(const std::string& path, bool create = false);
+std::unique_ptr<engine::Connection> openForMaintenance(const std::string& path,
+                                                       bool create = false);
 
 // "1.234,56" style for people (the automation interface keeps plain decimals).
 std::string moneyBr(Currency c);

@@ -13,9 +13,12 @@ std::string column(const std::string& s, size_t width) {
   for (size_t i = 0; i < s.size() && chars < width; ++chars) {
     size_t len = 1;
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0xF0) len = 4;
-    else if (c >= 0xE0) len = 3;
-    else if (c >= 0xC0) len = 2;
+    if (c >= 0xF0)
+      len = 4;
+    else if (c >= 0xE0)
+      len = 3;
+    else if (c >= 0xC0)
+      len = 2;
     out.append(s, i, len);
     i += len;
   }
@@ -34,8 +37,9 @@ int printRegister(engine::Connection& db, const RegisterFilter& f, std::FILE* ou
       "SELECT Id, Data, CodConta, CodRecDesp, Historico, Valor, Realizado FROM Lancamentos "
       "ORDER BY DataId"));
   std::fprintf(out, "%s %s %s %s %s %s %s\n", column("Data", 10).c_str(), right("Id", 6).c_str(),
-               column("Conta", 8).c_str(), column("Tipo", 6).c_str(), column("Histórico", 30).c_str(),
-               right("Valor", 14).c_str(), right(f.conta.empty() ? "Saldo global" : "Saldo " + f.conta, 16).c_str());
+               column("Conta", 8).c_str(), column("Tipo", 6).c_str(),
+               column("Histórico", 30).c_str(), right("Valor", 14).c_str(),
+               right(f.conta.empty() ? "Saldo global" : "Saldo " + f.conta, 16).c_str());
   int64_t saldo = 0;
   int printed = 0;
   while (cur->next()) {
@@ -47,7 +51,10 @@ int printRegister(engine::Connection& db, const RegisterFilter& f, std::FILE* ou
     const auto data = cur->isNull(1) ? std::optional<DateTime>() : DateTime::parseIso(cur->text(1));
     const DateTime d = data.value_or(DateTime());
     if ((f.de && d < *f.de) || (f.ate && *f.ate < d)) continue;
-    const std::string marca = realizado == "N" ? " (não realizado)" : realizado == "E" ? " (estornado)" : realizado == "S" ? " (realizado)" : "";
+    const std::string marca = realizado == "N"   ? " (não realizado)"
+                              : realizado == "E" ? " (estornado)"
+                              : realizado == "S" ? " (realizado)"
+                                                 : "";
     std::fprintf(out, "%s %s %s %s %s %s %s%s\n", column(d.shortBr(), 10).c_str(),
                  right(std::to_string(cur->integer(0)), 6).c_str(), column(conta, 8).c_str(),
                  column(cur->text(3), 6).c_str(), column(cur->text(4), 30).c_str(),

@@ -6,14 +6,11 @@
 
 #include "fluxora/datetime.h"
 #include "fluxora/variant.h"
+#include "fuzz_check.h"
 
 using namespace fluxora;
 
-namespace {
-void check(bool ok) {
-  if (!ok) std::abort();
-}
-}  // namespace
+using fluxora::fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "automation.h"
+#include "fuzz_check.h"
 #include "fuzz_ledger.h"
 #include "json.h"
 #include "ledger/verificacao.h"
@@ -14,9 +15,7 @@ using namespace fluxora;
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+using fluxora::fuzzing::check;
 
 // The reader: a parsed value writes back as JSON that reads to the same value; a refusal says why.
 void roundTrip(const std::optional<json::Value>& v, const std::string& error) {

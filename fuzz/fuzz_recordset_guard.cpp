@@ -9,15 +9,14 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz_check.h"
 #include "fuzz_ledger.h"
 
 using namespace fluxora;
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+using fluxora::fuzzing::check;
 
 std::string bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

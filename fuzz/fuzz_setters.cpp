@@ -14,14 +14,13 @@
 #include "fluxora/lancamento.h"
 #include "fluxora/transferencia.h"
 #include "frame/text.h"
+#include "fuzz_check.h"
 
 using namespace fluxora;
 
 namespace {
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+using fluxora::fuzzing::check;
 
 struct TextProperty {
   std::function<void(const std::string&)> set;

@@ -35,7 +35,9 @@ bool isRecordsetType(int32_t t) {
 
 }  // namespace
 
-Fluxora::~Fluxora() { CloseDatabase(); }
+Fluxora::~Fluxora() {
+  CloseDatabase();
+}
 
 void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::string& IdUsuario,
                             const std::string& SenhaUsuario) {

@@ -15,7 +15,9 @@ namespace {
 constexpr int32_t kTypeMismatch = 13;
 const char* const kNaoNumerico = "Valor não numérico.";
 
-[[noreturn]] void typeMismatch() { throw FluxoraError(kTypeMismatch, "Tipos incompatíveis."); }
+[[noreturn]] void typeMismatch() {
+  throw FluxoraError(kTypeMismatch, "Tipos incompatíveis.");
+}
 
 // Parses a Brazilian number (optional sign, digits with "." group marks, optional "," and
 // decimals). Returns false when the text is not such a number.
@@ -170,7 +172,8 @@ int32_t toInt32(const Variant& v) {
       break;
     case Variant::Kind::Text: {
       std::string t;
-      if (!parseBrazilian(text::trim(v.asText()), t) || t.find('.') != std::string::npos) typeMismatch();
+      if (!parseBrazilian(text::trim(v.asText()), t) || t.find('.') != std::string::npos)
+        typeMismatch();
       n = std::strtoll(t.c_str(), nullptr, 10);
       break;
     }
@@ -188,7 +191,8 @@ Currency toCurrency(const Variant& v) {
       return v.asCurrency();
     case Variant::Kind::Integer: {
       int64_t cents;
-      if (__builtin_mul_overflow(v.asInteger(), 100, &cents)) throw FluxoraError(6, "Estouro de capacidade.");
+      if (__builtin_mul_overflow(v.asInteger(), 100, &cents))
+        throw FluxoraError(6, "Estouro de capacidade.");
       return Currency::fromCents(cents);
     }
     case Variant::Kind::Text:

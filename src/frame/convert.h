@@ -13,7 +13,9 @@
 namespace fluxora {
 
 // Amount rendering: the amount rounded to two decimals, in the storage form (hundredths).
-inline engine::Value amountValue(Currency c) { return c.cents(); }
+inline engine::Value amountValue(Currency c) {
+  return c.cents();
+}
 
 // A number written the Brazilian way ("1.234,5"), trimmed; blank or zero gives `def`.
 // Anything else raises FX_ERRO_LANCAMENTO "Valor não numérico." with the source "NtoDB".
@@ -28,9 +30,13 @@ engine::Value DataSQL(DateTime d, int32_t kind);
 // zero date, for empty and for null.
 engine::Value dateValue(const Variant& v);
 // A 32-bit identity where 0 means none.
-inline engine::Value idValue(int32_t id) { return id == 0 ? engine::nullValue() : engine::Value(int64_t{id}); }
+inline engine::Value idValue(int32_t id) {
+  return id == 0 ? engine::nullValue() : engine::Value(int64_t{id});
+}
 // A text where empty means none.
-inline engine::Value textOrNull(const std::string& s) { return s.empty() ? engine::nullValue() : engine::Value(s); }
+inline engine::Value textOrNull(const std::string& s) {
+  return s.empty() ? engine::nullValue() : engine::Value(s);
+}
 
 std::string NullToStr(const Variant& v, const std::string& def = "");
 bool VarToBool(const Variant& v, bool def = false);

@@ -33,7 +33,8 @@ std::optional<Currency> Currency::parse(std::string_view text) {
   int64_t units = 0;  // accumulated as a negative number, so the minimum value fits
   size_t intDigits = 0, fracDigits = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i, ++intDigits) {
-    if (__builtin_mul_overflow(units, 10, &units) || __builtin_sub_overflow(units, text[i] - '0', &units))
+    if (__builtin_mul_overflow(units, 10, &units) ||
+        __builtin_sub_overflow(units, text[i] - '0', &units))
       return std::nullopt;
   }
   int64_t frac = 0;
@@ -49,7 +50,8 @@ std::optional<Currency> Currency::parse(std::string_view text) {
   if (i != text.size() || intDigits + fracDigits == 0) return std::nullopt;
   for (size_t k = std::min<size_t>(fracDigits, 4); k < 4; ++k) frac *= 10;
   int64_t scaled;
-  if (__builtin_mul_overflow(units, kScale, &scaled) || __builtin_sub_overflow(scaled, frac, &scaled))
+  if (__builtin_mul_overflow(units, kScale, &scaled) ||
+      __builtin_sub_overflow(scaled, frac, &scaled))
     return std::nullopt;
   if (!negative) {
     if (scaled == std::numeric_limits<int64_t>::min()) return std::nullopt;

@@ -39,7 +39,9 @@ int daysInMonth(int y, int m) {
   return m == 2 && leap ? 29 : kDays[m - 1];
 }
 
-int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+int64_t floorDiv(int64_t a, int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 // A small cursor over the text being read.
 struct Reader {
@@ -90,7 +92,8 @@ std::optional<DateTime> readIso(Reader& r) {
 
 std::optional<DateTime> readBrazilian(Reader& r) {
   int d, m, y, hh, mi, ss;
-  if (r.number(2, d) == 0 || !r.take('/') || r.number(2, m) == 0 || !r.take('/')) return std::nullopt;
+  if (r.number(2, d) == 0 || !r.take('/') || r.number(2, m) == 0 || !r.take('/'))
+    return std::nullopt;
   const int yearDigits = r.number(4, y);
   if (yearDigits == 2) {
     y += y < 30 ? 2000 : 1900;  // the platform's two-digit year window
@@ -108,8 +111,9 @@ std::optional<DateTime> DateTime::fromCivil(int year, int month, int day, int ho
       day > daysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
       second < 0 || second > 59)
     return std::nullopt;
-  const int64_t days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
-                       kZeroEpochDays;
+  const int64_t days =
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) -
+      kZeroEpochDays;
   return DateTime(days * kSecondsPerDay + hour * 3600 + minute * 60 + second);
 }
 
@@ -134,7 +138,9 @@ std::optional<DateTime> DateTime::parseIso(std::string_view text) {
   return readIso(r);
 }
 
-int64_t DateTime::dayNumber() const { return floorDiv(seconds_, kSecondsPerDay); }
+int64_t DateTime::dayNumber() const {
+  return floorDiv(seconds_, kSecondsPerDay);
+}
 
 CivilDate DateTime::civil() const {
   CivilDate c;
@@ -147,9 +153,13 @@ CivilDate DateTime::civil() const {
   return c;
 }
 
-DateTime DateTime::dateOnly() const { return DateTime(dayNumber() * kSecondsPerDay); }
+DateTime DateTime::dateOnly() const {
+  return DateTime(dayNumber() * kSecondsPerDay);
+}
 
-bool DateTime::hasTime() const { return seconds_ != dayNumber() * kSecondsPerDay; }
+bool DateTime::hasTime() const {
+  return seconds_ != dayNumber() * kSecondsPerDay;
+}
 
 std::string DateTime::isoDate() const {
   const CivilDate c = civil();

@@ -19,8 +19,12 @@ namespace fluxora::engine {
 using Value = std::variant<std::monostate, int64_t, double, std::string>;
 using Params = std::vector<Value>;
 
-inline Value nullValue() { return std::monostate{}; }
-inline bool isNull(const Value& v) { return std::holds_alternative<std::monostate>(v); }
+inline Value nullValue() {
+  return std::monostate{};
+}
+inline bool isNull(const Value& v) {
+  return std::holds_alternative<std::monostate>(v);
+}
 
 // A statement text with its bound values, built piece by piece so that optional parts of a
 // statement keep their values in step with their placeholders.

@@ -20,7 +20,9 @@ bool FluxoraError::motorOcupado() const noexcept {
   return numero_ == kEngineBusy;
 }
 
-bool FluxoraError::motorRestricao() const noexcept { return numero_ == kEngineConstraint; }
+bool FluxoraError::motorRestricao() const noexcept {
+  return numero_ == kEngineConstraint;
+}
 
 void FluxoraError::carimbar(const std::string& stamp, const char* keptPrefix) {
   if (origem_.rfind(keptPrefix, 0) != 0) origem_ = stamp;

@@ -13,8 +13,12 @@ HostCallbacks& callbacks() {
 }
 }  // namespace
 
-void SetHostCallbacks(HostCallbacks c) { callbacks() = std::move(c); }
-const HostCallbacks& CurrentHostCallbacks() { return callbacks(); }
+void SetHostCallbacks(HostCallbacks c) {
+  callbacks() = std::move(c);
+}
+const HostCallbacks& CurrentHostCallbacks() {
+  return callbacks();
+}
 
 void setPointer(int pointer) noexcept {
   threadSession().pointer = pointer;

@@ -17,7 +17,9 @@ void initSodium() {
   });
 }
 
-bool isArgon2id(const std::string& s) { return s.rfind("$argon2id$", 0) == 0; }
+bool isArgon2id(const std::string& s) {
+  return s.rfind("$argon2id$", 0) == 0;
+}
 
 // Compares in time that depends only on the lengths' maximum, not on where they differ.
 bool constantTimeEquals(const std::string& a, const std::string& b) {

@@ -136,7 +136,8 @@ class SqliteCursor final : public Cursor {
   std::string text(int i) const override {
     const unsigned char* p = sqlite3_column_text(stmt_.get(), i);
     const int n = sqlite3_column_bytes(stmt_.get(), i);
-    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+    return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n))
+             : std::string();
   }
 
  private:
@@ -155,7 +156,8 @@ bool isForbiddenFunction(const char* name) {
   return false;
 }
 
-int readOnlyAuthorizer(void*, int action, const char* a1, const char* a2, const char*, const char*) {
+int readOnlyAuthorizer(void*, int action, const char* a1, const char* a2, const char*,
+                       const char*) {
   switch (action) {
     case SQLITE_SELECT:
     case SQLITE_READ:
@@ -176,7 +178,8 @@ class SqliteConnection final : public Connection {
       if (::stat(o.path.c_str(), &st) == 0)
         throw FluxoraError(kCodeCantOpen, "O arquivo já existe: " + o.path);
     }
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (o.create ? SQLITE_OPEN_CREATE : 0);
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (o.create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(o.path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
       FluxoraError e(rc & 0xFF, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));

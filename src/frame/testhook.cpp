@@ -9,7 +9,9 @@ Hook& current() {
 }
 }  // namespace
 
-void install(Hook hook) { current() = std::move(hook); }
+void install(Hook hook) {
+  current() = std::move(hook);
+}
 
 void reach(const char* point) {
   if (!current()) return;

@@ -35,7 +35,7 @@ enum Linha : int {
   kConfirmaTransacao = 10065,
 };
 
-const char* const kCentroAusente = "@@@";     // a code no centre has, for the read
+const char* const kCentroAusente = "@@@";      // a code no centre has, for the read
 const char* const kCentroAusenteApos = "$@#";  // and for the re-check
 const char* const kCausaDesativado =
     "Possível causa: a conta, receita/despesa, centro de custo/lucro ou cliente/fornecedor foi "
@@ -74,7 +74,8 @@ Sql insercaoDoLancamento(const CLancamento& e) {
     sql.bind(v) << ", ";
   }
   sql << "'?', 0 WHERE ";
-  sql.append(mestres::utilizaveis(e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()));
+  sql.append(
+      mestres::utilizaveis(e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()));
   return sql;
 }
 
@@ -149,7 +150,8 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     gravado.SaldoConta(Currency::fromCents(addCents(b.conta.cents(), vs)));
     gravado.SaldoRecDesp(Currency::fromCents(addCents(b.recDesp.cents(), vs)));
     gravado.SaldoGlobal(Currency::fromCents(addCents(b.global.cents(), vs)));
-    gravado.SaldoCentroCusto(temCentro ? Currency::fromCents(addCents(b.centro.cents(), vs)) : Currency());
+    gravado.SaldoCentroCusto(temCentro ? Currency::fromCents(addCents(b.centro.cents(), vs))
+                                       : Currency());
     gravado.SaldoParceiroComl(temParceiro ? Currency::fromCents(addCents(b.parceiro.cents(), vs))
                                           : Currency());
     if (db.execute(insercaoDoLancamento(gravado)) < 1) {
@@ -173,7 +175,8 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
 
     linha = kVerificaSaldos;
     if (!VerificarApos(db, e.DataId(), " ", e.CodConta(), e.CodRecDesp(),
-                       temCentro ? e.CodCentroCusto() : kCentroAusenteApos, e.IdParceiroComl(), b)) {
+                       temCentro ? e.CodCentroCusto() : kCentroAusenteApos, e.IdParceiroComl(),
+                       b)) {
       RaiseError(FX_ERRO_LANCAMENTO,
                  twoLines("Algumas informações de controle que afetam esta operação foram "
                           "modificadas simultaneamente por outro usuário enquanto se dava a "

@@ -266,7 +266,9 @@ SaldosAnteriores saldosAntes(engine::Connection& db, const std::string& conta,
 }
 
 // A single blank stands for "no old key".
-std::string chaveOuNada(const std::string& k) { return text::trim(k); }
+std::string chaveOuNada(const std::string& k) {
+  return text::trim(k);
+}
 
 }  // namespace
 

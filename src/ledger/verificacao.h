@@ -19,8 +19,8 @@ struct Divergencia {
 };
 
 struct ResultadoVerificacao {
-  int64_t linhas = 0;             // rows read
-  int64_t linhasDivergentes = 0;  // rows with at least one differing balance
+  int64_t linhas = 0;                     // rows read
+  int64_t linhasDivergentes = 0;          // rows with at least one differing balance
   std::vector<Divergencia> divergencias;  // the first `maxListadas` differences
 };
 

@@ -165,8 +165,10 @@ Sql formaCompleta(int32_t id, Acao acao, int64_t ajusteCents) {
                "Historico", "Estorno", "DataId"})
       .expr("SaldoConta", adjusted("SaldoConta", ajusteCents))
       .expr("SaldoRecDesp", adjusted("SaldoRecDesp", ajusteCents))
-      .expr("SaldoCentroCusto", adjustedIfPresent("SaldoCentroCusto", "CodCentroCusto", ajusteCents))
-      .expr("SaldoParceiroComl", adjustedIfPresent("SaldoParceiroComl", "IdParceiroComl", ajusteCents))
+      .expr("SaldoCentroCusto",
+            adjustedIfPresent("SaldoCentroCusto", "CodCentroCusto", ajusteCents))
+      .expr("SaldoParceiroComl",
+            adjustedIfPresent("SaldoParceiroComl", "IdParceiroComl", ajusteCents))
       .expr("SaldoGlobal", adjusted("SaldoGlobal", ajusteCents))
       .copied({"Estornado", "Realizado", "Transferencia"});
   Sql from(

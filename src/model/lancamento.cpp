@@ -31,7 +31,8 @@ Variant checkedDate(const Variant& v, const char* message, const std::string& st
 constexpr int kDateAccessorRefusal = 10010;
 
 std::string dateAccessorStamp(const char* property) {
-  return std::string("em CLancamento.") + property + ", linha: " + std::to_string(kDateAccessorRefusal);
+  return std::string("em CLancamento.") + property +
+         ", linha: " + std::to_string(kDateAccessorRefusal);
 }
 
 }  // namespace
@@ -56,9 +57,9 @@ void CLancamento::CodCentroCusto(const std::string& v) {
 }
 
 void CLancamento::Documento(const std::string& v) {
-  documento_ = checkedText(v, schema::kDocumentWidth,
-                           "Documento não deve ter mais do que 15 caracteres.",
-                           "em CLancamento.Documento");
+  documento_ =
+      checkedText(v, schema::kDocumentWidth, "Documento não deve ter mais do que 15 caracteres.",
+                  "em CLancamento.Documento");
 }
 
 void CLancamento::Historico(const std::string& v) {

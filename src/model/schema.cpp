@@ -17,19 +17,22 @@ std::string money(const std::string& col, const std::string& extra = "NOT NULL")
 }
 
 std::string text(const std::string& col, int width, const std::string& extra = "") {
-  return col + " TEXT COLLATE NOCASE " + extra + " CHECK (length(" + col + ") <= " +
-         std::to_string(width) + ")";
+  return col + " TEXT COLLATE NOCASE " + extra + " CHECK (length(" + col +
+         ") <= " + std::to_string(width) + ")";
 }
 
-std::string flag(const std::string& col) { return col + " BOOLEAN NOT NULL DEFAULT 0"; }
+std::string flag(const std::string& col) {
+  return col + " BOOLEAN NOT NULL DEFAULT 0";
+}
 
 std::string ddl() {
   std::string s;
   s += "CREATE TABLE Usuarios (Id INTEGER PRIMARY KEY, " + text("IdLogin", 50, "NOT NULL") + ", " +
        text("Senha", 255) + ", Inativo BOOLEAN DEFAULT 0, " + text("DesUsuario", 50) + ");\n";
   s += "CREATE INDEX UsuariosLogin ON Usuarios (IdLogin);\n";
-  s += "CREATE TABLE Contas (Id INTEGER PRIMARY KEY, " + text("Codigo", kCodeWidth, "NOT NULL UNIQUE") +
-       ", " + text("DesConta", 50) + ", " + flag("Inativa") + ", " + flag("Excluida") + ");\n";
+  s += "CREATE TABLE Contas (Id INTEGER PRIMARY KEY, " +
+       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesConta", 50) + ", " +
+       flag("Inativa") + ", " + flag("Excluida") + ");\n";
   s += "CREATE TABLE TiposMovimentacoes (Id INTEGER PRIMARY KEY, " +
        text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesMovimentacao", 50) +
        ", Tipo INTEGER, " + flag("Inativo") + ", " + flag("Excluido") + ");\n";
@@ -40,12 +43,14 @@ std::string ddl() {
        text("Filial", 50) + ", " + flag("Inativo") + ");\n";
 
   s += "CREATE TABLE Lancamentos (Id INTEGER PRIMARY KEY CHECK (Id BETWEEN 1 AND 999999999), " +
-       text("CodConta", kCodeWidth, "NOT NULL") + ", " + text("CodRecDesp", kCodeWidth, "NOT NULL") +
-       ", " + text("CodCentroCusto", kCodeWidth) + ", IdParceiroComl INTEGER, " +
-       text("Documento", kDocumentWidth) + ", " + money("Valor") + ", " +
-       money("ValorPago", "DEFAULT 0") + ", Data DATE, DataReferencia DATE, DataVencimento DATE, " +
+       text("CodConta", kCodeWidth, "NOT NULL") + ", " +
+       text("CodRecDesp", kCodeWidth, "NOT NULL") + ", " + text("CodCentroCusto", kCodeWidth) +
+       ", IdParceiroComl INTEGER, " + text("Documento", kDocumentWidth) + ", " + money("Valor") +
+       ", " + money("ValorPago", "DEFAULT 0") +
+       ", Data DATE, DataReferencia DATE, DataVencimento DATE, " +
        text("Historico", kHistoryWidth, "NOT NULL") + ", " + flag("Estorno") + ", " +
-       flag("Estornado") + ", DataId TEXT COLLATE NOCASE NOT NULL UNIQUE CHECK (length(DataId) = 17), " +
+       flag("Estornado") +
+       ", DataId TEXT COLLATE NOCASE NOT NULL UNIQUE CHECK (length(DataId) = 17), " +
        money("SaldoConta") + ", " + money("SaldoRecDesp") + ", " +
        money("SaldoCentroCusto", "NOT NULL DEFAULT 0") + ", " +
        money("SaldoParceiroComl", "NOT NULL DEFAULT 0") + ", " + money("SaldoGlobal") +
@@ -58,19 +63,20 @@ std::string ddl() {
   s += "CREATE INDEX LancamentosCentro ON Lancamentos (CodCentroCusto, DataId);\n";
   s += "CREATE INDEX LancamentosParceiro ON Lancamentos (IdParceiroComl, DataId);\n";
 
-  s += "CREATE TABLE HistoricosDeLancamentos (IdHistorico INTEGER PRIMARY KEY, IdUsuario INTEGER, " +
-       text("DesUsuario", 50) + ", DataHora DATETIME, IdAcao INTEGER, Id INTEGER, " +
-       text("CodConta", kCodeWidth) + ", " + text("DesConta", 50) + ", " +
-       text("CodRecDesp", kCodeWidth) + ", " + text("DesMovimentacao", 50) + ", " +
-       text("CodCentroCusto", kCodeWidth) + ", " + text("DesCentroDeCusto", 50) +
-       ", IdParceiroComl INTEGER, " + text("NomeParceiro", 50) + ", " + text("Filial", 50) + ", " +
-       text("Documento", kDocumentWidth) + ", " + money("Valor", "") + ", " +
-       money("ValorPago", "DEFAULT 0") + ", Data DATE, DataReferencia DATE, DataVencimento DATE, " +
-       text("Historico", kHistoryWidth) + ", Estorno BOOLEAN DEFAULT 0, " + text("DataId", 17) +
-       ", " + money("SaldoConta", "") + ", " + money("SaldoRecDesp", "") + ", " +
-       money("SaldoCentroCusto", "DEFAULT 0") + ", " + money("SaldoParceiroComl", "DEFAULT 0") +
-       ", " + money("SaldoGlobal", "") + ", Estornado BOOLEAN DEFAULT 0, " +
-       text("Realizado", 1, "DEFAULT '?'") + ", Transferencia INTEGER DEFAULT 0);\n";
+  s +=
+      "CREATE TABLE HistoricosDeLancamentos (IdHistorico INTEGER PRIMARY KEY, IdUsuario INTEGER, " +
+      text("DesUsuario", 50) + ", DataHora DATETIME, IdAcao INTEGER, Id INTEGER, " +
+      text("CodConta", kCodeWidth) + ", " + text("DesConta", 50) + ", " +
+      text("CodRecDesp", kCodeWidth) + ", " + text("DesMovimentacao", 50) + ", " +
+      text("CodCentroCusto", kCodeWidth) + ", " + text("DesCentroDeCusto", 50) +
+      ", IdParceiroComl INTEGER, " + text("NomeParceiro", 50) + ", " + text("Filial", 50) + ", " +
+      text("Documento", kDocumentWidth) + ", " + money("Valor", "") + ", " +
+      money("ValorPago", "DEFAULT 0") + ", Data DATE, DataReferencia DATE, DataVencimento DATE, " +
+      text("Historico", kHistoryWidth) + ", Estorno BOOLEAN DEFAULT 0, " + text("DataId", 17) +
+      ", " + money("SaldoConta", "") + ", " + money("SaldoRecDesp", "") + ", " +
+      money("SaldoCentroCusto", "DEFAULT 0") + ", " + money("SaldoParceiroComl", "DEFAULT 0") +
+      ", " + money("SaldoGlobal", "") + ", Estornado BOOLEAN DEFAULT 0, " +
+      text("Realizado", 1, "DEFAULT '?'") + ", Transferencia INTEGER DEFAULT 0);\n";
   s += "CREATE INDEX HistoricosId ON HistoricosDeLancamentos (Id);\n";
 
   s += "CREATE TABLE Serial (Serial INTEGER NOT NULL);\n";
@@ -103,9 +109,9 @@ void addSampleMasterData(engine::Connection& db) {
     const char* name;
   };
   static const Master kAccounts[] = {
-      {"1", "DISPONIBILIDADES"},       {"1.01", "CAIXA"},          {"1.0101", "CAIXA MATRIZ"},
-      {"1.0102", "CAIXA FILIAL"},      {"1.02", "BANCOS"},         {"1.0201", "BANCO DO BRASIL"},
-      {"1.0202", "ITAÚ"},              {"2", "APLICAÇÕES"},        {"2.01", "CDB"},
+      {"1", "DISPONIBILIDADES"},  {"1.01", "CAIXA"},   {"1.0101", "CAIXA MATRIZ"},
+      {"1.0102", "CAIXA FILIAL"}, {"1.02", "BANCOS"},  {"1.0201", "BANCO DO BRASIL"},
+      {"1.0202", "ITAÚ"},         {"2", "APLICAÇÕES"}, {"2.01", "CDB"},
   };
   struct Type {
     const char* code;
@@ -113,10 +119,14 @@ void addSampleMasterData(engine::Connection& db) {
     int tipo;  // 1 only incoming, 2 only outgoing, 0 both
   };
   static const Type kTypes[] = {
-      {"001", "TRANSFERÊNCIA ENTRE CONTAS", 0}, {"1", "RECEITAS", 1},
-      {"1.01", "VENDAS", 1},                    {"1.02", "SERVIÇOS", 1},
-      {"2", "DESPESAS", 2},                     {"2.01", "SALÁRIOS", 2},
-      {"2.02", "ALUGUEL", 2},                   {"2.03", "IMPOSTOS", 2},
+      {"001", "TRANSFERÊNCIA ENTRE CONTAS", 0},
+      {"1", "RECEITAS", 1},
+      {"1.01", "VENDAS", 1},
+      {"1.02", "SERVIÇOS", 1},
+      {"2", "DESPESAS", 2},
+      {"2.01", "SALÁRIOS", 2},
+      {"2.02", "ALUGUEL", 2},
+      {"2.03", "IMPOSTOS", 2},
       {"3", "AJUSTES", 0},
   };
   static const Master kCentres[] = {
@@ -144,7 +154,8 @@ void addSampleMasterData(engine::Connection& db) {
                    .values({t.code, t.name, tipo}));
   }
   for (const auto& c : kCentres)
-    db.execute(Sql("INSERT INTO CentrosDeCusto (Codigo, DesCentroDeCusto) VALUES ").values({c.code, c.name}));
+    db.execute(Sql("INSERT INTO CentrosDeCusto (Codigo, DesCentroDeCusto) VALUES ")
+                   .values({c.code, c.name}));
   for (const auto& p : kPartners)
     db.execute(Sql("INSERT INTO ParceirosComerciais (Id, Nome, Filial) VALUES ")
                    .values({int64_t{p.id}, p.name, p.branch}));
@@ -153,8 +164,10 @@ void addSampleMasterData(engine::Connection& db) {
 
 void addUser(engine::Connection& db, int32_t id, const std::string& login,
              const std::string& password, const std::string& name) {
-  db.execute(engine::Sql("INSERT OR REPLACE INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
-                 .values({int64_t{id}, login, password::hash(password), int64_t{0}, name}));
+  db.execute(
+      engine::Sql(
+          "INSERT OR REPLACE INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
+          .values({int64_t{id}, login, password::hash(password), int64_t{0}, name}));
 }
 
 }  // namespace fluxora::schema

@@ -16,7 +16,8 @@ class Tool : public LedgerTest {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.lines();
   }
-  const std::string login = R"({"op":"InicializarFX","IdUsuario":"teste","SenhaUsuario":"senha-de-teste"})";
+  const std::string login =
+      R"({"op":"InicializarFX","IdUsuario":"teste","SenhaUsuario":"senha-de-teste"})";
 };
 
 TEST_F(Tool, RunAnswersEachLineInOrderAndGoesOnAfterBadOnes) {
@@ -32,11 +33,13 @@ TEST_F(Tool, RunAnswersEachLineInOrderAndGoesOnAfterBadOnes) {
       R"({"op":"AbrirRecordsetFX","SQL":"SELECT Id, Valor, Data, Estorno, Documento FROM Lancamentos ORDER BY Id"})",
   });
   ASSERT_EQ(out.size(), 9u);
-  EXPECT_EQ(out[0],
-            R"({"ok":false,"erro":{"numero":-2147211498,"descricao":"Componente do Fluxora não inicializado.","origem":"em Fluxora.AbrirRecordsetFX"}})");
+  EXPECT_EQ(
+      out[0],
+      R"({"ok":false,"erro":{"numero":-2147211498,"descricao":"Componente do Fluxora não inicializado.","origem":"em Fluxora.AbrirRecordsetFX"}})");
   EXPECT_EQ(out[1], R"({"ok":true})");
-  EXPECT_EQ(out[2],
-            R"({"ok":true,"lancamento":{"Id":1,"CodConta":"1.0101","CodRecDesp":"1.01","Valor":"100.005","DataId":"20091231000000001","Data":"2009-12-31","Documento":"NF 1","Historico":"VENDA","Estorno":false,"Estornado":false,"IdUsuario":1,"Transferencia":0,"Realizado":"?","IdConcorrencia":0,"CodCentroCusto":"0201","IdParceiroComl":1,"SaldoConta":"100.005","SaldoRecDesp":"100.005","SaldoCentroCusto":"100.005","SaldoParceiroComl":"100.005","SaldoGlobal":"100.005","DataReferencia":"2009-11-30","DataVencimento":"2009-12-31","ValorPago":"0.00"}})");
+  EXPECT_EQ(
+      out[2],
+      R"({"ok":true,"lancamento":{"Id":1,"CodConta":"1.0101","CodRecDesp":"1.01","Valor":"100.005","DataId":"20091231000000001","Data":"2009-12-31","Documento":"NF 1","Historico":"VENDA","Estorno":false,"Estornado":false,"IdUsuario":1,"Transferencia":0,"Realizado":"?","IdConcorrencia":0,"CodCentroCusto":"0201","IdParceiroComl":1,"SaldoConta":"100.005","SaldoRecDesp":"100.005","SaldoCentroCusto":"100.005","SaldoParceiroComl":"100.005","SaldoGlobal":"100.005","DataReferencia":"2009-11-30","DataVencimento":"2009-12-31","ValorPago":"0.00"}})");
   EXPECT_NE(out[3].find(R"("Valor":"-25.00")"), std::string::npos) << out[3];
   EXPECT_NE(out[3].find(R"("SaldoConta":"75.01")"), std::string::npos) << out[3];
   for (int i : {4, 5, 6}) {
@@ -45,28 +48,32 @@ TEST_F(Tool, RunAnswersEachLineInOrderAndGoesOnAfterBadOnes) {
   EXPECT_EQ(out[7].rfind(R"({"ok":false,"erro":{"numero":13,)", 0), 0u) << out[7];
   EXPECT_NE(out[5].find("Operação desconhecida: 'Desconhecida'."), std::string::npos);
   EXPECT_NE(out[7].find("parâmetro 'Valor' inválido"), std::string::npos);
-  EXPECT_EQ(out[8],
-            R"({"ok":true,"campos":["Id","Valor","Data","Estorno","Documento"],"linhas":[[1,"100.01","2009-12-31",false,"NF 1"],[2,"-25.00","2009-12-31",false,null]],"RecordCount":2})");
+  EXPECT_EQ(
+      out[8],
+      R"({"ok":true,"campos":["Id","Valor","Data","Estorno","Documento"],"linhas":[[1,"100.01","2009-12-31",false,"NF 1"],[2,"-25.00","2009-12-31",false,null]],"RecordCount":2})");
 }
 
 TEST_F(Tool, RunReportsTheMessageBoxOfAFailedPosting) {
   raw().execute(engine::Sql("UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.0101'"));
-  const auto out = run({login,
-                        R"({"op":"FazerLancamentoFX","DataPrevisao":"2009-12-31","DataReferencia":"2009-12-31","Valor":"1","Historico":"h","CodConta":"1.0101","CodRecDesp":"3"})"});
+  const auto out = run(
+      {login,
+       R"({"op":"FazerLancamentoFX","DataPrevisao":"2009-12-31","DataReferencia":"2009-12-31","Valor":"1","Historico":"h","CodConta":"1.0101","CodRecDesp":"3"})"});
   ASSERT_EQ(out.size(), 2u);
-  EXPECT_EQ(out[1],
-            R"({"ok":false,"erro":{"numero":-2147211505,"descricao":"Erro definido pelo aplicativo ou pelo objeto.","origem":"em Fluxora.FazerLancamentoFX 10040"},"mensagem":"Não foi possível incluir o lançamento.\nPossível causa: a conta, receita/despesa, centro de custo/lucro ou cliente/fornecedor foi desativado."})");
+  EXPECT_EQ(
+      out[1],
+      R"({"ok":false,"erro":{"numero":-2147211505,"descricao":"Erro definido pelo aplicativo ou pelo objeto.","origem":"em Fluxora.FazerLancamentoFX 10040"},"mensagem":"Não foi possível incluir o lançamento.\nPossível causa: a conta, receita/despesa, centro de custo/lucro ou cliente/fornecedor foi desativado."})");
 }
 
 TEST_F(Tool, RunRefusesHostileTextsWithoutTouchingTheLedger) {
-  const auto out = run({login,
-                        "{\"op\":\"FazerLancamentoFX\",\"Historico\":\"\xff\xfe\"}",
-                        R"({"op":"FazerLancamentoFX","DataPrevisao":"2009-12-31","DataReferencia":"2009-12-31","Valor":"1","Historico":"x'); DROP TABLE Lancamentos; --","CodConta":"1.0101","CodRecDesp":"3"})",
-                        R"({"op":"FazerLancamentoFX","DataPrevisao":"31/02/2009","Valor":"1"})",
-                        R"({"op":"FazerLancamentoFX","DataPrevisao":"2009-12-31","DataReferencia":"2009-12-31","Valor":"922337203685477.5808","Historico":"h","CodConta":"1.0101","CodRecDesp":"3"})"});
+  const auto out = run(
+      {login, "{\"op\":\"FazerLancamentoFX\",\"Historico\":\"\xff\xfe\"}",
+       R"({"op":"FazerLancamentoFX","DataPrevisao":"2009-12-31","DataReferencia":"2009-12-31","Valor":"1","Historico":"x'); DROP TABLE Lancamentos; --","CodConta":"1.0101","CodRecDesp":"3"})",
+       R"({"op":"FazerLancamentoFX","DataPrevisao":"31/02/2009","Valor":"1"})",
+       R"({"op":"FazerLancamentoFX","DataPrevisao":"2009-12-31","DataReferencia":"2009-12-31","Valor":"922337203685477.5808","Historico":"h","CodConta":"1.0101","CodRecDesp":"3"})"});
   ASSERT_EQ(out.size(), 5u);
   EXPECT_NE(out[1].find("UTF-8 inválido"), std::string::npos) << out[1];
-  EXPECT_NE(out[2].find(R"("Historico":"X'); DROP TABLE LANCAMENTOS; --")"), std::string::npos) << out[2];
+  EXPECT_NE(out[2].find(R"("Historico":"X'); DROP TABLE LANCAMENTOS; --")"), std::string::npos)
+      << out[2];
   EXPECT_NE(out[3].find("parâmetro 'DataPrevisao' inválido"), std::string::npos) << out[3];
   EXPECT_NE(out[4].find("parâmetro 'Valor' inválido"), std::string::npos) << out[4];
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 1);
@@ -81,9 +88,10 @@ TEST_F(Tool, VerificarListsDifferencesAndExitsOneOnlyWhenThereAreAny) {
   raw().execute(engine::Sql("UPDATE Lancamentos SET SaldoGlobal = 1 WHERE Id = 2"));
   ToolResult bad = runTool({"verificar", db_, "--json"});
   EXPECT_EQ(bad.exitCode, 1);
-  EXPECT_EQ(bad.out,
-            R"({"linhas":2,"linhasDivergentes":1,"divergencias":[{"Id":2,"DataId":"20080302000000002","coluna":"SaldoGlobal","gravado":"0.01","esperado":"30.00"}]})"
-            "\n");
+  EXPECT_EQ(
+      bad.out,
+      R"({"linhas":2,"linhasDivergentes":1,"divergencias":[{"Id":2,"DataId":"20080302000000002","coluna":"SaldoGlobal","gravado":"0.01","esperado":"30.00"}]})"
+      "\n");
 }
 
 TEST_F(Tool, InitRefusesToOverwriteAndUsersGetHashedPasswords) {
@@ -92,19 +100,19 @@ TEST_F(Tool, InitRefusesToOverwriteAndUsersGetHashedPasswords) {
   const ToolResult again = runTool({"init", path});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_NE(again.err.find("já existe"), std::string::npos);
-  const ToolResult user = runTool({"usuario", path, "maria", "MARIA SILVA"}, "", {"FLUXORA_SENHA=s3gredo"});
+  const ToolResult user =
+      runTool({"usuario", path, "maria", "MARIA SILVA"}, "", {"FLUXORA_SENHA=s3gredo"});
   EXPECT_EQ(user.exitCode, 0) << user.err;
   EXPECT_EQ(user.out.find("s3gredo"), std::string::npos);
-  const ToolResult posted =
-      runTool({"lancar", path, "--data", "05/03/2027", "--valor", "-1.234,56", "--conta", "1.0201",
-               "--tipo", "2", "--historico", "Aluguel"},
-              "", {"FLUXORA_USUARIO=maria", "FLUXORA_SENHA=s3gredo"});
+  const ToolResult posted = runTool({"lancar", path, "--data", "05/03/2027", "--valor", "-1.234,56",
+                                     "--conta", "1.0201", "--tipo", "2", "--historico", "Aluguel"},
+                                    "", {"FLUXORA_USUARIO=maria", "FLUXORA_SENHA=s3gredo"});
   EXPECT_EQ(posted.exitCode, 0) << posted.err;
   EXPECT_NE(posted.out.find("-1.234,56"), std::string::npos) << posted.out;
   const ToolResult reg = runTool({"razao", path, "--conta", "1.02"});
   EXPECT_NE(reg.out.find("ALUGUEL"), std::string::npos) << reg.out;
-  const ToolResult wrong = runTool({"lancar", path, "--data", "05/03/2027", "--valor", "1", "--conta",
-                                    "1.0201", "--tipo", "3", "--historico", "x"},
+  const ToolResult wrong = runTool({"lancar", path, "--data", "05/03/2027", "--valor", "1",
+                                    "--conta", "1.0201", "--tipo", "3", "--historico", "x"},
                                    "", {"FLUXORA_USUARIO=maria", "FLUXORA_SENHA=errada"});
   EXPECT_EQ(wrong.exitCode, 1);
   EXPECT_NE(wrong.err.find("Informação de senha ou usuário incorreta."), std::string::npos);

@@ -51,7 +51,7 @@ TEST_F(Connection, PasswordsAreHashedAndLegacyClearOnesStillVerifyExactly) {
   EXPECT_EQ(scalar("SELECT Senha LIKE '$argon2id$%' FROM Usuarios WHERE IdLogin = 'teste'"), 1);
   EXPECT_EQ(scalar("SELECT instr(Senha, 'senha-de-teste') FROM Usuarios"), 0);
   addClearUser(5, "antigo", "Segredo", 0);
-  EXPECT_NO_THROW(fx_.InicializarFX(db_, "ANTIGO", "Segredo"));  // logins ignore case
+  EXPECT_NO_THROW(fx_.InicializarFX(db_, "ANTIGO", "Segredo"));             // logins ignore case
   EXPECT_THROW(fx_.InicializarFX(db_, "antigo", "segredo"), FluxoraError);  // passwords do not
   EXPECT_THROW(fx_.InicializarFX(db_, "antigo", "Segredo "), FluxoraError);
 }
@@ -74,7 +74,9 @@ TEST_F(Connection, InactiveFlagReadsAsTheBooleanRule) {
   }
   for (const char* v : inactive) {
     raw().execute(engine::Sql(std::string("UPDATE Usuarios SET Inativo = ") + v));
-    EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(db_, kLogin, kSenha); }).descricao(), "Usuário desativado.") << v;
+    EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(db_, kLogin, kSenha); }).descricao(),
+              "Usuário desativado.")
+        << v;
   }
 }
 
@@ -108,7 +110,8 @@ TEST_F(Connection, ReleasingOneFacadeClosesTheThreadsConnectionForAll) {
 
 TEST_F(Connection, EachThreadHasItsOwnConnection) {
   otherWorkstation([](Fluxora& other) { EXPECT_NO_THROW(other.AbrirRecordsetFX("SELECT 1")); });
-  EXPECT_NO_THROW(fx_.AbrirRecordsetFX("SELECT 1"));  // the other thread's release closed only its own
+  EXPECT_NO_THROW(
+      fx_.AbrirRecordsetFX("SELECT 1"));  // the other thread's release closed only its own
 }
 
 TEST_F(Connection, EncryptedFileNeedsItsPasswordAndHoldsNoReadableText) {
@@ -119,9 +122,11 @@ TEST_F(Connection, EncryptedFileNeedsItsPasswordAndHoldsNoReadableText) {
   fx_.FazerLancamentoFX(D(2008, 3, 5), D(2008, 3, 5), M("1"), "texto secreto", "1.0101", "3");
   { Fluxora closer; }
   setenv("FLUXORA_DB_PASSWORD", "outra", 1);
-  EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(path, kLogin, kSenha); }).numero(), engine::kCodeNotADatabase);
+  EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(path, kLogin, kSenha); }).numero(),
+            engine::kCodeNotADatabase);
   unsetenv("FLUXORA_DB_PASSWORD");
-  EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(path, kLogin, kSenha); }).numero(), engine::kCodeNotADatabase);
+  EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(path, kLogin, kSenha); }).numero(),
+            engine::kCodeNotADatabase);
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.find("TEXTO SECRETO"), std::string::npos);
@@ -135,13 +140,15 @@ TEST_F(Connection, PasswordFileMustBeReadableByItsOwnerOnly) {
     std::ofstream f(secretFile);
     f << "chave-do-arquivo\n";
   }
-  std::filesystem::permissions(secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      secretFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   setenv("FLUXORA_DB_PASSWORD", "chave-do-arquivo", 1);
   createLedger(path);
   unsetenv("FLUXORA_DB_PASSWORD");
   setenv("FLUXORA_DB_PASSWORD_FILE", secretFile.c_str(), 1);
   EXPECT_NO_THROW(fx_.InicializarFX(path, kLogin, kSenha));
-  std::filesystem::permissions(secretFile, std::filesystem::perms::group_read, std::filesystem::perm_options::add);
+  std::filesystem::permissions(secretFile, std::filesystem::perms::group_read,
+                               std::filesystem::perm_options::add);
   const FluxoraError e = refusalOf([&] { fx_.InicializarFX(path, kLogin, kSenha); });
   unsetenv("FLUXORA_DB_PASSWORD_FILE");
   EXPECT_NE(e.descricao().find("não pode ser legível por outros usuários"), std::string::npos);
@@ -151,7 +158,8 @@ TEST_F(Connection, PasswordFileMustBeReadableByItsOwnerOnly) {
 TEST_F(Connection, HostQueryReturnsEveryRowTypedByItsColumns) {
   post(D(2008, 3, 5), "-12.34", "1.0101", "3", "0101", 2);
   Recordset rs = fx_.AbrirRecordsetFX(
-      "SELECT Id, Valor, Data, Estorno, Historico, CodCentroCusto, Documento FROM Lancamentos", dbOpenDynaset);
+      "SELECT Id, Valor, Data, Estorno, Historico, CodCentroCusto, Documento FROM Lancamentos",
+      dbOpenDynaset);
   ASSERT_EQ(rs.RecordCount(), 1);
   EXPECT_EQ(rs.Field("valor"), Variant(M("-12.34")));
   EXPECT_EQ(rs.Field("Data"), Variant(D(2008, 3, 5)));
@@ -216,7 +224,8 @@ TEST(Schema, InitRefusesAnExistingFileAndEnforcesWidths) {
   o.create = false;
   auto db = engine::openSqlite(o);
   try {
-    db->execute(engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('" + std::string(32, '9') + "', 'x')"));
+    db->execute(engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('" +
+                            std::string(32, '9') + "', 'x')"));
     FAIL();
   } catch (const FluxoraError& e) {
     EXPECT_EQ(e.numero(), engine::kCodeConstraint);

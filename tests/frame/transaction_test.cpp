@@ -1,8 +1,9 @@
 // Transaction levels and the busy indicator.
+#include "frame/transaction.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/host_internal.h"
-#include "frame/transaction.h"
 #include "support/ledger_fixture.h"
 
 namespace fluxora::testing {

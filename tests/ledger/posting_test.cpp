@@ -14,11 +14,12 @@ class Posting : public LedgerTest {
   int64_t serial() { return scalar("SELECT Serial FROM Serial"); }
   int64_t histories() { return scalar("SELECT count(*) FROM HistoricosDeLancamentos"); }
   int64_t col(const char* column, int32_t id) {
-    return scalar(std::string("SELECT ") + column + " FROM Lancamentos WHERE Id = " + std::to_string(id));
+    return scalar(std::string("SELECT ") + column +
+                  " FROM Lancamentos WHERE Id = " + std::to_string(id));
   }
   bool isNull(const char* column, int32_t id) {
-    return scalar(std::string("SELECT ") + column + " IS NULL FROM Lancamentos WHERE Id = " +
-                  std::to_string(id)) == 1;
+    return scalar(std::string("SELECT ") + column +
+                  " IS NULL FROM Lancamentos WHERE Id = " + std::to_string(id)) == 1;
   }
 };
 
@@ -33,7 +34,8 @@ TEST_F(Posting, RefusalsComeInOrderWithTheirMessagesAndStamps) {
   } cases[] = {
       {"type missing, reported before the empty account",
        [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("1"), "h", "", "9.99"); }, FX_ERRO_LANCAMENTO,
-       "Receita/despesa informada para o lançamento não existe.", "em Fluxora.FazerLancamentoFX 10005"},
+       "Receita/despesa informada para o lançamento não existe.",
+       "em Fluxora.FazerLancamentoFX 10005"},
       {"outgoing amount on an incoming-only type",
        [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("-50"), "h", "1.0101", "1.01"); },
        FX_ERRO_LANCAMENTO,
@@ -41,13 +43,14 @@ TEST_F(Posting, RefusalsComeInOrderWithTheirMessagesAndStamps) {
        "entrada,mas o valor informado é de saída.",
        "em Fluxora.FazerLancamentoFX 10010"},
       {"incoming amount on an outgoing-only type",
-       [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("50"), "h", "1.0101", "2"); }, FX_ERRO_LANCAMENTO,
+       [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("50"), "h", "1.0101", "2"); },
+       FX_ERRO_LANCAMENTO,
        "A receita/despesa informada está especificada para aceitar apenas lançamentos de saída, "
        "mas o valor informado é de entrada.",
        "em Fluxora.FazerLancamentoFX 10010"},
       {"zero passes the sign rule and is refused by the entry's check",
-       [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("0"), "h", "1.0101", "2"); }, FX_ERRO_LANCAMENTO,
-       "Faltando informar o valor do lançamento.", "em CLancamento.Validar"},
+       [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("0"), "h", "1.0101", "2"); },
+       FX_ERRO_LANCAMENTO, "Faltando informar o valor do lançamento.", "em CLancamento.Validar"},
       {"a history of 51 characters, with the entry object's own stamp",
        [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("1"), std::string(51, 'h'), "1.0101", "3"); },
        FX_ERRO_LANCAMENTO, "Histórico não deve ter mais do que 50 caracteres.",
@@ -58,7 +61,8 @@ TEST_F(Posting, RefusalsComeInOrderWithTheirMessagesAndStamps) {
        "em CLancamento.CodConta"},
       {"an empty history",
        [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("1"), "   ", "1.0101", "3"); },
-       FX_ERRO_LANCAMENTO, "Faltando informar o histórico do lançamento.", "em CLancamento.Validar"},
+       FX_ERRO_LANCAMENTO, "Faltando informar o histórico do lançamento.",
+       "em CLancamento.Validar"},
   };
   for (const auto& c : cases) {
     const FluxoraError e = refusalOf([&] { c.post(fx_); });
@@ -105,7 +109,8 @@ TEST_F(Posting, UnusableMasterRowsShowTheMessageBoxAndStoreNothing) {
   for (const auto& c : cases) {
     raw().execute(engine::Sql(c.disable));
     shown.clear();
-    const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "10", "1.0101", "3", c.centre, c.partner); });
+    const FluxoraError e =
+        refusalOf([&] { post(D(2008, 3, 5), "10", "1.0101", "3", c.centre, c.partner); });
     EXPECT_EQ(e.numero(), FX_ERRO_LOGIN) << c.disable;
     EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10040") << c.disable;
     EXPECT_EQ(shown,
@@ -125,8 +130,9 @@ TEST_F(Posting, UnusableMasterRowsShowTheMessageBoxAndStoreNothing) {
 
 TEST_F(Posting, HistoryRowNotWrittenShowsItsOwnMessageBoxAndRollsTheEntryBack) {
   // A trigger that silently drops the history row stands for any reason the insert wrote none.
-  raw().execute(engine::Sql("CREATE TRIGGER SemHistorico BEFORE INSERT ON HistoricosDeLancamentos "
-                            "BEGIN SELECT RAISE(IGNORE); END"));
+  raw().execute(
+      engine::Sql("CREATE TRIGGER SemHistorico BEFORE INSERT ON HistoricosDeLancamentos "
+                  "BEGIN SELECT RAISE(IGNORE); END"));
   std::string shown;
   HostCallbacks cb;
   cb.messageBox = [&](const std::string& p, int, const std::string&) {
@@ -146,10 +152,11 @@ TEST_F(Posting, HistoryRowNotWrittenShowsItsOwnMessageBoxAndRollsTheEntryBack) {
 }
 
 TEST_F(Posting, StoresTheEntryAndItsHistoryRowAsTheyWereGiven) {
-  const CLancamento e = fx_.FazerLancamentoFX(D(2009, 12, 31, 15, 20, 0), D(2009, 11, 30), M("100.005"),
-                                              "  Venda à vista  ", " 1.0101 ", "1.01", "0201", 1,
-                                              " NF 12 ");
-  raw().execute(engine::Sql("UPDATE Serial SET Serial = Serial"));  // the file is readable meanwhile
+  const CLancamento e =
+      fx_.FazerLancamentoFX(D(2009, 12, 31, 15, 20, 0), D(2009, 11, 30), M("100.005"),
+                            "  Venda à vista  ", " 1.0101 ", "1.01", "0201", 1, " NF 12 ");
+  raw().execute(
+      engine::Sql("UPDATE Serial SET Serial = Serial"));  // the file is readable meanwhile
   EXPECT_EQ(e.Id(), 1);
   EXPECT_EQ(e.DataId(), "20091231000000001");
   EXPECT_EQ(e.Historico(), "VENDA À VISTA");
@@ -165,13 +172,14 @@ TEST_F(Posting, StoresTheEntryAndItsHistoryRowAsTheyWereGiven) {
                    "IdConcorrencia = 0 AND IdUsuario = 1 AND Estorno = 0 AND Transferencia = 0 "
                    "FROM Lancamentos"),
             1);
-  EXPECT_EQ(scalar("SELECT IdAcao = 1 AND DesConta = 'CAIXA MATRIZ' AND DesMovimentacao = 'VENDAS' AND "
-                   "DesCentroDeCusto = 'VENDAS SP' AND NomeParceiro = 'CLIENTE ALFA LTDA' AND "
-                   "Filial = 'MATRIZ' AND DesUsuario = 'USUÁRIO DE TESTE' AND Valor = 10001 AND "
-                   "SaldoConta = 10001 AND Historico = 'VENDA À VISTA' AND "
-                   "DataId = '20091231000000001' AND length(DataHora) = 19 "
-                   "FROM HistoricosDeLancamentos"),
-            1);
+  EXPECT_EQ(
+      scalar("SELECT IdAcao = 1 AND DesConta = 'CAIXA MATRIZ' AND DesMovimentacao = 'VENDAS' AND "
+             "DesCentroDeCusto = 'VENDAS SP' AND NomeParceiro = 'CLIENTE ALFA LTDA' AND "
+             "Filial = 'MATRIZ' AND DesUsuario = 'USUÁRIO DE TESTE' AND Valor = 10001 AND "
+             "SaldoConta = 10001 AND Historico = 'VENDA À VISTA' AND "
+             "DataId = '20091231000000001' AND length(DataHora) = 19 "
+             "FROM HistoricosDeLancamentos"),
+      1);
 }
 
 TEST_F(Posting, EntryWithoutCentreAndPartnerStoresNullsAndZeroBalances) {
@@ -182,10 +190,11 @@ TEST_F(Posting, EntryWithoutCentreAndPartnerStoresNullsAndZeroBalances) {
   EXPECT_EQ(col("Valor", 1), 0);
   EXPECT_EQ(col("SaldoCentroCusto", 1), 0);
   EXPECT_EQ(col("SaldoParceiroComl", 1), 0);
-  EXPECT_EQ(scalar("SELECT CodCentroCusto IS NULL AND DesCentroDeCusto IS NULL AND IdParceiroComl IS "
-                   "NULL AND NomeParceiro IS NULL AND Filial IS NULL AND SaldoCentroCusto = 0 AND "
-                   "SaldoParceiroComl = 0 FROM HistoricosDeLancamentos"),
-            1);
+  EXPECT_EQ(
+      scalar("SELECT CodCentroCusto IS NULL AND DesCentroDeCusto IS NULL AND IdParceiroComl IS "
+             "NULL AND NomeParceiro IS NULL AND Filial IS NULL AND SaldoCentroCusto = 0 AND "
+             "SaldoParceiroComl = 0 FROM HistoricosDeLancamentos"),
+      1);
 }
 
 TEST_F(Posting, ZeroDateIsStoredAsNullWithTheZeroDayInTheKey) {
@@ -218,14 +227,16 @@ TEST_F(Posting, ShiftFollowsTheCodeHierarchyInEveryDimension) {
     const char* tipo;
     const char* centro;
     int32_t parceiro;
-  } later[] = {{"1", "2", "01", 1},        {"1.01", "2.01", "0101", 2}, {"1.0101", "2.01", "0102", 2},
-               {"1.0102", "2.02", "02", 0}, {"1.02", "3", "", 3},       {"2", "3", "0201", 2}};
+  } later[] = {{"1", "2", "01", 1},           {"1.01", "2.01", "0101", 2},
+               {"1.0101", "2.01", "0102", 2}, {"1.0102", "2.02", "02", 0},
+               {"1.02", "3", "", 3},          {"2", "3", "0201", 2}};
   for (const auto& r : later) post(D(2008, 3, 10), "-1", r.conta, r.tipo, r.centro, r.parceiro);
   auto before = [&](const char* c, int id) { return col(c, id); };
   std::vector<std::array<int64_t, 5>> old;
   for (int id = 1; id <= 6; ++id)
-    old.push_back({before("SaldoConta", id), before("SaldoRecDesp", id), before("SaldoCentroCusto", id),
-                   before("SaldoParceiroComl", id), before("SaldoGlobal", id)});
+    old.push_back({before("SaldoConta", id), before("SaldoRecDesp", id),
+                   before("SaldoCentroCusto", id), before("SaldoParceiroComl", id),
+                   before("SaldoGlobal", id)});
   post(D(2008, 3, 5), "-100", "1.0101", "2.01", "0101", 2);
   const int64_t expected[6][5] = {
       // conta, tipo, centro, parceiro, global
@@ -256,17 +267,19 @@ TEST_F(Posting, EntryBalancesIncludeEveryEarlierRowOfItsSubtree) {
 }
 
 TEST_F(Posting, PercentAndUnderscoreInCodesAreNotWildcards) {
-  raw().execute(engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('9%', 'P'), ('9_', 'U'), "
-                            "('9%1', 'PF'), ('9a', 'A'), ('9_x', 'UF')"));
+  raw().execute(
+      engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('9%', 'P'), ('9_', 'U'), "
+                  "('9%1', 'PF'), ('9a', 'A'), ('9_x', 'UF')"));
   post(D(2008, 3, 1), "1", "9a");
   post(D(2008, 3, 1), "2", "9%1");
   post(D(2008, 3, 1), "4", "9_x");
-  EXPECT_EQ(post(D(2008, 3, 2), "8", "9%").SaldoConta(), M("10"));  // 9% and 9%1
+  EXPECT_EQ(post(D(2008, 3, 2), "8", "9%").SaldoConta(), M("10"));   // 9% and 9%1
   EXPECT_EQ(post(D(2008, 3, 2), "16", "9_").SaldoConta(), M("20"));  // 9_ and 9_x
 }
 
 TEST_F(Posting, CodesMatchWithoutRegardToCase) {
-  raw().execute(engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('AB', 'X'), ('ABc', 'Y')"));
+  raw().execute(
+      engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('AB', 'X'), ('ABc', 'Y')"));
   post(D(2008, 3, 1), "1", "abC");
   EXPECT_EQ(post(D(2008, 3, 2), "2", "ab").SaldoConta(), M("3"));
   EXPECT_EQ(post(D(2008, 3, 3), "4", "ABC").SaldoConta(), M("5"));
@@ -283,8 +296,9 @@ TEST_F(Posting, StoredBalanceAddsTheRoundedAmountToTheStoredBalance) {
 }
 
 TEST_F(Posting, TransferTypeCountsOnlyUnderItself) {
-  raw().execute(engine::Sql("INSERT INTO TiposMovimentacoes (Codigo, DesMovimentacao) VALUES "
-                            "('0', 'ZERO'), ('00', 'ZERO ZERO'), ('0011', 'SUB')"));
+  raw().execute(
+      engine::Sql("INSERT INTO TiposMovimentacoes (Codigo, DesMovimentacao) VALUES "
+                  "('0', 'ZERO'), ('00', 'ZERO ZERO'), ('0011', 'SUB')"));
   post(D(2008, 3, 10), "1", "1.0101", "0");
   post(D(2008, 3, 10), "1", "1.0101", "001");
   post(D(2008, 3, 10), "1", "1.0101", "0011");
@@ -320,9 +334,10 @@ TEST_F(Posting, SerialTakenByAnotherWorkstationGivesTheLockMessageAndStoresNothi
   });
   const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "1000"); });
   EXPECT_EQ(e.numero(), FX_ERRO_LANCAMENTO);
-  EXPECT_EQ(e.descricao(),
-            "Erro de bloqueio. Informações de controle do sistema estavam em uso por outro usuário. "
-            "Tente novamente.");
+  EXPECT_EQ(
+      e.descricao(),
+      "Erro de bloqueio. Informações de controle do sistema estavam em uso por outro usuário. "
+      "Tente novamente.");
   EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10030");
   EXPECT_EQ(rows(), 2);
   EXPECT_EQ(serial(), 2);

@@ -27,7 +27,8 @@ TEST_P(RandomPosting, EveryStoredBalanceMatchesItsDefinition) {
     if (rng() % 5 == 0) scaled = (scaled / 100) * 100 + 50;  // a 5 in the third decimal
     const bool incomingOnly = tipo[0] == '1', outgoingOnly = tipo[0] == '2';
     if (outgoingOnly || (!incomingOnly && rng() % 2)) scaled = -scaled;
-    const DateTime date = D(2008, 1 + static_cast<int>(rng() % 3), 1 + static_cast<int>(rng() % 28));
+    const DateTime date =
+        D(2008, 1 + static_cast<int>(rng() % 3), 1 + static_cast<int>(rng() % 28));
     fx_.FazerLancamentoFX(date, date, Currency::fromScaled(scaled), "aleatório", pick(contas), tipo,
                           pick(centros), static_cast<int32_t>(rng() % 4), "");
     ++posted;
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(Seeds, RandomPosting, ::testing::Values(1u, 2u, 3u, 202
 TEST_F(LedgerTest, BothRecomputationsFindACorruptedBalance) {
   post(D(2008, 3, 1), "10", "1.0101", "3", "0101", 1);
   post(D(2008, 3, 2), "10", "1.01", "3", "01", 1);
-  raw().execute(engine::Sql("UPDATE Lancamentos SET SaldoCentroCusto = SaldoCentroCusto + 1 WHERE Id = 2"));
+  raw().execute(
+      engine::Sql("UPDATE Lancamentos SET SaldoCentroCusto = SaldoCentroCusto + 1 WHERE Id = 2"));
   const auto oracle = recomputeFromScratch(raw());
   ASSERT_EQ(oracle.size(), 1u);
   EXPECT_EQ(oracle[0].column, "SaldoCentroCusto");

@@ -1,7 +1,8 @@
 // The entry object: property checks, validation, loading from a row, copying.
+#include "fluxora/lancamento.h"
+
 #include <gtest/gtest.h>
 
-#include "fluxora/lancamento.h"
 #include "frame/convert.h"
 #include "support/ledger_fixture.h"
 
@@ -17,9 +18,11 @@ TEST(CLancamento, TextWritesTrimCheckWidthAndKeepTheOldValueWhenRefused) {
     const char* stamp;
   } cases[] = {
       {&CLancamento::CodConta, &CLancamento::CodConta, 31,
-       "Código de conta de capital não pode ter mais do que 31 caracteres.", "em CLancamento.CodConta"},
+       "Código de conta de capital não pode ter mais do que 31 caracteres.",
+       "em CLancamento.CodConta"},
       {&CLancamento::CodRecDesp, &CLancamento::CodRecDesp, 31,
-       "Código de receita/despesa não pode ter mais do que 31 caracteres.", "em CLancamento.CodRecDesp"},
+       "Código de receita/despesa não pode ter mais do que 31 caracteres.",
+       "em CLancamento.CodRecDesp"},
       {&CLancamento::CodCentroCusto, &CLancamento::CodCentroCusto, 31,
        "Código de centro de custo/lucro não pode ter mais do que 31 caracteres.",
        "em CLancamento.CodCentroCusto"},
@@ -78,7 +81,8 @@ TEST(CLancamento, DateWritesAcceptEmptyDatesAndDateTextsOnly) {
        "em CLancamento.DataVencimento, linha: 10010"},
   };
   for (const auto& c : cases) {
-    for (const Variant& bad : {Variant::null(), Variant("31/02/2008"), Variant(5), Variant("abc")}) {
+    for (const Variant& bad :
+         {Variant::null(), Variant("31/02/2008"), Variant(5), Variant("abc")}) {
       const FluxoraError err = refusalOf([&] { (e.*c.write)(bad); });
       EXPECT_EQ(err.descricao(), c.message);
       EXPECT_EQ(err.origem(), c.stamp);
@@ -104,9 +108,11 @@ TEST(CLancamento, ValidarReportsTheFirstMissingValueInOrder) {
     std::function<void(CLancamento&)> spoil;
     const char* message;
   } cases[] = {
-      {[](CLancamento& e) { e = CLancamento(); }, "Faltando informar o código da conta de capital."},
+      {[](CLancamento& e) { e = CLancamento(); },
+       "Faltando informar o código da conta de capital."},
       {[](CLancamento& e) { e.CodRecDesp(""); }, "Faltando informar o código da receita/despesa."},
-      {[](CLancamento& e) { e.Data(Variant()); }, "Faltando informar a data da previsão do lançamento."},
+      {[](CLancamento& e) { e.Data(Variant()); },
+       "Faltando informar a data da previsão do lançamento."},
       {[](CLancamento& e) { e.DataReferencia(Variant()); },
        "Faltando informar a data de referência do lançamento."},
       {[](CLancamento& e) { e.DataVencimento(Variant()); },

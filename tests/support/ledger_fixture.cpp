@@ -69,7 +69,9 @@ void LedgerTest::SetUp() {
   fx_.InicializarFX(db_, kLogin, kSenha);
 }
 
-void LedgerTest::TearDown() { testhook::install({}); }
+void LedgerTest::TearDown() {
+  testhook::install({});
+}
 
 engine::Connection& LedgerTest::raw() {
   if (!raw_) {

@@ -26,7 +26,8 @@ std::vector<OracleDifference> recomputeFromScratch(engine::Connection& db) {
   std::vector<Row> rows;
   auto cur = db.open(engine::Sql(
       "SELECT Id, DataId, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor, Realizado, "
-      "SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal FROM Lancamentos"));
+      "SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal FROM "
+      "Lancamentos"));
   while (cur->next()) {
     Row r;
     r.id = cur->integer(0);
@@ -51,7 +52,8 @@ std::vector<OracleDifference> recomputeFromScratch(engine::Connection& db) {
       if (!x.counts || x.key > r.key) continue;
       if (beginsWith(x.conta, r.conta)) expected[0] += x.valor;
       const bool transfer = lower(x.tipo) == "001";
-      if (beginsWith(x.tipo, r.tipo) && (!transfer || lower(r.tipo) == "001")) expected[1] += x.valor;
+      if (beginsWith(x.tipo, r.tipo) && (!transfer || lower(r.tipo) == "001"))
+        expected[1] += x.valor;
       if (r.hasCentre && x.hasCentre && beginsWith(x.centro, r.centro)) expected[2] += x.valor;
       if (r.hasPartner && x.hasPartner && x.partner == r.partner) expected[3] += x.valor;
       expected[4] += x.valor;

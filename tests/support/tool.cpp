@@ -41,7 +41,8 @@ ToolResult runTool(const std::vector<std::string>& args, const std::string& inpu
   for (const auto& e : env) cmd += " " + quoted(e);
   cmd += " " + quoted(FLUXORA_BINARY);
   for (const auto& a : args) cmd += " " + quoted(a);
-  cmd += " < " + quoted(io.file("in")) + " > " + quoted(io.file("out")) + " 2> " + quoted(io.file("err"));
+  cmd += " < " + quoted(io.file("in")) + " > " + quoted(io.file("out")) + " 2> " +
+         quoted(io.file("err"));
   ToolResult r;
   const int status = std::system(cmd.c_str());
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
