@@ -83,7 +83,8 @@ CLancamento contrapartida(const ledger::Dimensoes& d, int64_t r, const ledger::S
 // Marks the row reversed unless it is settled as not realised or already reversed; given its
 // `versao`, only in that version, raising its IdConcorrencia.
 int64_t marcarEstornado(engine::Connection& db, int32_t id, std::optional<int32_t> versao) {
-  Sql sql("UPDATE Lancamentos SET Estornado = 1, Realizado = 'E'");
+  Sql sql("UPDATE Lancamentos SET Estornado = ");
+  sql.bind(true) << ", Realizado = 'E'";
   if (versao) sql << ", IdConcorrencia = IdConcorrencia + 1";
   sql << " WHERE Id = ";
   sql.bind(int64_t{id}) << " AND Realizado <> 'N' AND Estornado = 0";

@@ -137,6 +137,7 @@ Variant fromColumn(const engine::Value& v, const std::string& declType) {
     return *i;
   }
   if (const double* d = std::get_if<double>(&v)) return *d;
+  if (const bool* b = std::get_if<bool>(&v)) return *b;
   const std::string& s = std::get<std::string>(v);
   if (strcasecmp(declType.c_str(), "DATE") == 0 || strcasecmp(declType.c_str(), "DATETIME") == 0) {
     if (auto dt = DateTime::parseIso(s)) return *dt;

@@ -1,7 +1,9 @@
 // The database engine interface: the few operations the library needs from an engine, behind
-// which the engine's own API stays. Statements use "?" placeholders and portable SQL; every value
-// is bound, never pasted into the text. Engine failures are raised as FluxoraError with the
-// engine's own result code and message and an empty source.
+// which the engine's own API stays. Two engines implement it: SQLite (a database file, through
+// SQLCipher) and PostgreSQL (a server shared by workstations on many machines). Statements use
+// "?" placeholders and SQL both engines read the same way; every value is bound, never pasted
+// into the text. Engine failures are raised as FluxoraError with the engine's result code (for
+// the server, the number its SQLSTATE class maps to) and message and an empty source.
 #pragma once
 
 #include <cstdint>
@@ -15,8 +17,9 @@
 
 namespace fluxora::engine {
 
-// A bound or read value: NULL, integer, real or text.
-using Value = std::variant<std::monostate, int64_t, double, std::string>;
+// A bound or read value: NULL, integer, real, flag or text. Cursors read flags back as the
+// integers 0 and 1, as the file stores them.
+using Value = std::variant<std::monostate, int64_t, double, bool, std::string>;
 using Params = std::vector<Value>;
 
 inline Value nullValue() {
@@ -104,30 +107,59 @@ class Connection {
   // second statement, ATTACH, PRAGMA, transaction control, functions with side effects.
   virtual ResultSet queryReadOnly(const std::string& sql) = 0;
 
-  // Transaction levels: the outermost begins as a writer (so the operation never fails later
-  // because it read before it wrote), inner levels are savepoints.
+  // Transaction levels: the outermost begins as the single writer of the ledger (so the
+  // operation never fails later because it read before it wrote, and reads inside it see every
+  // committed write), inner levels are savepoints.
   virtual void beginLevel() = 0;
   virtual void commitLevel() = 0;
   virtual void rollbackLevel() = 0;
   virtual int depth() const = 0;
+
+  // One read state for the statements until the matching endSnapshot, when no transaction is
+  // open (inside one the statements already read one state). Scopes nest.
+  virtual void beginSnapshot() = 0;
+  virtual void endSnapshot() noexcept = 0;
+
+  // The least text that sorts after every text beginning with `prefix`, as the engine compares
+  // texts (without regard to case): codes under C lie between C and it.
+  virtual std::string prefixEnd(const std::string& prefix) const = 0;
+
+  enum class Kind { File, Server };
+  virtual Kind kind() const = 0;
 };
 
 struct OpenOptions {
-  std::string path;
-  std::string password;  // empty: a plain, unencrypted file
-  bool create = false;   // create a new file (refused when it exists)
+  std::string path;      // a file path, or a postgresql:// (postgres://) connection URI
+  std::string password;  // file: empty for a plain, unencrypted file; server: the role's password
+                         // (empty: the URI's, PGPASSWORD or ~/.pgpass)
+  bool create = false;   // a new ledger: a new file (refused when it exists), or an existing,
+                         // empty server database (refused when it holds the ledger's tables)
   int busyTimeoutMs = 5000;
+  int hostQueryTimeoutMs = 30000;           // server: statement timeout of a host's query
+  std::string readRole = "fluxora_leitura";  // server: the role a host's query runs under
 };
 
-// Opens a SQLite/SQLCipher database file shared with other processes.
+// True when `target` names a server (postgresql:// or postgres://) rather than a file.
+bool isServerUri(std::string_view target);
+// `target` as it may be shown: a URI without its password, a path unchanged.
+std::string shownTarget(std::string_view target);
+
+// Opens the database `options.path` names: a PostgreSQL server for a connection URI, else a
+// SQLite/SQLCipher file shared with other processes.
+std::unique_ptr<Connection> open(const OpenOptions& options);
 std::unique_ptr<Connection> openSqlite(const OpenOptions& options);
+std::unique_ptr<Connection> openPostgres(const OpenOptions& options);
 
 // The engine's result codes the library names.
 constexpr int32_t kCodeError = 1;
 constexpr int32_t kCodeBusy = 5;
+constexpr int32_t kCodeNoMemory = 7;
 constexpr int32_t kCodeReadOnly = 8;
+constexpr int32_t kCodeInterrupted = 9;
+constexpr int32_t kCodeFull = 13;
 constexpr int32_t kCodeCantOpen = 14;
 constexpr int32_t kCodeConstraint = 19;
+constexpr int32_t kCodeMismatch = 20;
 constexpr int32_t kCodeAuth = 23;
 constexpr int32_t kCodeNotADatabase = 26;
 

@@ -15,19 +15,6 @@
 
 namespace fluxora::engine {
 
-ResultSet Connection::query(const Sql& sql) {
-  ResultSet rs;
-  auto cur = open(sql);
-  for (int i = 0; i < cur->columnCount(); ++i) rs.columns.push_back(cur->column(i));
-  while (cur->next()) {
-    std::vector<Value> row;
-    row.reserve(rs.columns.size());
-    for (int i = 0; i < cur->columnCount(); ++i) row.push_back(cur->value(i));
-    rs.rows.push_back(std::move(row));
-  }
-  return rs;
-}
-
 namespace {
 
 [[noreturn]] void raiseEngine(sqlite3* db, int rc) {
@@ -95,6 +82,8 @@ void bindAll(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
       rc = sqlite3_bind_int64(stmt, idx, *p);
     } else if (auto d = std::get_if<double>(&v)) {
       rc = sqlite3_bind_double(stmt, idx, *d);
+    } else if (auto b = std::get_if<bool>(&v)) {
+      rc = sqlite3_bind_int64(stmt, idx, *b ? 1 : 0);
     } else {
       const std::string& s = std::get<std::string>(v);
       rc = sqlite3_bind_text64(stmt, idx, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -292,6 +281,25 @@ class SqliteConnection final : public Connection {
 
   int depth() const override { return depth_; }
 
+  // A savepoint opened outside a transaction begins a read; savepoints nest.
+  void beginSnapshot() override {
+    const bool opens = depth_ == 0;
+    if (opens) execute(Sql("SAVEPOINT leitura"));
+    snapshots_.push_back(opens);
+  }
+
+  void endSnapshot() noexcept override {
+    if (snapshots_.empty()) return;
+    const bool opened = snapshots_.back();
+    snapshots_.pop_back();
+    if (opened) sqlite3_exec(db_, "RELEASE leitura", nullptr, nullptr, nullptr);
+  }
+
+  // No text holds the byte 0xFF, which compares above every other.
+  std::string prefixEnd(const std::string& prefix) const override { return prefix + '\xFF'; }
+
+  Kind kind() const override { return Kind::File; }
+
  private:
   StatementPtr prepare(const std::string& text) {
     if (sqlite3_stmt* kept = cache_->take(text))
@@ -362,6 +370,7 @@ class SqliteConnection final : public Connection {
 
   sqlite3* db_ = nullptr;
   int depth_ = 0;
+  std::vector<bool> snapshots_;  // per open read scope: whether it began the read
   std::chrono::steady_clock::duration busyTimeout_{};
   std::chrono::steady_clock::duration waitLimit_{};  // the busy timeout, or less for a moment
   std::chrono::steady_clock::time_point busySince_{};

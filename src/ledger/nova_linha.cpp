@@ -20,7 +20,7 @@ NovaLinha::NovaLinha(const CLancamento& e) {
       {"DataReferencia", dateValue(e.DataReferencia())},
       {"DataVencimento", dateValue(e.DataVencimento())},
       {"Historico", e.Historico()},
-      {"Estorno", int64_t{e.Estorno()}},
+      {"Estorno", e.Estorno()},
       {"Realizado", e.Realizado()},
       {"DataId", e.DataId()},
       {"SaldoGlobal", amountValue(e.SaldoGlobal())},

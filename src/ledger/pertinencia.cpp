@@ -1,5 +1,6 @@
 #include "ledger/pertinencia.h"
 
+#include "frame/text.h"
 #include "model/schema.h"
 
 namespace fluxora::ledger {
@@ -15,10 +16,17 @@ void acrescimo(Sql& sql, const char* saldo, const Sql& pertence, const Sql& valo
   sql.append(valor) << " ELSE 0 END, ";
 }
 
-// The row's code is a prefix of `code`: the text comparison takes the column's collation.
+// The row's code is a prefix of `code` (equal codes included) without regard to case: its
+// folded code is one of the folded prefixes of `code`, the empty one included.
 Sql prefixoDe(const char* coluna, const std::string& code) {
-  Sql sql("substr(");
-  sql.bind(code) << ", 1, length(" << coluna << ")) = " << coluna;
+  const std::string folded = text::lowerAscii(code);
+  Sql sql(std::string("lower(") + coluna + ") IN (");
+  for (size_t k = 0; k <= folded.size(); ++k) {
+    if (k < folded.size() && (static_cast<unsigned char>(folded[k]) & 0xC0) == 0x80) continue;
+    if (k > 0) sql << ", ";
+    sql.bind(folded.substr(0, k));
+  }
+  sql << ")";
   return sql;
 }
 

@@ -125,10 +125,10 @@ class SaldoHierarquico {
   };
 
   // The codes present in the ledger strictly under the code asked about, nested by prefix. One
-  // index seek per code: codes that begin with C sort between C and C followed by a byte no
-  // text holds.
+  // index seek per code: codes that begin with C sort between C and the engine's end of C's
+  // prefix range.
   std::vector<No> subcodigos() {
-    const std::string fim = codigo_ + '\xFF';
+    const std::string fim = db_.prefixEnd(codigo_);
     std::vector<No> raiz;
     std::vector<No*> caminho;  // the chain of the last code read, outermost first
     std::string anterior = codigo_;
@@ -216,7 +216,7 @@ class SaldoHierarquico {
     Sql sql("SELECT coalesce(sum(Valor), 0) FROM Lancamentos WHERE Realizado <> 'N' AND ");
     sql << dim_.codigo << " >= ";
     sql.bind(no.codigo) << " AND " << dim_.codigo << " < ";
-    sql.bind(no.codigo + '\xFF');
+    sql.bind(db_.prefixEnd(no.codigo));
     if (dim_.carveOut001) {
       sql << " AND " << dim_.codigo << " <> ";
       sql.bind(schema::kTransferType);
@@ -272,20 +272,12 @@ std::string chaveOuNada(const std::string& k) {
 
 }  // namespace
 
-// A savepoint opened outside a transaction begins a read; savepoints nest, so a read scope may
-// hold another.
-LeituraConsistente::LeituraConsistente(engine::Connection& db) : db_(nullptr) {
-  if (db.depth() > 0) return;
-  db.execute(Sql("SAVEPOINT leitura"));
-  db_ = &db;
+LeituraConsistente::LeituraConsistente(engine::Connection& db) : db_(&db) {
+  db.beginSnapshot();
 }
 
 LeituraConsistente::~LeituraConsistente() {
-  if (!db_) return;
-  try {
-    db_->execute(Sql("RELEASE leitura"));
-  } catch (...) {
-  }
+  db_->endSnapshot();
 }
 
 int limitarBuscasPorSaldo(int limite) {

@@ -27,7 +27,7 @@ class LeituraConsistente {
   LeituraConsistente& operator=(const LeituraConsistente&) = delete;
 
  private:
-  engine::Connection* db_;  // null when there was nothing to open
+  engine::Connection* db_;
 };
 
 // The five balances in force at a place and, per dimension, the key of the row each was taken

@@ -1,0 +1,879 @@
+// The PostgreSQL engine, through libpq: one ledger on a server shared by workstations on many
+// machines.
+//
+// Every write transaction of the library begins as the ledger's single writer: BEGIN (READ
+// COMMITTED) takes a transaction-scoped advisory lock of the ledger's schema, waiting at most the
+// busy timeout (lock_timeout). While one transaction holds it no other library transaction can
+// begin, and each statement of the holder reads a snapshot taken after the lock was granted, so
+// it sees every write committed before; transactions therefore run as if one after the other, as
+// on the file with BEGIN IMMEDIATE. Reads outside a transaction may be overtaken by another
+// workstation; the optimistic checks inside the operations' transactions (the serial claim,
+// VerificarApos, the counters) catch that, as on the file.
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <optional>
+#include <unordered_map>
+
+#include "fluxora/errors.h"
+#include "frame/engine.h"
+#include "frame/sql_lexer.h"
+#include "frame/text.h"
+
+namespace fluxora::engine {
+
+namespace {
+
+// Type OIDs of the server's built-in types (pg_type.h).
+constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
+              kFloat8 = 701, kNumeric = 1700;
+
+// The first key of the writer lock; the second is the ledger schema's identity.
+constexpr int32_t kWriterLockKey = 0x466C7578;
+
+using Result = std::shared_ptr<PGresult>;
+Result own(PGresult* r) {
+  return Result(r, PQclear);
+}
+
+// The library's error number for a SQLSTATE: the SQLite result code of the same situation, so
+// that a host sees one number whatever the engine. The README lists the table.
+int32_t numberOf(std::string_view state) {
+  if (state.size() != 5) return kCodeError;
+  const std::string_view cls = state.substr(0, 2);
+  if (cls == "08") return kCodeCantOpen;  // connection exception
+  if (cls == "28") return kCodeAuth;      // invalid authorization
+  if (cls == "3D") return kCodeCantOpen;  // no such database
+  if (cls == "40") return kCodeBusy;      // serialization failure, deadlock
+  if (cls == "55") return state == "55P03" || state == "55006" ? kCodeBusy : kCodeError;
+  if (cls == "57") {
+    if (state == "57014") return kCodeInterrupted;  // statement timeout, cancel
+    if (state.substr(0, 3) == "57P") return kCodeCantOpen;  // server shut down or restarting
+    return kCodeError;
+  }
+  if (cls == "23") return kCodeConstraint;  // integrity constraint violation
+  if (cls == "22")
+    return state == "22001" || state == "22003" ? kCodeConstraint : kCodeMismatch;
+  if (cls == "25") return state == "25006" ? kCodeReadOnly : kCodeError;
+  if (cls == "42") return state == "42501" ? kCodeAuth : kCodeError;
+  if (cls == "53") {
+    if (state == "53200") return kCodeNoMemory;
+    if (state == "53300") return kCodeCantOpen;
+    return kCodeFull;
+  }
+  if (cls == "P0") return kCodeConstraint;  // raised by a trigger, as SQLite's RAISE(ABORT)
+  return kCodeError;
+}
+
+std::string trimmed(const char* s) {
+  std::string out = s ? s : "";
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The least text above every text beginning with `prefix` as a citext column compares them in
+// a database of LC_CTYPE C: ASCII letters folded to lower case, then byte order (which is code
+// point order in UTF-8). The last character of the folded prefix is raised by one; upper-case
+// letters never occur folded, so a raise into them goes on to "[".
+std::string successorOfPrefix(const std::string& prefix) {
+  std::u32string cps;
+  const std::string folded = text::lowerAscii(prefix);
+  for (size_t i = 0; i < folded.size();) {
+    const unsigned char c = static_cast<unsigned char>(folded[i]);
+    const int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    for (int k = 1; k < len && i + k < folded.size(); ++k)
+      cp = (cp << 6) | (static_cast<unsigned char>(folded[i + k]) & 0x3F);
+    cps.push_back(cp);
+    i += len;
+  }
+  while (!cps.empty() && cps.back() >= 0x10FFFF) cps.pop_back();
+  if (cps.empty()) return std::string(32, '\x7F') + "\xF4\x8F\xBF\xBF";
+  char32_t& last = cps.back();
+  ++last;
+  if (last >= 'A' && last <= 'Z') last = '[';
+  if (last >= 0xD800 && last <= 0xDFFF) last = 0xE000;
+  std::string out;
+  for (char32_t cp : cps) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The declared type of a table column as the file names it, so that a host reads amounts,
+// dates and flags the same way from both engines.
+std::string declaredType(const std::string& typname) {
+  if (typname == "currency") return "CURRENCY";
+  if (typname == "bool") return "BOOLEAN";
+  if (typname == "date") return "DATE";
+  if (typname == "timestamp") return "DATETIME";
+  if (typname == "int2" || typname == "int4" || typname == "int8") return "INTEGER";
+  if (typname == "citext" || typname == "text" || typname == "varchar") return "TEXT";
+  std::string up = typname;
+  for (char& c : up)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return up;
+}
+
+// Functions a host's query may not call: they act outside the query's own rows (on other
+// sessions, files, settings, locks, large objects, sequences, other databases) or run SQL text
+// of their own.
+bool isForbiddenName(const std::string& name) {
+  static const char* const kNames[] = {
+      "set_config",        "pg_terminate_backend", "pg_cancel_backend", "pg_reload_conf",
+      "pg_rotate_logfile", "pg_notify",            "nextval",           "setval",
+      "query_to_xml",      "query_to_xml_and_xmlschema", "query_to_xmlschema",
+      "cursor_to_xml",     "cursor_to_xmlschema",  "ts_stat",           "ts_rewrite",
+      "pg_read_file",      "pg_read_binary_file",  "pg_stat_file",      "pg_file_write",
+      "pg_file_rename",    "pg_file_unlink",       "pg_switch_wal",     "pg_promote",
+      "pg_create_restore_point", "pg_export_snapshot", "pg_import_system_collations",
+      "pg_log_backend_memory_contexts", "pg_logical_emit_message", "pg_current_xact_id",
+      "txid_current",      "pg_backup_start",      "pg_backup_stop",    "pg_start_backup",
+      "pg_stop_backup",    "pg_drop_replication_slot", "pg_copy_physical_replication_slot",
+      "pg_copy_logical_replication_slot", "pg_sleep_until"};
+  static const char* const kPrefixes[] = {"lo_",          "dblink",         "pg_advisory_",
+                                          "pg_try_advisory_", "pg_ls_",     "pg_create_",
+                                          "pg_replication_", "pg_logical_", "pg_stat_reset",
+                                          "pg_wal_replay_", "binary_upgrade_", "pg_catalog.lo"};
+  for (const char* n : kNames)
+    if (name == n) return true;
+  for (const char* p : kPrefixes)
+    if (name.rfind(p, 0) == 0) return true;
+  return false;
+}
+
+class PgConnection;
+
+// A statement's rows: read from the server one by one as they come (single-row mode), or, once
+// another statement needs the connection, kept in memory.
+class PgCursor final : public Cursor {
+ public:
+  PgCursor(PgConnection* c, std::string text, Result first, bool streaming)
+      : c_(c), text_(std::move(text)), meta_(first), streaming_(streaming) {
+    if (PQntuples(first.get()) > 0) results_.push_back(std::move(first));
+  }
+  ~PgCursor() override;
+
+  bool next() override;
+  int columnCount() const override { return PQnfields(meta_.get()); }
+  Column column(int i) const override;
+  Value value(int i) const override;
+  bool isNull(int i) const override { return PQgetisnull(row(), row_, i) != 0; }
+  int64_t integer(int i) const override;
+  std::string text(int i) const override;
+
+  // Reads the rest of the rows from the connection into memory.
+  void bufferRest() noexcept;
+  // The connection is closing: nothing more comes from it.
+  void detach() noexcept;
+
+ private:
+  PGresult* row() const {
+    if (!current_) throw FluxoraError(3021, "Nenhum registro atual.");
+    return current_.get();
+  }
+  const char* raw(int i) const { return PQgetvalue(row(), row_, i); }
+  void resolveNames() const;
+
+  PgConnection* c_;
+  std::string text_;
+  Result meta_;                  // the first result: column names and types
+  std::deque<Result> results_;   // rows not yet read
+  Result current_;               // the result holding the current row
+  int row_ = -1;                 // the current row within it
+  bool streaming_;
+  std::optional<FluxoraError> failure_;  // met while the rest was being kept
+  mutable std::vector<Column> columns_;  // resolved on first use
+};
+
+class PgConnection final : public Connection {
+ public:
+  explicit PgConnection(const OpenOptions& o)
+      : target_(shownTarget(o.path)),
+        busyTimeoutMs_(o.busyTimeoutMs),
+        hostQueryTimeoutMs_(o.hostQueryTimeoutMs),
+        readRole_(o.readRole) {
+    connect(o);
+    try {
+      startSession(o.create);
+    } catch (...) {
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw;
+    }
+  }
+
+  ~PgConnection() override {
+    if (streaming_) streaming_->detach();
+    if (conn_ && !broken_ && (depth_ > 0 || snapshotOpen_)) {
+      PGresult* r = PQexec(conn_, "ROLLBACK");
+      PQclear(r);
+    }
+    PQfinish(conn_);
+  }
+
+  int64_t execute(const Sql& sql) override {
+    Result r = run(sql);
+    const char* n = PQcmdTuples(r.get());
+    return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+  }
+
+  std::unique_ptr<Cursor> open(const Sql& sql) override {
+    size_t count = 0;
+    std::string text = sql::numberPlaceholders(sql.text(), count);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+      throw FluxoraError(kCodeError, "Instrução SQL vazia.");
+    Bound b(sql.params());
+    freeLine();
+    const std::string* name = prepared(text, b);
+    const int sent =
+        name ? PQsendQueryPrepared(conn_, name->c_str(), b.count(), b.values(), nullptr, nullptr,
+                                   0)
+             : PQsendQueryParams(conn_, text.c_str(), b.count(), b.types(), b.values(), nullptr,
+                                 nullptr, 0);
+    if (!sent) raiseLost();
+    PQsetSingleRowMode(conn_);
+    // The first result carries the columns; a failure ends the statement here.
+    Result first = nextResult();
+    const ExecStatusType st = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK)
+      raiseFailure(first);
+    const bool streaming = st == PGRES_SINGLE_TUPLE;
+    if (!streaming)
+      while (Result rest = nextResult()) {
+      }
+    auto c = std::make_unique<PgCursor>(this, std::move(text), first, streaming);
+    if (streaming) streaming_ = c.get();
+    return c;
+  }
+
+  ResultSet queryReadOnly(const std::string& text) override;
+
+  void beginLevel() override {
+    if (depth_ == 0) {
+      if (snapshotOpen_)
+        throw FluxoraError(kCodeError, "Uma transação não pode começar dentro de uma leitura.");
+      simple("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(" +
+                 std::to_string(kWriterLockKey) + ", " + std::to_string(schemaKey_) + ")",
+             /*rollbackOnFailure=*/true);
+    } else {
+      simple("SAVEPOINT nivel" + std::to_string(depth_ + 1));
+    }
+    ++depth_;
+  }
+
+  void commitLevel() override {
+    if (depth_ == 0) throw FluxoraError(kCodeError, "Nenhuma transação aberta.");
+    if (depth_ == 1) {
+      committing_ = true;
+      struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+      } done{committing_};
+      Result r = simple("COMMIT");
+      // A transaction the server had already given up ends in a ROLLBACK, not in an error.
+      if (std::strcmp(PQcmdStatus(r.get()), "COMMIT") != 0) {
+        --depth_;
+        throw FluxoraError(kCodeError, "O servidor desfez a transação em vez de confirmá-la.");
+      }
+    } else {
+      simple("RELEASE SAVEPOINT nivel" + std::to_string(depth_));
+    }
+    --depth_;
+  }
+
+  void rollbackLevel() override {
+    if (depth_ == 0) return;
+    const int level = depth_--;
+    if (broken_) return;  // the server has rolled back what the lost connection left open
+    if (level == 1) {
+      simple("ROLLBACK");
+    } else {
+      const std::string name = "nivel" + std::to_string(level);
+      simple("ROLLBACK TO SAVEPOINT " + name + "; RELEASE SAVEPOINT " + name);
+    }
+  }
+
+  int depth() const override { return depth_; }
+
+  // Outside a transaction a read-only REPEATABLE READ transaction holds one snapshot.
+  void beginSnapshot() override {
+    const bool opens = depth_ == 0 && !snapshotOpen_;
+    if (opens) {
+      simple("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+      snapshotOpen_ = true;
+    }
+    snapshots_.push_back(opens);
+  }
+
+  void endSnapshot() noexcept override {
+    if (snapshots_.empty()) return;
+    const bool opened = snapshots_.back();
+    snapshots_.pop_back();
+    if (!opened) return;
+    snapshotOpen_ = false;
+    if (broken_) return;
+    try {
+      freeLine();
+      PQclear(PQexec(conn_, "COMMIT"));
+    } catch (...) {
+    }
+  }
+
+  std::string prefixEnd(const std::string& prefix) const override {
+    return successorOfPrefix(prefix);
+  }
+
+  Kind kind() const override { return Kind::Server; }
+
+  // The declared type and the spelling of the columns of table `relid`, by attribute number.
+  struct TableColumn {
+    std::string name, declType;
+  };
+  const std::map<int, TableColumn>& tableColumns(Oid relid);
+
+  // The next result of the statement in flight; null at its end.
+  Result nextResult() {
+    Result r = own(PQgetResult(conn_));
+    if (!r && PQstatus(conn_) == CONNECTION_BAD) raiseLost();
+    return r;
+  }
+  // Raises the statement's failure, after reading what is left of it.
+  [[noreturn]] void raiseFailure(const Result& r) {
+    const FluxoraError e = failureOf(r.get());
+    while (Result rest = own(PQgetResult(conn_))) {
+    }
+    throw e;
+  }
+  void endStream(PgCursor* c) {
+    if (streaming_ == c) streaming_ = nullptr;
+  }
+  [[noreturn]] void raiseLost() {
+    broken_ = true;
+    const std::string why = trimmed(PQerrorMessage(conn_));
+    throw FluxoraError(
+        kCodeCantOpen,
+        committing_
+            ? "A conexão com o servidor de banco de dados caiu durante a confirmação da "
+              "transação: a operação pode ter sido gravada ou não; confira antes de repeti-la. (" +
+                  why + ")"
+            : "A conexão com o servidor de banco de dados caiu; entre novamente (InicializarFX). "
+              "(" + why + ")");
+  }
+
+ private:
+  // The bound values of a statement as libpq takes them: texts, with the types the server must
+  // not guess (integers, reals, flags); a text is typed by its place in the statement.
+  class Bound {
+   public:
+    explicit Bound(const Params& params) {
+      texts_.reserve(params.size());
+      for (const Value& v : params) {
+        if (isNull(v)) {
+          types_.push_back(0);
+          texts_.emplace_back();
+          nulls_.push_back(true);
+          continue;
+        }
+        nulls_.push_back(false);
+        if (auto i = std::get_if<int64_t>(&v)) {
+          types_.push_back(kInt8);
+          texts_.push_back(std::to_string(*i));
+        } else if (auto d = std::get_if<double>(&v)) {
+          types_.push_back(kFloat8);
+          texts_.push_back(realText(*d));
+        } else if (auto b = std::get_if<bool>(&v)) {
+          types_.push_back(kBool);
+          texts_.push_back(*b ? "t" : "f");
+        } else {
+          const std::string& s = std::get<std::string>(v);
+          if (s.find('\0') != std::string::npos)
+            throw FluxoraError(kCodeMismatch,
+                               "Um texto com o caractere nulo não pode ser gravado no servidor.");
+          types_.push_back(0);
+          texts_.push_back(s);
+        }
+      }
+      for (size_t i = 0; i < texts_.size(); ++i)
+        values_.push_back(nulls_[i] ? nullptr : texts_[i].c_str());
+    }
+    int count() const { return static_cast<int>(texts_.size()); }
+    const Oid* types() const { return types_.data(); }
+    const char* const* values() const { return values_.data(); }
+    // The statement's cache key: its text and the types of its values.
+    std::string key(const std::string& text) const {
+      std::string k = text;
+      k += '\x01';
+      for (Oid t : types_) k += std::to_string(t) + ",";
+      return k;
+    }
+
+   private:
+    static std::string realText(double d) {
+      if (std::isnan(d)) return "NaN";
+      if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%.17g", d);
+      return buf;
+    }
+    std::vector<Oid> types_;
+    std::vector<std::string> texts_;
+    std::vector<bool> nulls_;
+    std::vector<const char*> values_;
+  };
+
+  void connect(const OpenOptions& o) {
+    // Defaults first, so that the URI's own settings win; the password setting, when there is
+    // one, and the client encoding last.
+    std::vector<const char*> keys = {"connect_timeout", "fallback_application_name", "dbname",
+                                     "client_encoding"};
+    std::vector<const char*> values = {"10", "fluxora", o.path.c_str(), "UTF8"};
+    if (!o.password.empty()) {
+      keys.push_back("password");
+      values.push_back(o.password.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!conn_) throw FluxoraError(kCodeNoMemory, "Memória insuficiente.");
+    if (PQstatus(conn_) != CONNECTION_OK) {
+      const FluxoraError e(kCodeCantOpen, "Não foi possível conectar ao servidor de banco de dados " +
+                                              target_ + ": " + trimmed(PQerrorMessage(conn_)));
+      PQfinish(conn_);
+      conn_ = nullptr;
+      throw e;
+    }
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
+  }
+
+  void startSession(bool create) {
+    const std::string setup =
+        "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; "
+        "SET extra_float_digits = 3; SET plan_cache_mode = force_custom_plan; "
+        "SET lock_timeout = " + std::to_string(busyTimeoutMs_) + "; "
+        "SET idle_in_transaction_session_timeout = 60000; "
+        "SELECT d.datctype, pg_encoding_to_char(d.encoding), "
+        "coalesce((SELECT n.oid::int4 FROM pg_namespace n WHERE n.nspname = current_schema()), 0), "
+        "(SELECT count(*) FROM pg_tables t WHERE t.schemaname = current_schema()) "
+        "FROM pg_database d WHERE d.datname = current_database()";
+    Result r = simple(setup);
+    const std::string ctype = PQgetvalue(r.get(), 0, 0);
+    const std::string encoding = PQgetvalue(r.get(), 0, 1);
+    schemaKey_ = std::atoi(PQgetvalue(r.get(), 0, 2));
+    if ((ctype != "C" && ctype != "POSIX") || encoding != "UTF8")
+      throw FluxoraError(
+          kCodeCantOpen,
+          "O banco de dados " + target_ + " usa LC_CTYPE '" + ctype + "' e a codificação " +
+              encoding +
+              "; o razão exige LC_CTYPE 'C' e UTF8, para comparar códigos sem distinção de "
+              "maiúsculas como o arquivo (CREATE DATABASE ... LOCALE 'C' ENCODING 'UTF8' "
+              "TEMPLATE template0).");
+    if (create && std::atoll(PQgetvalue(r.get(), 0, 3)) > 0)
+      throw FluxoraError(kCodeCantOpen,
+                         "O banco de dados já contém tabelas: " + target_ +
+                             ". O razão é criado num banco de dados vazio.");
+  }
+
+  void ensureUsable() {
+    if (broken_ || PQstatus(conn_) == CONNECTION_BAD) raiseLost();
+  }
+
+  // Gives the connection free for a new statement: a cursor still reading keeps its rest.
+  void freeLine() {
+    ensureUsable();
+    if (streaming_) streaming_->bufferRest();
+    streaming_ = nullptr;
+  }
+
+  // Runs a text of the library's own (several statements allowed, no values) and returns the
+  // last result.
+  Result simple(const std::string& text, bool rollbackOnFailure = false) {
+    freeLine();
+    Result r = own(PQexec(conn_, text.c_str()));
+    if (!r) raiseLost();
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+      const FluxoraError e = failureOf(r.get());
+      if (rollbackOnFailure && !broken_) PQclear(PQexec(conn_, "ROLLBACK"));
+      throw e;
+    }
+    return r;
+  }
+
+  // The name of the prepared form of a statement with values, prepared on first use; none for a
+  // statement without values, which is sent as it is.
+  const std::string* prepared(const std::string& text, const Bound& b) {
+    if (b.count() == 0) return nullptr;
+    const std::string key = b.key(text);
+    auto it = statements_.find(key);
+    if (it != statements_.end()) return &it->second;
+    if (statements_.size() >= kMaxStatements) {
+      PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+      statements_.clear();
+    }
+    const std::string name = "fx" + std::to_string(++statementCount_);
+    Result r = own(PQprepare(conn_, name.c_str(), text.c_str(), b.count(), b.types()));
+    if (!r) raiseLost();
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw failureOf(r.get());
+    return &statements_.emplace(key, name).first->second;
+  }
+
+  Result run(const Sql& sql) {
+    size_t count = 0;
+    const std::string text = sql::numberPlaceholders(sql.text(), count);
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return own(PQmakeEmptyPGresult(conn_, PGRES_COMMAND_OK));
+    Bound b(sql.params());
+    freeLine();
+    const std::string* name = prepared(text, b);
+    Result r = own(name ? PQexecPrepared(conn_, name->c_str(), b.count(), b.values(), nullptr,
+                                         nullptr, 0)
+                        : PQexecParams(conn_, text.c_str(), b.count(), b.types(), b.values(),
+                                       nullptr, nullptr, 0));
+    if (!r) raiseLost();
+    const ExecStatusType st = PQresultStatus(r.get());
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw failureOf(r.get());
+    return r;
+  }
+
+  FluxoraError failureOf(const PGresult* r) {
+    const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+    if (PQstatus(conn_) == CONNECTION_BAD || !state) {
+      if (PQstatus(conn_) == CONNECTION_BAD) {
+        try {
+          raiseLost();
+        } catch (const FluxoraError& e) {
+          return e;
+        }
+      }
+      return FluxoraError(kCodeError, trimmed(PQresultErrorMessage(r)));
+    }
+    const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    return FluxoraError(numberOf(state),
+                        trimmed(primary ? primary : PQresultErrorMessage(r)) + " (SQLSTATE " +
+                            state + ")");
+  }
+
+  static constexpr size_t kMaxStatements = 1024;
+
+  PGconn* conn_ = nullptr;
+  std::string target_;  // the URI without its password, for messages
+  int busyTimeoutMs_;
+  int hostQueryTimeoutMs_;
+  std::string readRole_;
+  int32_t schemaKey_ = 0;
+  int depth_ = 0;
+  bool snapshotOpen_ = false;
+  std::vector<bool> snapshots_;  // per open read scope: whether it began the read
+  bool broken_ = false;
+  bool committing_ = false;
+  PgCursor* streaming_ = nullptr;  // the cursor the connection is still sending rows to
+  std::unordered_map<std::string, std::string> statements_;
+  size_t statementCount_ = 0;
+  std::map<Oid, std::map<int, TableColumn>> tables_;
+};
+
+PgCursor::~PgCursor() {
+  if (streaming_ && c_) {
+    try {
+      while (Result r = c_->nextResult()) {
+      }
+    } catch (...) {
+    }
+    c_->endStream(this);
+  }
+}
+
+bool PgCursor::next() {
+  if (current_ && row_ + 1 < PQntuples(current_.get())) {
+    ++row_;
+    return true;
+  }
+  current_.reset();
+  row_ = -1;
+  if (results_.empty() && streaming_) {
+    Result r = c_->nextResult();
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_TUPLES_OK;
+    if (st == PGRES_SINGLE_TUPLE) {
+      results_.push_back(std::move(r));
+    } else {
+      streaming_ = false;
+      c_->endStream(this);
+      if (st != PGRES_TUPLES_OK) c_->raiseFailure(r);
+      while (Result rest = c_->nextResult()) {
+      }
+    }
+  }
+  if (results_.empty()) {
+    if (failure_) {
+      const FluxoraError e = *failure_;
+      failure_.reset();
+      throw e;
+    }
+    return false;
+  }
+  current_ = std::move(results_.front());
+  results_.pop_front();
+  row_ = 0;
+  return true;
+}
+
+void PgCursor::bufferRest() noexcept {
+  try {
+    while (streaming_) {
+      Result r = c_->nextResult();
+      const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_TUPLES_OK;
+      if (st == PGRES_SINGLE_TUPLE) {
+        results_.push_back(std::move(r));
+        continue;
+      }
+      streaming_ = false;
+      if (st != PGRES_TUPLES_OK) {
+        try {
+          c_->raiseFailure(r);
+        } catch (const FluxoraError& e) {
+          failure_ = e;
+        }
+      } else {
+        while (Result rest = c_->nextResult()) {
+        }
+      }
+    }
+  } catch (const FluxoraError& e) {
+    streaming_ = false;
+    failure_ = e;
+  }
+}
+
+void PgCursor::detach() noexcept {
+  streaming_ = false;
+  c_ = nullptr;
+}
+
+Value PgCursor::value(int i) const {
+  if (isNull(i)) return std::monostate{};
+  const char* s = raw(i);
+  switch (PQftype(meta_.get(), i)) {
+    case kBool:
+      return int64_t{*s == 't'};
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+      return static_cast<int64_t>(std::strtoll(s, nullptr, 10));
+    case kFloat4:
+    case kFloat8:
+      return std::strtod(s, nullptr);
+    case kNumeric: {
+      // A sum of integers is an integer, as the file gives it; anything with decimals a real.
+      if (std::strpbrk(s, ".eEN") == nullptr) {
+        errno = 0;
+        const long long n = std::strtoll(s, nullptr, 10);
+        if (errno == 0) return static_cast<int64_t>(n);
+      }
+      return std::strtod(s, nullptr);
+    }
+    default:
+      return std::string(s, static_cast<size_t>(PQgetlength(row(), row_, i)));
+  }
+}
+
+int64_t PgCursor::integer(int i) const {
+  if (isNull(i)) return 0;
+  const char* s = raw(i);
+  switch (PQftype(meta_.get(), i)) {
+    case kBool:
+      return *s == 't';
+    case kFloat4:
+    case kFloat8:
+    case kNumeric:
+      return static_cast<int64_t>(std::strtod(s, nullptr));
+    default:
+      return std::strtoll(s, nullptr, 10);
+  }
+}
+
+std::string PgCursor::text(int i) const {
+  if (isNull(i)) return {};
+  if (PQftype(meta_.get(), i) == kBool) return *raw(i) == 't' ? "1" : "0";
+  return std::string(raw(i), static_cast<size_t>(PQgetlength(row(), row_, i)));
+}
+
+Column PgCursor::column(int i) const {
+  if (columns_.empty()) resolveNames();
+  return columns_.at(static_cast<size_t>(i));
+}
+
+// The names the file gives a result's columns: a table column's own spelling, an alias or a
+// name as the statement writes it, an expression's source text.
+void PgCursor::resolveNames() const {
+  const int n = PQnfields(meta_.get());
+  const std::vector<sql::SelectItem> items = sql::selectList(text_, sql::tokenize(text_));
+  // Which select item each column comes from: items map one to one, a single "*" takes the
+  // columns between those written before and after it.
+  std::vector<const sql::SelectItem*> from(static_cast<size_t>(n), nullptr);
+  const auto star = std::find_if(items.begin(), items.end(), [](const sql::SelectItem& s) {
+    return s.kind == sql::SelectItem::Kind::Star;
+  });
+  const bool oneStar =
+      star != items.end() &&
+      std::count_if(items.begin(), items.end(), [](const sql::SelectItem& s) {
+        return s.kind == sql::SelectItem::Kind::Star;
+      }) == 1;
+  if (star == items.end() && static_cast<int>(items.size()) == n) {
+    for (int k = 0; k < n; ++k) from[static_cast<size_t>(k)] = &items[static_cast<size_t>(k)];
+  } else if (oneStar && static_cast<int>(items.size()) - 1 <= n) {
+    const size_t before = static_cast<size_t>(star - items.begin());
+    const size_t after = items.size() - before - 1;
+    for (size_t k = 0; k < before; ++k) from[k] = &items[k];
+    for (size_t k = 0; k < after; ++k) from[static_cast<size_t>(n) - after + k] = &items[before + 1 + k];
+  }
+  for (int k = 0; k < n; ++k) {
+    const Oid table = PQftable(meta_.get(), k);
+    const int attnum = PQftablecol(meta_.get(), k);
+    const PgConnection::TableColumn* tc = nullptr;
+    if (table != InvalidOid && attnum > 0 && c_) {
+      const auto& cols = c_->tableColumns(table);
+      auto it = cols.find(attnum);
+      if (it != cols.end()) tc = &it->second;
+    }
+    const sql::SelectItem* item = from[static_cast<size_t>(k)];
+    std::string name = PQfname(meta_.get(), k);
+    if (item && item->kind != sql::SelectItem::Kind::Star &&
+        (item->aliased || item->kind == sql::SelectItem::Kind::Expression || !tc)) {
+      name = item->text;
+    } else if (tc && text::equalsNoCase(tc->name, name)) {
+      name = tc->name;
+    }
+    columns_.push_back(Column{name, tc ? tc->declType : std::string()});
+  }
+}
+
+const std::map<int, PgConnection::TableColumn>& PgConnection::tableColumns(Oid relid) {
+  auto it = tables_.find(relid);
+  if (it != tables_.end()) return it->second;
+  freeLine();
+  const std::string id = std::to_string(relid);
+  const char* values[] = {id.c_str()};
+  Result r = own(PQexecParams(
+      conn_,
+      "SELECT a.attnum, a.attname, t.typname, coalesce(col_description(a.attrelid, a.attnum), '') "
+      "FROM pg_attribute a JOIN pg_type t ON t.oid = a.atttypid "
+      "WHERE a.attrelid = $1::oid AND a.attnum > 0 AND NOT a.attisdropped",
+      1, nullptr, values, nullptr, nullptr, 0));
+  if (!r) raiseLost();
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) throw failureOf(r.get());
+  std::map<int, TableColumn> cols;
+  for (int i = 0; i < PQntuples(r.get()); ++i) {
+    const std::string attname = PQgetvalue(r.get(), i, 1);
+    const std::string spelled = PQgetvalue(r.get(), i, 3);
+    // The ledger's tables record each column's spelling as its comment.
+    cols[std::atoi(PQgetvalue(r.get(), i, 0))] =
+        TableColumn{text::equalsNoCase(spelled, attname) ? spelled : attname,
+                    declaredType(PQgetvalue(r.get(), i, 2))};
+  }
+  return tables_.emplace(relid, std::move(cols)).first->second;
+}
+
+ResultSet PgConnection::queryReadOnly(const std::string& text) {
+  if (text.find('\0') != std::string::npos)
+    throw FluxoraError(kCodeError, "O texto da consulta contém um caractere nulo.");
+  const std::vector<sql::Token> tokens = sql::tokenize(text);
+  if (tokens.empty() || tokens.front().kind == sql::Token::Kind::Semicolon)
+    throw FluxoraError(kCodeError, "Instrução SQL vazia.");
+  if (sql::holdsSecondStatement(tokens))
+    throw FluxoraError(kCodeReadOnly, "A consulta deve conter uma única instrução.");
+  const sql::Token& first = tokens.front();
+  static const char* const kReading[] = {"select", "with", "values", "table", "explain"};
+  const bool reads =
+      (first.kind == sql::Token::Kind::Word &&
+       std::any_of(std::begin(kReading), std::end(kReading),
+                   [&](const char* w) { return first.name == w; })) ||
+      (first.kind == sql::Token::Kind::Symbol && text[first.begin] == '(');
+  if (!reads) throw FluxoraError(kCodeReadOnly, "Somente consultas de leitura são permitidas.");
+  for (const sql::Token& t : tokens) {
+    if (t.unicodeEscapes && t.kind == sql::Token::Kind::QuotedName)
+      throw FluxoraError(kCodeAuth, "Nomes com escapes Unicode não são aceitos em consultas.");
+    if ((t.kind == sql::Token::Kind::Word || t.kind == sql::Token::Kind::QuotedName) &&
+        isForbiddenName(t.name))
+      throw FluxoraError(kCodeAuth, "Função não permitida numa consulta: " + t.name + ".");
+  }
+  if (depth_ > 0 || snapshotOpen_)
+    throw FluxoraError(kCodeError, "Uma consulta do hospedeiro não roda dentro de uma transação.");
+  const auto semicolon = std::find_if(tokens.begin(), tokens.end(), [](const sql::Token& t) {
+    return t.kind == sql::Token::Kind::Semicolon;
+  });
+  const std::string statement =
+      semicolon == tokens.end() ? text : text.substr(0, semicolon->begin);
+
+  // A read-only transaction, under the role that can only read, with a time limit; rolled back
+  // afterwards, so that nothing the query might set outlives it.
+  freeLine();
+  std::unique_ptr<char, decltype(&PQfreemem)> role(
+      PQescapeIdentifier(conn_, readRole_.c_str(), readRole_.size()), PQfreemem);
+  if (!role) raiseLost();
+  try {
+    simple("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL statement_timeout = " +
+               std::to_string(hostQueryTimeoutMs_) + "; SET LOCAL ROLE " + role.get(),
+           /*rollbackOnFailure=*/true);
+  } catch (const FluxoraError& e) {
+    if (broken_) throw;
+    throw FluxoraError(kCodeAuth, "As consultas do hospedeiro rodam no papel '" + readRole_ +
+                                      "' do servidor, que só lê o razão; crie-o e conceda-o ao "
+                                      "usuário do banco de dados (veja o README). " +
+                                      e.descricao());
+  }
+  snapshotOpen_ = true;
+  struct Undo {
+    PgConnection* c;
+    ~Undo() {
+      c->snapshotOpen_ = false;
+      if (!c->broken_) PQclear(PQexec(c->conn_, "ROLLBACK"));
+    }
+  } undo{this};
+  Result r = own(PQexecParams(conn_, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+  if (!r) raiseLost();
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
+    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
+      throw FluxoraError(kCodeReadOnly, "Somente consultas de leitura são permitidas.");
+    throw failureOf(r.get());
+  }
+  PgCursor cursor(this, statement, r, false);
+  ResultSet rs;
+  for (int i = 0; i < cursor.columnCount(); ++i) rs.columns.push_back(cursor.column(i));
+  while (cursor.next()) {
+    std::vector<Value> row;
+    row.reserve(rs.columns.size());
+    for (int i = 0; i < cursor.columnCount(); ++i) row.push_back(cursor.value(i));
+    rs.rows.push_back(std::move(row));
+  }
+  return rs;
+}
+
+}  // namespace
+
+std::unique_ptr<Connection> openPostgres(const OpenOptions& options) {
+  return std::make_unique<PgConnection>(options);
+}
+
+}  // namespace fluxora::engine
