@@ -3,6 +3,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "frame/session.h"
 #include "model/schema.h"
 
 namespace fluxora::cli {
@@ -15,9 +16,9 @@ int init(const std::vector<std::string>& args) {
     return 2;
   }
   auto db = openForMaintenance(o.positional[0], /*create=*/true);
-  schema::create(*db);
+  schema::create(*db, databaseOptions(o.positional[0]).readRole);
   if (o.has("exemplo")) schema::addSampleMasterData(*db);
-  std::printf("Banco de dados criado: %s%s\n", o.positional[0].c_str(),
+  std::printf("Banco de dados criado: %s%s\n", engine::shownTarget(o.positional[0]).c_str(),
               o.has("exemplo") ? " (com dados de exemplo)" : "");
   return 0;
 }
@@ -56,7 +57,7 @@ int mestre(const std::vector<std::string>& args) {
     return 2;
   }
   auto db = openForMaintenance(p[0]);
-  const engine::Value inativo = int64_t{o.has("inativo") ? 1 : 0};
+  const engine::Value inativo = o.has("inativo");
   engine::Sql sql;
   if (p[1] == "conta") {
     sql << "INSERT INTO Contas (Codigo, DesConta, Inativa) VALUES (";

@@ -80,11 +80,9 @@ void logInFromConsole(Fluxora& fx, const std::string& db) {
 }
 
 std::unique_ptr<engine::Connection> openForMaintenance(const std::string& path, bool create) {
-  engine::OpenOptions o;
-  o.path = path;
+  engine::OpenOptions o = databaseOptions(path);
   o.create = create;
-  o.password = databasePasswordSetting();
-  return engine::openSqlite(o);
+  return engine::open(o);
 }
 
 std::string moneyBr(Currency c) {

@@ -43,11 +43,8 @@ void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::s
                             const std::string& SenhaUsuario) {
   CloseDatabase();
   try {
-    engine::OpenOptions o;
-    o.path = CaminhoBancoDeDados;
-    o.password = databasePasswordSetting();
     Session& s = threadSession();
-    s.db = engine::openSqlite(o);
+    s.db = engine::open(databaseOptions(CaminhoBancoDeDados));
     logIn(*s.db, IdUsuario, SenhaUsuario);
   } catch (...) {
     CloseDatabase();

@@ -45,4 +45,16 @@ std::string databasePasswordSetting() {
   return line;
 }
 
+engine::OpenOptions databaseOptions(const std::string& target) {
+  engine::OpenOptions o;
+  o.path = target;
+  o.password = databasePasswordSetting();
+  if (const char* v = std::getenv("FLUXORA_DB_READ_ROLE"); v && *v) o.readRole = v;
+  if (const char* v = std::getenv("FLUXORA_DB_QUERY_TIMEOUT_MS"); v && *v) {
+    const long ms = std::strtol(v, nullptr, 10);
+    if (ms > 0 && ms <= 86400000) o.hostQueryTimeoutMs = static_cast<int>(ms);
+  }
+  return o;
+}
+
 }  // namespace fluxora

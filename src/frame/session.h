@@ -29,4 +29,10 @@ void CloseDatabase() noexcept;
 // file. The value is never logged or shown.
 std::string databasePasswordSetting();
 
+// How the library opens the database `target` (a file path or a server URI) with its settings:
+// the database password, and on a server the role hosts' queries run under
+// (FLUXORA_DB_READ_ROLE, "fluxora_leitura" when unset) and their time limit in milliseconds
+// (FLUXORA_DB_QUERY_TIMEOUT_MS, 30000 when unset).
+engine::OpenOptions databaseOptions(const std::string& target);
+
 }  // namespace fluxora

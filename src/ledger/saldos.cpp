@@ -176,13 +176,13 @@ class SaldoHierarquico {
   std::optional<std::pair<Linha, Linha>> extremos(const std::string& codigo, const Intervalo& iv) {
     Sql sql("SELECT * FROM (");
     for (const char* ordem : {"", " DESC"}) {
-      if (*ordem) sql << ") UNION ALL SELECT * FROM (";
+      if (*ordem) sql << ") AS primeira UNION ALL SELECT * FROM (";
       sql.append(selecaoDeLinha(dim_.saldo)) << dim_.codigo << " = ";
       sql.bind(codigo);
       restringir(sql, lim_, iv);
       sql << " ORDER BY DataId" << ordem << " LIMIT 1";
     }
-    sql << ")";
+    sql << ") AS ultima";
     auto cur = db_.open(sql);
     if (!cur->next()) return std::nullopt;
     Linha f = lerLinha(*cur);

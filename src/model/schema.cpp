@@ -9,89 +9,201 @@ namespace fluxora::schema {
 
 namespace {
 
-// An amount or balance in hundredths that still fits the four-decimal amount type; a sum that
-// would leave it (or turn into a real number) is refused by the engine instead of wrapping.
-std::string money(const std::string& col, const std::string& extra = "NOT NULL") {
-  return col + " CURRENCY " + extra + " CHECK (" + col + " IS NULL OR (typeof(" + col +
-         ") = 'integer' AND " + col + " BETWEEN -92233720368547758 AND 92233720368547758))";
-}
+// How one engine writes the column forms of the ledger. The file: SQLite types with CHECKs, texts
+// compared without regard to case by NOCASE. The server: exact types (a currency domain of
+// hundredths in a BIGINT, BOOLEAN, DATE, TIMESTAMP), texts as citext in byte order ("C"), which
+// in a database of LC_CTYPE C compares exactly as NOCASE does.
+struct Dialeto {
+  bool servidor;
 
-std::string text(const std::string& col, int width, const std::string& extra = "") {
-  return col + " TEXT COLLATE NOCASE " + extra + " CHECK (length(" + col +
-         ") <= " + std::to_string(width) + ")";
-}
+  // An amount or balance in hundredths that still fits the four-decimal amount type; a sum that
+  // would leave it (or turn into a real number) is refused by the engine instead of wrapping.
+  std::string money(const std::string& col, const std::string& extra = "NOT NULL") const {
+    if (servidor) return col + " currency" + (extra.empty() ? "" : " " + extra);
+    return col + " CURRENCY " + extra + " CHECK (" + col + " IS NULL OR (typeof(" + col +
+           ") = 'integer' AND " + col + " BETWEEN -92233720368547758 AND 92233720368547758))";
+  }
+  std::string text(const std::string& col, int width, const std::string& extra = "") const {
+    const char* type = servidor ? " citext COLLATE \"C\" " : " TEXT COLLATE NOCASE ";
+    return col + type + extra + " CHECK (length(" + col + ") <= " + std::to_string(width) + ")";
+  }
+  std::string flag(const std::string& col) const {
+    return col + (servidor ? " boolean NOT NULL DEFAULT false" : " BOOLEAN NOT NULL DEFAULT 0");
+  }
+  std::string optionalFlag(const std::string& col) const {
+    return col + (servidor ? " boolean DEFAULT false" : " BOOLEAN DEFAULT 0");
+  }
+  std::string key(const std::string& col, const std::string& check = "") const {
+    return col + (servidor ? " integer PRIMARY KEY" : " INTEGER PRIMARY KEY") + check;
+  }
+  std::string integer(const std::string& col, const std::string& extra = "") const {
+    return col + (servidor ? " integer" : " INTEGER") + extra;
+  }
+  std::string date(const std::string& col) const { return col + (servidor ? " date" : " DATE"); }
+  std::string dateTime(const std::string& col) const {
+    return col + (servidor ? " timestamp(0)" : " DATETIME");
+  }
+  std::string byte(const std::string& col, const std::string& extra) const {
+    return col + (servidor ? " smallint" : " INTEGER") + extra + " CHECK (" + col +
+           " BETWEEN 0 AND 255)";
+  }
+};
 
-std::string flag(const std::string& col) {
-  return col + " BOOLEAN NOT NULL DEFAULT 0";
-}
+// The statements that make the ledger's tables, each ended by ";\n".
+class Ddl {
+ public:
+  Ddl() = default;
 
-std::string ddl() {
-  std::string s;
-  s += "CREATE TABLE Usuarios (Id INTEGER PRIMARY KEY, " + text("IdLogin", 50, "NOT NULL") + ", " +
-       text("Senha", 255) + ", Inativo BOOLEAN DEFAULT 0, " + text("DesUsuario", 50) + ");\n";
-  s += "CREATE INDEX UsuariosLogin ON Usuarios (IdLogin);\n";
-  s += "CREATE TABLE Contas (Id INTEGER PRIMARY KEY, " +
-       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesConta", 50) + ", " +
-       flag("Inativa") + ", " + flag("Excluida") + ");\n";
-  s += "CREATE TABLE TiposMovimentacoes (Id INTEGER PRIMARY KEY, " +
-       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesMovimentacao", 50) +
-       ", Tipo INTEGER, " + flag("Inativo") + ", " + flag("Excluido") + ");\n";
-  s += "CREATE TABLE CentrosDeCusto (Id INTEGER PRIMARY KEY, " +
-       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesCentroDeCusto", 50) + ", " +
-       flag("Inativo") + ", " + flag("Excluido") + ");\n";
-  s += "CREATE TABLE ParceirosComerciais (Id INTEGER PRIMARY KEY, " + text("Nome", 50) + ", " +
-       text("Filial", 50) + ", " + flag("Inativo") + ");\n";
+  // CREATE TABLE with the column definitions, each beginning with its column's name.
+  void table(const std::string& name, std::initializer_list<std::string> columns) {
+    out_ += "CREATE TABLE " + name + " (";
+    bool first = true;
+    for (const std::string& c : columns) {
+      out_ += (first ? "" : ", ") + c;
+      first = false;
+      spellings_.push_back(name + "." + c.substr(0, c.find(' ')));
+    }
+    out_ += ");\n";
+  }
+  void statement(const std::string& s) { out_ += s + ";\n"; }
 
-  s += "CREATE TABLE Lancamentos (Id INTEGER PRIMARY KEY CHECK (Id BETWEEN 1 AND 999999999), " +
-       text("CodConta", kCodeWidth, "NOT NULL") + ", " +
-       text("CodRecDesp", kCodeWidth, "NOT NULL") + ", " + text("CodCentroCusto", kCodeWidth) +
-       ", IdParceiroComl INTEGER, " + text("Documento", kDocumentWidth) + ", " + money("Valor") +
-       ", " + money("ValorPago", "DEFAULT 0") +
-       ", Data DATE, DataReferencia DATE, DataVencimento DATE, " +
-       text("Historico", kHistoryWidth, "NOT NULL") + ", " + flag("Estorno") + ", " +
-       flag("Estornado") +
-       ", DataId TEXT COLLATE NOCASE NOT NULL UNIQUE CHECK (length(DataId) = 17), " +
-       money("SaldoConta") + ", " + money("SaldoRecDesp") + ", " +
-       money("SaldoCentroCusto", "NOT NULL DEFAULT 0") + ", " +
-       money("SaldoParceiroComl", "NOT NULL DEFAULT 0") + ", " + money("SaldoGlobal") +
-       ", IdUsuario INTEGER, " + text("Realizado", 1, "NOT NULL DEFAULT '?'") +
-       ", Transferencia INTEGER NOT NULL DEFAULT 0 CHECK (Transferencia BETWEEN 0 AND 255)"
-       ", IdConcorrencia INTEGER NOT NULL DEFAULT 0);\n";
+  // The server keeps each column's spelling as its comment (it folds unquoted names to lower
+  // case) and numbers a row inserted without its key as the file does: the greatest key plus 1.
+  std::string serverExtras(std::initializer_list<std::pair<const char*, const char*>> keys) {
+    std::string s;
+    for (const std::string& c : spellings_)
+      s += "COMMENT ON COLUMN " + c + " IS '" + c.substr(c.find('.') + 1) + "';\n";
+    for (const auto& [table, col] : keys) {
+      const std::string fn = std::string("numerar_") + table;
+      s += "CREATE FUNCTION " + fn + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF NEW." +
+           col + " IS NULL THEN NEW." + col + " := coalesce((SELECT max(" + col + ") FROM " +
+           table + "), 0) + 1; END IF; RETURN NEW; END $$;\n";
+      s += "CREATE TRIGGER " + fn + " BEFORE INSERT ON " + table +
+           " FOR EACH ROW EXECUTE FUNCTION " + fn + "();\n";
+    }
+    return s;
+  }
+  const std::string& text() const { return out_; }
+
+ private:
+  std::string out_;
+  std::vector<std::string> spellings_;
+};
+
+// Before the tables, on the server: citext, the currency domain with the range of the amount
+// type, and comparisons of flags with the integers 0 and 1 the file stores, so that statements
+// and hosts' queries written for the file read flags the same way.
+const char* const kPreludioServidor =
+    "CREATE EXTENSION IF NOT EXISTS citext;\n"
+    "CREATE DOMAIN currency AS bigint CHECK (VALUE BETWEEN -92233720368547758 AND "
+    "92233720368547758);\n"
+    "CREATE FUNCTION flag_igual_inteiro(boolean, integer) RETURNS boolean LANGUAGE sql IMMUTABLE "
+    "AS 'SELECT $1::integer = $2';\n"
+    "CREATE FUNCTION flag_diferente_inteiro(boolean, integer) RETURNS boolean LANGUAGE sql "
+    "IMMUTABLE AS 'SELECT $1::integer <> $2';\n"
+    "CREATE OPERATOR = (LEFTARG = boolean, RIGHTARG = integer, FUNCTION = flag_igual_inteiro, "
+    "NEGATOR = <>);\n"
+    "CREATE OPERATOR <> (LEFTARG = boolean, RIGHTARG = integer, FUNCTION = "
+    "flag_diferente_inteiro, NEGATOR = =);\n";
+
+std::string ddl(const Dialeto& d) {
+  Ddl s;
+  s.table("Usuarios", {d.key("Id"), d.text("IdLogin", 50, "NOT NULL"), d.text("Senha", 255),
+                       d.optionalFlag("Inativo"), d.text("DesUsuario", 50)});
+  s.statement("CREATE INDEX UsuariosLogin ON Usuarios (IdLogin)");
+  s.table("Contas", {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL UNIQUE"),
+                     d.text("DesConta", 50), d.flag("Inativa"), d.flag("Excluida")});
+  s.table("TiposMovimentacoes",
+          {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL UNIQUE"),
+           d.text("DesMovimentacao", 50), d.integer("Tipo"), d.flag("Inativo"),
+           d.flag("Excluido")});
+  s.table("CentrosDeCusto", {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL UNIQUE"),
+                             d.text("DesCentroDeCusto", 50), d.flag("Inativo"),
+                             d.flag("Excluido")});
+  s.table("ParceirosComerciais",
+          {d.key("Id"), d.text("Nome", 50), d.text("Filial", 50), d.flag("Inativo")});
+
+  s.table("Lancamentos",
+          {d.key("Id", " CHECK (Id BETWEEN 1 AND 999999999)"),
+           d.text("CodConta", kCodeWidth, "NOT NULL"), d.text("CodRecDesp", kCodeWidth, "NOT NULL"),
+           d.text("CodCentroCusto", kCodeWidth), d.integer("IdParceiroComl"),
+           d.text("Documento", kDocumentWidth), d.money("Valor"),
+           d.money("ValorPago", "DEFAULT 0"), d.date("Data"), d.date("DataReferencia"),
+           d.date("DataVencimento"), d.text("Historico", kHistoryWidth, "NOT NULL"),
+           d.flag("Estorno"), d.flag("Estornado"),
+           // The ordering key holds digits only: the server compares it in byte order.
+           d.servidor ? "DataId varchar(17) COLLATE \"C\" NOT NULL UNIQUE CHECK (length(DataId) = 17)"
+                      : "DataId TEXT COLLATE NOCASE NOT NULL UNIQUE CHECK (length(DataId) = 17)",
+           d.money("SaldoConta"), d.money("SaldoRecDesp"),
+           d.money("SaldoCentroCusto", "NOT NULL DEFAULT 0"),
+           d.money("SaldoParceiroComl", "NOT NULL DEFAULT 0"), d.money("SaldoGlobal"),
+           d.integer("IdUsuario"), d.text("Realizado", 1, "NOT NULL DEFAULT '?'"),
+           d.byte("Transferencia", " NOT NULL DEFAULT 0"),
+           d.integer("IdConcorrencia", " NOT NULL DEFAULT 0")});
   // The ordering key is the unique index above; the balance look-ups go by code and key.
-  s += "CREATE INDEX LancamentosConta ON Lancamentos (CodConta, DataId);\n";
-  s += "CREATE INDEX LancamentosRecDesp ON Lancamentos (CodRecDesp, DataId);\n";
-  s += "CREATE INDEX LancamentosCentro ON Lancamentos (CodCentroCusto, DataId);\n";
-  s += "CREATE INDEX LancamentosParceiro ON Lancamentos (IdParceiroComl, DataId);\n";
+  s.statement("CREATE INDEX LancamentosConta ON Lancamentos (CodConta, DataId)");
+  s.statement("CREATE INDEX LancamentosRecDesp ON Lancamentos (CodRecDesp, DataId)");
+  s.statement("CREATE INDEX LancamentosCentro ON Lancamentos (CodCentroCusto, DataId)");
+  s.statement("CREATE INDEX LancamentosParceiro ON Lancamentos (IdParceiroComl, DataId)");
 
-  s +=
-      "CREATE TABLE HistoricosDeLancamentos (IdHistorico INTEGER PRIMARY KEY, IdUsuario INTEGER, " +
-      text("DesUsuario", 50) + ", DataHora DATETIME, IdAcao INTEGER, Id INTEGER, " +
-      text("CodConta", kCodeWidth) + ", " + text("DesConta", 50) + ", " +
-      text("CodRecDesp", kCodeWidth) + ", " + text("DesMovimentacao", 50) + ", " +
-      text("CodCentroCusto", kCodeWidth) + ", " + text("DesCentroDeCusto", 50) +
-      ", IdParceiroComl INTEGER, " + text("NomeParceiro", 50) + ", " + text("Filial", 50) + ", " +
-      text("Documento", kDocumentWidth) + ", " + money("Valor", "") + ", " +
-      money("ValorPago", "DEFAULT 0") + ", Data DATE, DataReferencia DATE, DataVencimento DATE, " +
-      text("Historico", kHistoryWidth) + ", Estorno BOOLEAN DEFAULT 0, " + text("DataId", 17) +
-      ", " + money("SaldoConta", "") + ", " + money("SaldoRecDesp", "") + ", " +
-      money("SaldoCentroCusto", "DEFAULT 0") + ", " + money("SaldoParceiroComl", "DEFAULT 0") +
-      ", " + money("SaldoGlobal", "") + ", Estornado BOOLEAN DEFAULT 0, " +
-      text("Realizado", 1, "DEFAULT '?'") + ", Transferencia INTEGER DEFAULT 0);\n";
-  s += "CREATE INDEX HistoricosId ON HistoricosDeLancamentos (Id);\n";
+  s.table("HistoricosDeLancamentos",
+          {d.key("IdHistorico"), d.integer("IdUsuario"), d.text("DesUsuario", 50),
+           d.dateTime("DataHora"), d.integer("IdAcao"), d.integer("Id"),
+           d.text("CodConta", kCodeWidth), d.text("DesConta", 50), d.text("CodRecDesp", kCodeWidth),
+           d.text("DesMovimentacao", 50), d.text("CodCentroCusto", kCodeWidth),
+           d.text("DesCentroDeCusto", 50), d.integer("IdParceiroComl"), d.text("NomeParceiro", 50),
+           d.text("Filial", 50), d.text("Documento", kDocumentWidth), d.money("Valor", ""),
+           d.money("ValorPago", "DEFAULT 0"), d.date("Data"), d.date("DataReferencia"),
+           d.date("DataVencimento"), d.text("Historico", kHistoryWidth),
+           d.optionalFlag("Estorno"), d.text("DataId", 17), d.money("SaldoConta", ""),
+           d.money("SaldoRecDesp", ""), d.money("SaldoCentroCusto", "DEFAULT 0"),
+           d.money("SaldoParceiroComl", "DEFAULT 0"), d.money("SaldoGlobal", ""),
+           d.optionalFlag("Estornado"), d.text("Realizado", 1, "DEFAULT '?'"),
+           d.integer("Transferencia", " DEFAULT 0")});
+  s.statement("CREATE INDEX HistoricosId ON HistoricosDeLancamentos (Id)");
 
-  s += "CREATE TABLE Serial (Serial INTEGER NOT NULL);\n";
-  s += "INSERT INTO Serial (Serial) VALUES (0);\n";
-  s += "CREATE TABLE Transferencias (SerialSai INTEGER NOT NULL, SerialEntra INTEGER NOT NULL);\n";
-  s += "CREATE INDEX TransferenciasSai ON Transferencias (SerialSai);\n";
-  s += "CREATE INDEX TransferenciasEntra ON Transferencias (SerialEntra);\n";
-  s += "PRAGMA user_version = 1;\n";
-  return s;
+  s.table("Serial", {d.integer("Serial", " NOT NULL")});
+  s.statement("INSERT INTO Serial (Serial) VALUES (0)");
+  s.table("Transferencias",
+          {d.integer("SerialSai", " NOT NULL"), d.integer("SerialEntra", " NOT NULL")});
+  s.statement("CREATE INDEX TransferenciasSai ON Transferencias (SerialSai)");
+  s.statement("CREATE INDEX TransferenciasEntra ON Transferencias (SerialEntra)");
+  if (!d.servidor) {
+    s.statement("PRAGMA user_version = 1");
+    return s.text();
+  }
+  return kPreludioServidor + s.text() +
+         s.serverExtras({{"Usuarios", "Id"},
+                         {"Contas", "Id"},
+                         {"TiposMovimentacoes", "Id"},
+                         {"CentrosDeCusto", "Id"},
+                         {"ParceirosComerciais", "Id"},
+                         {"HistoricosDeLancamentos", "IdHistorico"}});
+}
+
+// The server role hosts' queries run under reads every table of the ledger, when it exists.
+void grantReading(engine::Connection& db, const std::string& role) {
+  engine::Sql exists("SELECT count(*) FROM pg_roles WHERE rolname = ");
+  exists.bind(role);
+  auto cur = db.open(exists);
+  if (!cur->next() || cur->integer(0) == 0) return;
+  std::string quoted = "\"";
+  for (char c : role) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  quoted += "\"";
+  db.execute(engine::Sql(
+      "GRANT SELECT ON Usuarios, Contas, TiposMovimentacoes, CentrosDeCusto, ParceirosComerciais, "
+      "Lancamentos, HistoricosDeLancamentos, Serial, Transferencias TO " +
+      quoted));
 }
 
 }  // namespace
 
-void create(engine::Connection& db) {
-  const std::string all = ddl();
+std::string ddlText(engine::Connection::Kind kind) {
+  return ddl(Dialeto{kind == engine::Connection::Kind::Server});
+}
+
+void create(engine::Connection& db, const std::string& readRole) {
+  const std::string all = ddlText(db.kind());
   size_t start = 0;
   CDaoTrans trans(db);
   trans.BegTrans();
@@ -100,6 +212,7 @@ void create(engine::Connection& db) {
     db.execute(engine::Sql(all.substr(start, end - start)));
     start = end + 2;
   }
+  if (db.kind() == engine::Connection::Kind::Server) grantReading(db, readRole);
   trans.ComTrans();
 }
 
@@ -164,10 +277,15 @@ void addSampleMasterData(engine::Connection& db) {
 
 void addUser(engine::Connection& db, int32_t id, const std::string& login,
              const std::string& password, const std::string& name) {
-  db.execute(
-      engine::Sql(
-          "INSERT OR REPLACE INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
-          .values({int64_t{id}, login, password::hash(password), int64_t{0}, name}));
+  const bool servidor = db.kind() == engine::Connection::Kind::Server;
+  engine::Sql sql(servidor ? "INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES "
+                           : "INSERT OR REPLACE INTO Usuarios (Id, IdLogin, Senha, Inativo, "
+                             "DesUsuario) VALUES ");
+  sql.values({int64_t{id}, login, password::hash(password), false, name});
+  if (servidor)
+    sql << " ON CONFLICT (Id) DO UPDATE SET IdLogin = EXCLUDED.IdLogin, Senha = EXCLUDED.Senha, "
+           "Inativo = EXCLUDED.Inativo, DesUsuario = EXCLUDED.DesUsuario";
+  db.execute(sql);
 }
 
 }  // namespace fluxora::schema

@@ -1,4 +1,5 @@
-// The database file: tables, columns, widths and indexes, and the sample master data.
+// The ledger's database: tables, columns, widths and indexes on each engine, and the sample
+// master data.
 #pragma once
 
 #include <string>
@@ -14,8 +15,12 @@ constexpr const char* kTransferType = "001";
 constexpr const char* kTransferTypeName = "TRANSFERÊNCIA ENTRE CONTAS";
 
 // Creates every table, default, constraint and index in an empty database, with the single
-// Serial row at 0.
-void create(engine::Connection& db);
+// Serial row at 0. On a server, `readRole` (when it exists) is granted reading of every table:
+// hosts' queries run under it.
+void create(engine::Connection& db, const std::string& readRole = "fluxora_leitura");
+
+// The statements create() runs for an engine, each ended by ";\n".
+std::string ddlText(engine::Connection::Kind kind);
 
 // Adds a sample chart of accounts, revenue/expense types, centres and partners.
 void addSampleMasterData(engine::Connection& db);

@@ -1,10 +1,13 @@
-// A real database file per test, created with the schema and sample master data, and a
-// logged-in Fluxora facade on it.
+// A real database per test, created with the schema and sample master data, and a logged-in
+// Fluxora facade on it: a file, or, when the tests run on the server (FLUXORA_TEST_ENGINE=
+// servidor, with FLUXORA_TEST_POSTGRES the URI of a database on a PostgreSQL server whose role
+// may create databases, as scripts/test sets them), a database of its own on that server.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,23 +16,36 @@
 
 namespace fluxora::testing {
 
-// A fresh directory under the system's temporary folder, removed with the object.
+// True when the tests run on the PostgreSQL server rather than on files.
+bool onServer();
+
+// A fresh directory under the system's temporary folder, removed with the object, together with
+// the server databases made for it.
 class TempDir {
  public:
   TempDir();
   ~TempDir();
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
+  // Where a new ledger goes: on files the path `name` in the directory (not created); on the
+  // server the URI of a new, empty database (dropped with the object), or with `templ` one
+  // copied from the database that URI names.
+  std::string ledger(const std::string& name, const std::string& templ = "");
 
  private:
   std::string path_;
+  std::vector<std::string> databases_;
 };
+
+// An engine connection to `target` (file or URI) with the test's database password setting.
+std::unique_ptr<engine::Connection> connectTo(const std::string& target);
 
 inline const char* const kLogin = "teste";
 inline const char* const kSenha = "senha-de-teste";
 
-// Creates a database with the schema, the sample master data and one user (kLogin/kSenha).
-void createLedger(const std::string& path);
+// Creates a ledger at `target` (a new file, or an empty server database made by
+// TempDir::ledger) with the schema, the sample master data and one user (kLogin/kSenha).
+void createLedger(const std::string& target);
 
 // The error `f` raised; fails the test when it raised none.
 FluxoraError refusalOf(const std::function<void()>& f);
