@@ -162,6 +162,22 @@ bool isForbiddenName(const std::string& name) {
   return false;
 }
 
+// The first words of the statements that are not queries: they write, change the schema, the
+// session or the transaction, or reach outside the database.
+bool isActingStatement(const std::string& word) {
+  static const char* const kWords[] = {
+      "insert",   "update",   "delete",   "merge",    "replace", "upsert",   "create",
+      "drop",     "alter",    "truncate", "grant",    "revoke",  "comment",  "security",
+      "begin",    "start",    "commit",   "rollback", "abort",   "end",      "savepoint",
+      "release",  "prepare",  "execute",  "deallocate", "declare", "fetch",  "move",
+      "close",    "set",      "reset",    "discard",  "lock",    "listen",   "notify",
+      "unlisten", "copy",     "vacuum",   "analyze",  "analyse", "reindex",  "cluster",
+      "checkpoint", "refresh", "import",  "load",     "do",      "call",     "reassign",
+      "pragma",   "attach",   "detach"};
+  return std::any_of(std::begin(kWords), std::end(kWords),
+                     [&](const char* w) { return word == w; });
+}
+
 class PgConnection;
 
 // A statement's rows: read from the server one by one as they come (single-row mode), or, once
@@ -224,7 +240,11 @@ class PgConnection final : public Connection {
   }
 
   ~PgConnection() override {
-    if (streaming_) streaming_->detach();
+    // A cursor may outlive its connection: it keeps the rest of its rows.
+    if (streaming_) {
+      streaming_->bufferRest();
+      streaming_->detach();
+    }
     if (conn_ && !broken_ && (depth_ > 0 || snapshotOpen_)) {
       PGresult* r = PQexec(conn_, "ROLLBACK");
       PQclear(r);
@@ -803,14 +823,11 @@ ResultSet PgConnection::queryReadOnly(const std::string& text) {
     throw FluxoraError(kCodeError, "Instrução SQL vazia.");
   if (sql::holdsSecondStatement(tokens))
     throw FluxoraError(kCodeReadOnly, "A consulta deve conter uma única instrução.");
+  // A statement that writes or acts on the session is refused before it reaches the server; a
+  // text that is no statement at all gets the server's syntax error.
   const sql::Token& first = tokens.front();
-  static const char* const kReading[] = {"select", "with", "values", "table", "explain"};
-  const bool reads =
-      (first.kind == sql::Token::Kind::Word &&
-       std::any_of(std::begin(kReading), std::end(kReading),
-                   [&](const char* w) { return first.name == w; })) ||
-      (first.kind == sql::Token::Kind::Symbol && text[first.begin] == '(');
-  if (!reads) throw FluxoraError(kCodeReadOnly, "Somente consultas de leitura são permitidas.");
+  if (first.kind == sql::Token::Kind::Word && isActingStatement(first.name))
+    throw FluxoraError(kCodeAuth, "Não autorizado: somente consultas de leitura são permitidas.");
   for (const sql::Token& t : tokens) {
     if (t.unicodeEscapes && t.kind == sql::Token::Kind::QuotedName)
       throw FluxoraError(kCodeAuth, "Nomes com escapes Unicode não são aceitos em consultas.");

@@ -260,7 +260,7 @@ std::vector<Refused> refusedCases() {
        "Documento não deve ter mais do que 15 caracteres."},
       {"SqlMegabytes",
        "{\"op\":\"AbrirRecordsetFX\",\"SQL\":" + quoted(repeat("x ", 2 << 20)) + "}", 1,
-       "near \"x\": syntax error"},
+       onServer() ? "syntax error at or near \"x\" (SQLSTATE 42601)" : "near \"x\": syntax error"},
       {"LineBeyondLimit", posting("Historico", quoted(repeat("y", (64u << 20) + 1))), 5,
        "Requisição longa demais."},
       // The other operations: wrong types, NUL, SQL, quotes and sizes in their parameters.
@@ -328,7 +328,9 @@ std::vector<Refused> refusedCases() {
        "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1; DELETE FROM Lancamentos\"}", 8,
        "A consulta deve conter uma única instrução."},
       {"WriteStatement", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"UPDATE Serial SET Serial = 0\"}",
-       23, "not authorized"},
+       23,
+       onServer() ? "Não autorizado: somente consultas de leitura são permitidas."
+                  : "not authorized"},
   };
 }
 

@@ -54,7 +54,7 @@ TEST_F(Tool, RunAnswersEachLineInOrderAndGoesOnAfterBadOnes) {
 }
 
 TEST_F(Tool, RunReportsTheMessageBoxOfAFailedPosting) {
-  raw().execute(engine::Sql("UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.0101'"));
+  raw().execute(engine::Sql("UPDATE Contas SET Inativa = '1' WHERE Codigo = '1.0101'"));
   const auto out = run(
       {login,
        R"({"op":"FazerLancamentoFX","DataPrevisao":"2009-12-31","DataReferencia":"2009-12-31","Valor":"1","Historico":"h","CodConta":"1.0101","CodRecDesp":"3"})"});

@@ -69,10 +69,13 @@ TEST_F(Estorno, MarksTheEntryAndPostsItsCounterEntryAfterTheEntriesOfItsDate) {
   EXPECT_EQ(c.CodConta(), "1.0101");
   EXPECT_EQ(c.CodRecDesp(), "1.01");
   EXPECT_EQ(c.CodCentroCusto(), "0102");
-  EXPECT_EQ(campo(n, "quote(IdParceiroComl)"), "NULL");
-  EXPECT_EQ(campo(n, "quote(Documento)"), "''");  // an empty document stays an empty text
+  EXPECT_EQ(campo(n, "IdParceiroComl"), "NULL");
+  EXPECT_EQ(campo(n, "Documento"), "");  // an empty document stays an empty text
   EXPECT_EQ(c.Valor(), M("-40.00"));
-  EXPECT_EQ(campo(n, "Data || DataReferencia || DataVencimento"), "2008-03-052008-02-012008-03-05");
+  EXPECT_EQ(campos(raw(),
+                   "SELECT Data, DataReferencia, DataVencimento FROM Lancamentos WHERE Id = " +
+                       std::to_string(n)),
+            "2008-03-052008-02-012008-03-05");
   EXPECT_EQ(c.Historico(), "ESTORNO DA VENDA");
   EXPECT_TRUE(c.Estorno());
   EXPECT_FALSE(c.Estornado());
@@ -95,17 +98,19 @@ TEST_F(Estorno, MarksTheEntryAndPostsItsCounterEntryAfterTheEntriesOfItsDate) {
 
   // Both copies, the marked entry first, with the stored balances unadjusted.
   EXPECT_EQ(historicosDeEstorno(), (std::vector<int64_t>{x.Id(), n}));
-  EXPECT_EQ(texto(raw(),
-                  "SELECT h.Estornado || h.Realizado || h.SaldoConta || '|' || "
-                  "h.DesMovimentacao || '|' || h.DesCentroDeCusto FROM "
-                  "HistoricosDeLancamentos h WHERE h.IdAcao = 6 AND h.Id = " +
-                      std::to_string(x.Id())),
-            "1E" + std::to_string(marcado.SaldoConta().cents()) + "|VENDAS|RECURSOS HUMANOS");
-  EXPECT_EQ(texto(raw(),
-                  "SELECT Estorno || Historico || SaldoGlobal FROM HistoricosDeLancamentos "
-                  "WHERE IdAcao = 6 AND Id = " +
-                      std::to_string(n)),
-            "1ESTORNO DA VENDA" + std::to_string(c.SaldoGlobal().cents()));
+  EXPECT_EQ(campos(raw(),
+                   "SELECT h.Estornado, h.Realizado, h.SaldoConta, h.DesMovimentacao, "
+                   "h.DesCentroDeCusto FROM HistoricosDeLancamentos h WHERE h.IdAcao = 6 AND "
+                   "h.Id = " +
+                       std::to_string(x.Id()),
+                   "|"),
+            "1|E|" + std::to_string(marcado.SaldoConta().cents()) + "|VENDAS|RECURSOS HUMANOS");
+  EXPECT_EQ(campos(raw(),
+                   "SELECT Estorno, Historico, SaldoGlobal FROM HistoricosDeLancamentos "
+                   "WHERE IdAcao = 6 AND Id = " +
+                       std::to_string(n),
+                   "|"),
+            "1|ESTORNO DA VENDA|" + std::to_string(c.SaldoGlobal().cents()));
 }
 
 TEST_F(Estorno, TheReversalHistoryIsCheckedBeforeAnyWrite) {
@@ -171,7 +176,8 @@ TEST_F(Estorno, AZeroDateEntryGetsAZeroDateCounterEntry) {
   fx_.EstornarLancamentoFX("estorno", x.Id(), 0);
   const int32_t n = ultimoId();
   EXPECT_EQ(campo(n, "DataId"), "18991230" + std::string(8, '0') + std::to_string(n));
-  EXPECT_EQ(campo(n, "quote(Data) || quote(DataVencimento)"), "NULLNULL");
+  EXPECT_EQ(campo(n, "Data"), "NULL");
+  EXPECT_EQ(campo(n, "DataVencimento"), "NULL");
   EXPECT_EQ(divergencias(raw()), 0);
 }
 
@@ -198,19 +204,19 @@ TEST_F(Estorno, AnUnusableMasterRowLeavesTheEntryUnmarked) {
       "Possível causa: a conta, receita/despesa, centro de custo/lucro ou cliente/fornecedor foi "
       "desativado.";
   const std::pair<const char*, std::string> kCasos[] = {
-      {"UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.0101'",
+      {"UPDATE Contas SET Inativa = '1' WHERE Codigo = '1.0101'",
        twoLines("Não foi possível incluir o estorno.", kCausa)},
-      {"UPDATE Contas SET Excluida = 1 WHERE Codigo = '1.0101'",
+      {"UPDATE Contas SET Excluida = '1' WHERE Codigo = '1.0101'",
        twoLines("Não foi possível incluir o estorno.", kCausa)},
-      {"UPDATE TiposMovimentacoes SET Inativo = 1 WHERE Codigo = '1.01'",
+      {"UPDATE TiposMovimentacoes SET Inativo = '1' WHERE Codigo = '1.01'",
        twoLines("Não foi possível incluir o estorno.", kCausa)},
-      {"UPDATE TiposMovimentacoes SET Excluido = 1 WHERE Codigo = '1.01'",
+      {"UPDATE TiposMovimentacoes SET Excluido = '1' WHERE Codigo = '1.01'",
        twoLines("Não foi possível incluir o estorno.", kCausa)},
-      {"UPDATE CentrosDeCusto SET Inativo = 1 WHERE Codigo = '0102'",
+      {"UPDATE CentrosDeCusto SET Inativo = '1' WHERE Codigo = '0102'",
        twoLines("Não foi possível incluir o estorno.", kCausa)},
-      {"UPDATE CentrosDeCusto SET Excluido = 1 WHERE Codigo = '0102'",
+      {"UPDATE CentrosDeCusto SET Excluido = '1' WHERE Codigo = '0102'",
        twoLines("Não foi possível incluir o estorno.", kCausa)},
-      {"UPDATE ParceirosComerciais SET Inativo = 1 WHERE Id = 2",
+      {"UPDATE ParceirosComerciais SET Inativo = '1' WHERE Id = 2",
        twoLines("Não foi possível incluir o estorno.", kCausa)},
       // Without its account row the marked entry's history copy cannot be written.
       {"DELETE FROM Contas WHERE Codigo = '1.0101'", kHistoricoNaoGravado},
@@ -228,11 +234,14 @@ TEST_F(Estorno, AnUnusableMasterRowLeavesTheEntryUnmarked) {
     EXPECT_FALSE(linha(raw(), x.Id()).Estornado());
     // Make the master rows usable again for the next case.
     raw().execute(engine::Sql(
-        "INSERT OR IGNORE INTO Contas (Codigo, DesConta) VALUES ('1.0101', 'CAIXA MATRIZ')"));
+        raw().kind() == engine::Connection::Kind::File
+            ? "INSERT OR IGNORE INTO Contas (Codigo, DesConta) VALUES ('1.0101', 'CAIXA MATRIZ')"
+            : "INSERT INTO Contas (Codigo, DesConta) VALUES ('1.0101', 'CAIXA MATRIZ') "
+              "ON CONFLICT DO NOTHING"));
     for (const char* t :
-         {"Contas SET Inativa = 0, Excluida = 0",
-          "TiposMovimentacoes SET Inativo = 0, Excluido = 0",
-          "CentrosDeCusto SET Inativo = 0, Excluido = 0", "ParceirosComerciais SET Inativo = 0"}) {
+         {"Contas SET Inativa = '0', Excluida = '0'",
+          "TiposMovimentacoes SET Inativo = '0', Excluido = '0'",
+          "CentrosDeCusto SET Inativo = '0', Excluido = '0'", "ParceirosComerciais SET Inativo = '0'"}) {
       raw().execute(engine::Sql(std::string("UPDATE ") + t));
     }
   }
@@ -264,7 +273,7 @@ const Interferencia kInterferencias[] = {
     {"MarcadoComoEstornado",
      [](engine::Connection& direta, Fluxora&, const CLancamento& x, const CLancamento&) {
        direta.execute(
-           engine::Sql("UPDATE Lancamentos SET Estornado = 1, Realizado = 'E' WHERE Id = " +
+           engine::Sql("UPDATE Lancamentos SET Estornado = '1', Realizado = 'E' WHERE Id = " +
                        std::to_string(x.Id())));
      },
      kNaoEstornou},
@@ -355,15 +364,16 @@ TEST_P(EstornoPorMetade, NamingEitherHalfReversesBothOutgoingFirst) {
   EXPECT_EQ(c2.Valor(), M("-100.00"));
   EXPECT_EQ(c1.Transferencia(), 1);
   EXPECT_EQ(c2.Transferencia(), 0);
-  EXPECT_EQ(campo(serial + 1, "quote(Documento)"), "NULL");
+  EXPECT_EQ(campo(serial + 1, "Documento"), "NULL");
   EXPECT_EQ(campo(serial + 2, "Documento"), "DOC-E");
   for (int32_t id : {serial + 1, serial + 2}) {
-    EXPECT_EQ(campo(id,
-                    "CodRecDesp || '|' || quote(CodCentroCusto) || quote(IdParceiroComl) || '|' "
-                    "|| Data || DataReferencia || DataVencimento || '|' || Historico || '|' || "
-                    "Estorno || Estornado || Realizado || IdConcorrencia || '|' || "
-                    "SaldoCentroCusto || SaldoParceiroComl"),
-              "001|NULLNULL|2008-03-052008-03-052008-03-05|  ESTORNO DA APLICAÇÃO  |10E0|00");
+    EXPECT_EQ(campos(raw(),
+                     "SELECT CodRecDesp, CodCentroCusto, IdParceiroComl, Data, DataReferencia, "
+                     "DataVencimento, Historico, Estorno, Estornado, Realizado, IdConcorrencia, "
+                     "SaldoCentroCusto, SaldoParceiroComl FROM Lancamentos WHERE Id = " +
+                         std::to_string(id),
+                     "|"),
+              "001|NULL|NULL|2008-03-05|2008-03-05|2008-03-05|  ESTORNO DA APLICAÇÃO  |1|0|E|0|0|0");
   }
   for (const auto& [id, saldo] : antesDaTransferencia)
     EXPECT_EQ(saldosDe(raw(), id), saldo) << "lançamento " << id;
@@ -417,7 +427,7 @@ TEST_F(EstornoDeTransferencia, TheHistoryKeepsItsBlanksHasNoWidthCheckAndTheColu
 TEST_F(EstornoDeTransferencia, AnUnusableIncomingAccountUndoesTheOutgoingHalfsReversal) {
   comMovimento();
   const std::string antes = estado(raw());
-  raw().execute(engine::Sql("UPDATE Contas SET Inativa = 1 WHERE Codigo = '2.01'"));
+  raw().execute(engine::Sql("UPDATE Contas SET Inativa = '1' WHERE Codigo = '2.01'"));
   const std::string inativa = estado(raw());
   esperarFalha(falha([&] { fx_.EstornarLancamentoFX("estorno", metades_[0].Id(), 0); }),
                FX_ERRO_ESTORNO,
@@ -426,7 +436,7 @@ TEST_F(EstornoDeTransferencia, AnUnusableIncomingAccountUndoesTheOutgoingHalfsRe
                kOrigemTransferencia);
   EXPECT_EQ(estado(raw()), inativa);
   // A removed account stops the history copy of the incoming half first.
-  raw().execute(engine::Sql("UPDATE Contas SET Inativa = 0, Excluida = 1 WHERE Codigo = '2.01'"));
+  raw().execute(engine::Sql("UPDATE Contas SET Inativa = '0', Excluida = '1' WHERE Codigo = '2.01'"));
   const std::string excluida = estado(raw());
   esperarFalha(falha([&] { fx_.EstornarLancamentoFX("estorno", metades_[0].Id(), 0); }),
                FX_ERRO_ESTORNO, kHistoricoNaoGravado, kOrigemTransferencia);
@@ -487,7 +497,7 @@ const MudancaNoPar kMudancas[] = {
     {"EntradaBaixadaComoNaoRealizada",
      "UPDATE Lancamentos SET Realizado = 'N' WHERE Transferencia = 2"},
     {"EntradaEstornada",
-     "UPDATE Lancamentos SET Estornado = 1, Realizado = 'E' WHERE Transferencia = 2"},
+     "UPDATE Lancamentos SET Estornado = '1', Realizado = 'E' WHERE Transferencia = 2"},
     {"ContadorDaSaidaMudou",
      "UPDATE Lancamentos SET IdConcorrencia = IdConcorrencia + 1 WHERE Transferencia = 1"},
 };

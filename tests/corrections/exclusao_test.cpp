@@ -102,10 +102,9 @@ TEST_F(Exclusao, AnEntryWithoutCentreOrPartnerMovesOnlyAccountTypeAndGlobalBalan
   const Saldos esperado = saldosDe(raw(), depois).mais(-4000, true, true, false, false, true);
   fx_.ExcluirLancamentoFX(x.Id(), 0);
   EXPECT_EQ(saldosDe(raw(), depois), esperado);
-  EXPECT_EQ(texto(raw(),
-                  "SELECT quote(CodCentroCusto) || quote(DesCentroDeCusto) || "
-                  "quote(NomeParceiro) || SaldoCentroCusto || SaldoParceiroComl "
-                  "FROM HistoricosDeLancamentos WHERE IdAcao = 3"),
+  EXPECT_EQ(campos(raw(),
+                   "SELECT CodCentroCusto, DesCentroDeCusto, NomeParceiro, SaldoCentroCusto, "
+                   "SaldoParceiroComl FROM HistoricosDeLancamentos WHERE IdAcao = 3"),
             "NULLNULLNULL00");
 }
 
@@ -271,12 +270,12 @@ TEST_P(ExclusaoPorMetade, NamingEitherHalfDeletesBothOutgoingFirst) {
                    "ORDER BY IdHistorico LIMIT 1"),
             saida.Id());
   EXPECT_EQ(historicos(entrada.Id(), 3), 1);
-  EXPECT_EQ(texto(raw(),
-                  "SELECT DesMovimentacao || '|' || DesConta || '|' || quote(CodCentroCusto) "
-                  "|| '|' || quote(IdParceiroComl) || '|' || SaldoConta || '|' || SaldoRecDesp "
-                  "|| '|' || SaldoGlobal || '|' || Transferencia || '|' || Valor "
-                  "FROM HistoricosDeLancamentos WHERE IdAcao = 3 AND Id = " +
-                      std::to_string(saida.Id())),
+  EXPECT_EQ(campos(raw(),
+                   "SELECT DesMovimentacao, DesConta, CodCentroCusto, IdParceiroComl, SaldoConta, "
+                   "SaldoRecDesp, SaldoGlobal, Transferencia, Valor "
+                   "FROM HistoricosDeLancamentos WHERE IdAcao = 3 AND Id = " +
+                       std::to_string(saida.Id()),
+                   "|"),
             "TRANSFERÊNCIA ENTRE CONTAS|CAIXA|NULL|NULL|" + std::to_string(daSaida.conta + 10000) +
                 "|" + std::to_string(daSaida.recDesp + 10000) + "|" +
                 std::to_string(daSaida.global + 10000) + "|1|-10000");

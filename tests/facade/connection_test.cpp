@@ -17,7 +17,7 @@ class Connection : public LedgerTest {
     sql.bind(int64_t{id}) << ", ";
     sql.bind(login) << ", ";
     sql.bind(senha) << ", ";
-    sql.bind(int64_t{inativo}) << ", 'LEGADO')";
+    sql.bind(inativo != 0) << ", 'LEGADO')";
     raw().execute(sql);
   }
   void expectNotInitialised() {
@@ -28,7 +28,7 @@ class Connection : public LedgerTest {
 };
 
 TEST_F(Connection, LoginRefusalsKeepThePlatformMessages) {
-  raw().execute(engine::Sql("UPDATE Usuarios SET Inativo = 1"));
+  raw().execute(engine::Sql("UPDATE Usuarios SET Inativo = '1'"));
   struct Case {
     const char* login;
     const char* senha;
@@ -49,7 +49,7 @@ TEST_F(Connection, LoginRefusalsKeepThePlatformMessages) {
 
 TEST_F(Connection, PasswordsAreHashedAndLegacyClearOnesStillVerifyExactly) {
   EXPECT_EQ(scalar("SELECT Senha LIKE '$argon2id$%' FROM Usuarios WHERE IdLogin = 'teste'"), 1);
-  EXPECT_EQ(scalar("SELECT instr(Senha, 'senha-de-teste') FROM Usuarios"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Usuarios WHERE Senha LIKE '%senha-de-teste%'"), 0);
   addClearUser(5, "antigo", "Segredo", 0);
   EXPECT_NO_THROW(fx_.InicializarFX(db_, "ANTIGO", "Segredo"));             // logins ignore case
   EXPECT_THROW(fx_.InicializarFX(db_, "antigo", "segredo"), FluxoraError);  // passwords do not
@@ -66,8 +66,13 @@ TEST_F(Connection, FirstRowOfARepeatedLoginGivesTheUser) {
 }
 
 TEST_F(Connection, InactiveFlagReadsAsTheBooleanRule) {
-  const char* active[] = {"0", "'FALSE'", "'sim'", "NULL", "''"};
-  const char* inactive[] = {"1", "-1", "'True'"};
+  std::vector<const char*> active = {"'0'", "'FALSE'", "NULL"};
+  std::vector<const char*> inactive = {"'1'", "'True'"};
+  // The file keeps whatever a host writes; the server's flags hold true, false or null only.
+  if (raw().kind() == engine::Connection::Kind::File) {
+    active.insert(active.end(), {"0", "'sim'", "''"});
+    inactive.insert(inactive.end(), {"1", "-1"});
+  }
   for (const char* v : active) {
     raw().execute(engine::Sql(std::string("UPDATE Usuarios SET Inativo = ") + v));
     EXPECT_NO_THROW(fx_.InicializarFX(db_, kLogin, kSenha)) << v;
@@ -93,7 +98,7 @@ TEST_F(Connection, WrongLoginAfterASuccessfulOneClosesTheDatabase) {
   expectNotInitialised();
 }
 
-TEST_F(Connection, MissingFileIsTheEnginesErrorAndIsNeverCreated) {
+TEST_F(Connection, SqliteMissingFileIsTheEnginesErrorAndIsNeverCreated) {
   const std::string missing = dir_.file("nao-existe.db");
   const FluxoraError e = refusalOf([&] { fx_.InicializarFX(missing, kLogin, kSenha); });
   EXPECT_EQ(e.numero(), engine::kCodeCantOpen);
@@ -114,7 +119,7 @@ TEST_F(Connection, EachThreadHasItsOwnConnection) {
       fx_.AbrirRecordsetFX("SELECT 1"));  // the other thread's release closed only its own
 }
 
-TEST_F(Connection, EncryptedFileNeedsItsPasswordAndHoldsNoReadableText) {
+TEST_F(Connection, SqliteEncryptedFileNeedsItsPasswordAndHoldsNoReadableText) {
   const std::string path = dir_.file("cifrado.db");
   setenv("FLUXORA_DB_PASSWORD", "chave-de-teste", 1);
   createLedger(path);
@@ -133,7 +138,7 @@ TEST_F(Connection, EncryptedFileNeedsItsPasswordAndHoldsNoReadableText) {
   EXPECT_EQ(bytes.find("Lancamentos"), std::string::npos);
 }
 
-TEST_F(Connection, PasswordFileMustBeReadableByItsOwnerOnly) {
+TEST_F(Connection, SqlitePasswordFileMustBeReadableByItsOwnerOnly) {
   const std::string path = dir_.file("cifrado.db");
   const std::string secretFile = dir_.file("senha");
   {
@@ -213,16 +218,16 @@ TEST_F(Connection, UnknownRecordsetKindIsRefused) {
   EXPECT_EQ(refusalOf([&] { fx_.AbrirRecordsetFX("SELECT 1", 3); }).numero(), 3001);
 }
 
-TEST(Schema, InitRefusesAnExistingFileAndEnforcesWidths) {
+TEST(Schema, InitRefusesAnExistingLedgerAndEnforcesWidths) {
   TempDir dir;
-  const std::string path = dir.file("x.db");
+  const std::string path = dir.ledger("x.db");
   createLedger(path);
   engine::OpenOptions o;
   o.path = path;
   o.create = true;
-  EXPECT_THROW(engine::openSqlite(o), FluxoraError);
+  EXPECT_THROW(engine::open(o), FluxoraError);
   o.create = false;
-  auto db = engine::openSqlite(o);
+  auto db = engine::open(o);
   try {
     db->execute(engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('" +
                             std::string(32, '9') + "', 'x')"));

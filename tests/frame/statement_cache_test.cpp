@@ -49,9 +49,7 @@ TEST_F(StatementCache, AReleasedHalfReadStatementHoldsNoOldState) {
     auto cur = db.open(Sql("SELECT Codigo FROM Contas ORDER BY Codigo"));
     ASSERT_TRUE(cur->next());
   }
-  engine::OpenOptions o;
-  o.path = db_;
-  engine::openSqlite(o)->execute(Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('9', 'NOVA')"));
+  connectTo(db_)->execute(Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('9', 'NOVA')"));
   EXPECT_EQ(contas(), antes + 1);
   db.beginLevel();
   db.execute(Sql("UPDATE Contas SET DesConta = 'NOVÍSSIMA' WHERE Codigo = '9'"));
@@ -59,9 +57,7 @@ TEST_F(StatementCache, AReleasedHalfReadStatementHoldsNoOldState) {
 }
 
 TEST_F(StatementCache, AStatementMayOutliveItsConnection) {
-  engine::OpenOptions o;
-  o.path = db_;
-  auto db = engine::openSqlite(o);
+  auto db = connectTo(db_);
   auto cur = db->open(contaPorCodigo("1"));
   db.reset();
   ASSERT_TRUE(cur->next());

@@ -47,7 +47,9 @@ TEST_F(TransactionTest, InnerLevelRollsBackAloneAndOuterCommits) {
 }
 
 TEST_F(TransactionTest, FailingCommitKeepsTheLevelForTheReleaseToRollBack) {
-  db().execute(engine::Sql("PRAGMA foreign_keys = ON"));
+  // The server always enforces foreign keys; the file does once asked to.
+  if (db().kind() == engine::Connection::Kind::File)
+    db().execute(engine::Sql("PRAGMA foreign_keys = ON"));
   db().execute(engine::Sql("CREATE TABLE Pai (Id INTEGER PRIMARY KEY)"));
   db().execute(engine::Sql(
       "CREATE TABLE Filho (IdPai INTEGER REFERENCES Pai (Id) DEFERRABLE INITIALLY DEFERRED)"));

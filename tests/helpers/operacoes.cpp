@@ -97,6 +97,15 @@ std::string texto(engine::Connection& db, const std::string& sql) {
   return cur->isNull(0) ? "NULL" : cur->text(0);
 }
 
+std::string campos(engine::Connection& db, const std::string& sql, const std::string& sep) {
+  auto cur = db.open(engine::Sql(sql));
+  if (!cur->next()) throw std::runtime_error("consulta sem linha: " + sql);
+  std::string out;
+  for (int i = 0; i < cur->columnCount(); ++i)
+    out += (i ? sep : "") + (cur->isNull(i) ? std::string("NULL") : cur->text(i));
+  return out;
+}
+
 CTransferencia transferencia(const std::string& origem, const std::string& destino,
                              const char* valor, DateTime data, const std::string& historico,
                              const std::string& documentoSaida,

@@ -44,8 +44,11 @@ int64_t divergencias(engine::Connection& db);
 // The row of Lancamentos with `id`, loaded as the operations load it.
 CLancamento linha(engine::Connection& db, int32_t id);
 bool existe(engine::Connection& db, int32_t id);
-// The text of a one-value query.
+// The text of a one-value query ("NULL" for null).
 std::string texto(engine::Connection& db, const std::string& sql);
+// The values of the first row of a query as texts, as texto() gives them (flags as 0 and 1 on
+// either engine), joined by `sep`.
+std::string campos(engine::Connection& db, const std::string& sql, const std::string& sep = "");
 
 CTransferencia transferencia(const std::string& origem, const std::string& destino,
                              const char* valor, DateTime data, const std::string& historico = "",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/testhook.h"
+#include "frame/text.h"
 #include "support/ledger_fixture.h"
 
 namespace fluxora::testing {
@@ -90,11 +91,11 @@ TEST_F(Posting, UnusableMasterRowsShowTheMessageBoxAndStoreNothing) {
     std::string centre;
     int32_t partner;
   } cases[] = {
-      {"UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.0101'", "", 0},
-      {"UPDATE Contas SET Excluida = 1 WHERE Codigo = '1.0101'", "", 0},
-      {"UPDATE TiposMovimentacoes SET Inativo = 1 WHERE Codigo = '3'", "", 0},
-      {"UPDATE CentrosDeCusto SET Excluido = 1 WHERE Codigo = '0101'", "0101", 0},
-      {"UPDATE ParceirosComerciais SET Inativo = 1 WHERE Id = 2", "", 2},
+      {"UPDATE Contas SET Inativa = '1' WHERE Codigo = '1.0101'", "", 0},
+      {"UPDATE Contas SET Excluida = '1' WHERE Codigo = '1.0101'", "", 0},
+      {"UPDATE TiposMovimentacoes SET Inativo = '1' WHERE Codigo = '3'", "", 0},
+      {"UPDATE CentrosDeCusto SET Excluido = '1' WHERE Codigo = '0101'", "0101", 0},
+      {"UPDATE ParceirosComerciais SET Inativo = '1' WHERE Id = 2", "", 2},
       {"SELECT 1", "9999", 0},  // a centre that does not exist
   };
   std::string shown;
@@ -117,10 +118,10 @@ TEST_F(Posting, UnusableMasterRowsShowTheMessageBoxAndStoreNothing) {
               "Não foi possível incluir o lançamento.\nPossível causa: a conta, receita/despesa, "
               "centro de custo/lucro ou cliente/fornecedor foi desativado.")
         << c.disable;
-    raw().execute(engine::Sql("UPDATE Contas SET Inativa = 0, Excluida = 0"));
-    raw().execute(engine::Sql("UPDATE TiposMovimentacoes SET Inativo = 0"));
-    raw().execute(engine::Sql("UPDATE CentrosDeCusto SET Excluido = 0"));
-    raw().execute(engine::Sql("UPDATE ParceirosComerciais SET Inativo = 0"));
+    raw().execute(engine::Sql("UPDATE Contas SET Inativa = '0', Excluida = '0'"));
+    raw().execute(engine::Sql("UPDATE TiposMovimentacoes SET Inativo = '0'"));
+    raw().execute(engine::Sql("UPDATE CentrosDeCusto SET Excluido = '0'"));
+    raw().execute(engine::Sql("UPDATE ParceirosComerciais SET Inativo = '0'"));
   }
   SetHostCallbacks({});
   EXPECT_EQ(rows(), 0);
@@ -130,9 +131,7 @@ TEST_F(Posting, UnusableMasterRowsShowTheMessageBoxAndStoreNothing) {
 
 TEST_F(Posting, HistoryRowNotWrittenShowsItsOwnMessageBoxAndRollsTheEntryBack) {
   // A trigger that silently drops the history row stands for any reason the insert wrote none.
-  raw().execute(
-      engine::Sql("CREATE TRIGGER SemHistorico BEFORE INSERT ON HistoricosDeLancamentos "
-                  "BEGIN SELECT RAISE(IGNORE); END"));
+  criarGatilho(raw(), "SemHistorico", "BEFORE INSERT", "HistoricosDeLancamentos", "");
   std::string shown;
   HostCallbacks cb;
   cb.messageBox = [&](const std::string& p, int, const std::string&) {
@@ -169,7 +168,7 @@ TEST_F(Posting, StoresTheEntryAndItsHistoryRowAsTheyWereGiven) {
   EXPECT_EQ(col("SaldoParceiroComl", 1), 10001);
   EXPECT_EQ(scalar("SELECT Data = '2009-12-31' AND DataVencimento = '2009-12-31' AND "
                    "DataReferencia = '2009-11-30' AND Documento = 'NF 12' AND Realizado = '?' AND "
-                   "IdConcorrencia = 0 AND IdUsuario = 1 AND Estorno = 0 AND Transferencia = 0 "
+                   "IdConcorrencia = 0 AND IdUsuario = 1 AND Estorno = '0' AND Transferencia = 0 "
                    "FROM Lancamentos"),
             1);
   EXPECT_EQ(
@@ -177,7 +176,7 @@ TEST_F(Posting, StoresTheEntryAndItsHistoryRowAsTheyWereGiven) {
              "DesCentroDeCusto = 'VENDAS SP' AND NomeParceiro = 'CLIENTE ALFA LTDA' AND "
              "Filial = 'MATRIZ' AND DesUsuario = 'USUÁRIO DE TESTE' AND Valor = 10001 AND "
              "SaldoConta = 10001 AND Historico = 'VENDA À VISTA' AND "
-             "DataId = '20091231000000001' AND length(DataHora) = 19 "
+             "DataId = '20091231000000001' AND length(CAST(DataHora AS TEXT)) = 19 "
              "FROM HistoricosDeLancamentos"),
       1);
 }
@@ -317,7 +316,8 @@ TEST_F(Posting, EngineFailureCarriesTheEngineNumberAndTheStatementNumber) {
   raw().execute(engine::Sql("DROP TABLE HistoricosDeLancamentos"));
   const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "1"); });
   EXPECT_EQ(e.numero(), engine::kCodeError);
-  EXPECT_NE(e.descricao().find("HistoricosDeLancamentos"), std::string::npos);
+  EXPECT_NE(text::lowerAscii(e.descricao()).find("historicosdelancamentos"), std::string::npos)
+      << e.descricao();
   EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10045");
   EXPECT_EQ(rows(), 0);
   EXPECT_EQ(serial(), 0);

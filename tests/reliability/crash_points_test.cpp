@@ -21,13 +21,7 @@ const std::set<std::string> kLedgerTables = {"Lancamentos", "HistoricosDeLancame
 
 class CrashPoints : public LedgerTest {
  protected:
-  std::unique_ptr<engine::Connection> connect() {
-    engine::OpenOptions o;
-    o.path = db_;
-    const char* pw = std::getenv("FLUXORA_DB_PASSWORD");
-    o.password = pw ? pw : "";
-    return engine::openSqlite(o);
-  }
+  std::unique_ptr<engine::Connection> connect() { return connectTo(db_); }
   uint64_t ledgerDigest() { return tableDigest(*connect(), kLedgerTables); }
 
   // Runs `body` as another workstation, in a process of its own that dies inside it. No
@@ -42,13 +36,15 @@ class CrashPoints : public LedgerTest {
         ::testing::KilledBySignal(SIGKILL), "");
   }
 
-  // The file as the next workstation finds it: sound, and its balances right.
+  // The database as the next workstation finds it: sound (the file passes the engine's own
+  // check), and its balances right.
   void expectSoundFile() {
     auto db = connect();
-    auto cur = db->open(engine::Sql("PRAGMA integrity_check"));
-    ASSERT_TRUE(cur->next());
-    EXPECT_EQ(cur->text(0), "ok");
-    cur.reset();
+    if (db->kind() == engine::Connection::Kind::File) {
+      auto cur = db->open(engine::Sql("PRAGMA integrity_check"));
+      ASSERT_TRUE(cur->next());
+      EXPECT_EQ(cur->text(0), "ok");
+    }
     EXPECT_EQ(ledger::verificarSaldos(*db).linhasDivergentes, 0);
     fx_.InicializarFX(db_, kLogin, kSenha);  // the next operation runs
     post(D(2027, 3, 31), "1.00");
@@ -74,7 +70,7 @@ class CrashPoints : public LedgerTest {
 TEST_F(CrashPoints, PostingKilledWithItsSerialClaimedLeavesNothing) {
   post(D(2027, 3, 1), "10.00");
   post(D(2027, 3, 20), "20.00");
-  connect()->execute(engine::Sql("UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.0102'"));
+  connect()->execute(engine::Sql("UPDATE Contas SET Inativa = '1' WHERE Codigo = '1.0102'"));
   const uint64_t before = ledgerDigest();
   // The insert meets the inactive account: the message box shows with the claim of the serial
   // still uncommitted, and the workstation dies there.

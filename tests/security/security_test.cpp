@@ -215,10 +215,15 @@ TEST_F(LedgerTest, HostQueriesStillReadTheWholeFile) {
   post(D(2027, 3, 1), "25.00");
   const uint64_t before = tableDigest(raw());
   EXPECT_EQ(fx_.AbrirRecordsetFX("SELECT * FROM Lancamentos").RecordCount(), 1);
+  // The engine's own catalog is readable too.
+  const std::string catalogo = raw().kind() == engine::Connection::Kind::File
+                                   ? "SELECT name FROM sqlite_master"
+                                   : "SELECT tablename FROM pg_tables";
   EXPECT_EQ(fx_.AbrirRecordsetFX("SELECT lower(Historico), count(*) FROM Lancamentos GROUP BY 1 "
-                                 "UNION ALL SELECT name, 0 FROM sqlite_master")
+                                 "UNION ALL SELECT c.*, 0 FROM (" +
+                                 catalogo + ") AS c")
                 .RecordCount(),
-            1 + scalar("SELECT count(*) FROM sqlite_master"));
+            1 + scalar("SELECT count(*) FROM (" + catalogo + ") AS c"));
   EXPECT_EQ(fx_.AbrirRecordsetFX("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c "
                                  "WHERE x < 10) SELECT x FROM c")
                 .RecordCount(),
@@ -271,9 +276,9 @@ TEST_F(LedgerTest, PasswordsNeverShow) {
 TEST_F(LedgerTest, EveryLoginSpendsOneArgon2Computation) {
   raw().execute(
       engine::Sql("INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) "
-                  "VALUES (2, 'legado', 'clara', 0, 'USUÁRIO ANTIGO')"));
+                  "VALUES (2, 'legado', 'clara', '0', 'USUÁRIO ANTIGO')"));
   schema::addUser(raw(), 3, "inativo", "senha-do-inativo", "USUÁRIO INATIVO");
-  raw().execute(engine::Sql("UPDATE Usuarios SET Inativo = 1 WHERE Id = 3"));
+  raw().execute(engine::Sql("UPDATE Usuarios SET Inativo = '1' WHERE Id = 3"));
   int computations = 0;
   testhook::install(
       [&](const char* point) { computations += std::string(point) == "senha.argon2"; });

@@ -181,7 +181,7 @@ TEST_F(DespachoDeBaixa, ParcialMostraAAmpulhetaAteTerminar) {
   EXPECT_EQ(desktop, (std::vector<std::string>{"cursor 11", "descarta", "cursor 0"}));
   desktop.clear();
   const CLancamento outro = post(D(2008, 3, 10), "-100");
-  raw().execute(engine::Sql("UPDATE Contas SET Inativa = 1"));
+  raw().execute(engine::Sql("UPDATE Contas SET Inativa = '1'"));
   CBaixa falha = pedido(outro, BAIXA_PARCIAL, D(2008, 3, 12), M("-60"));
   refusalOf([&] { fx_.BaixarLancamentoFX(falha); });
   EXPECT_EQ(desktop, (std::vector<std::string>{"cursor 11", "descarta", "cursor 0"}));

@@ -61,22 +61,21 @@ class FalhaDeBaixa : public LedgerTest, public ::testing::WithParamInterface<Cas
     const char* sql = nullptr;
     switch (c.sabotagem) {
       case kContaInativa:
-        sql = "UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.0101'";
+        sql = "UPDATE Contas SET Inativa = '1' WHERE Codigo = '1.0101'";
         break;
       case kTipoInativo:
-        sql = "UPDATE TiposMovimentacoes SET Inativo = 1 WHERE Codigo = '2.01'";
+        sql = "UPDATE TiposMovimentacoes SET Inativo = '1' WHERE Codigo = '2.01'";
         break;
       case kCentroInativo:
-        sql = "UPDATE CentrosDeCusto SET Inativo = 1 WHERE Codigo = '0101'";
+        sql = "UPDATE CentrosDeCusto SET Inativo = '1' WHERE Codigo = '0101'";
         break;
       case kParceiroInativo:
-        sql = "UPDATE ParceirosComerciais SET Inativo = 1 WHERE Id = 2";
+        sql = "UPDATE ParceirosComerciais SET Inativo = '1' WHERE Id = 2";
         break;
       case kSemHistorico:
-        sql =
-            "CREATE TRIGGER SemHistorico BEFORE INSERT ON HistoricosDeLancamentos "
-            "WHEN NEW.IdAcao <> 1 BEGIN SELECT RAISE(IGNORE); END";
-        break;
+        criarGatilho(raw(), "SemHistorico", "BEFORE INSERT", "HistoricosDeLancamentos",
+                     "NEW.IdAcao <> 1");
+        return;
       case kLancamentoAlheio:
         otherWorkstation([&](Fluxora& outro) {
           outro.FazerLancamentoFX(c.dataAlheia, c.dataAlheia, M("-5"), "alheio", "1.0101", "2.01",

@@ -62,9 +62,12 @@ TEST_P(BaixaDeTransferencia, TotalMarcaAsDuasMetadesSemMoverSaldo) {
   EXPECT_EQ(e->Realizado(), "S");
   EXPECT_EQ(e->IdConcorrencia(), 1);
   EXPECT_EQ(e->SaldoGlobal(), nomeada().SaldoGlobal());
-  EXPECT_EQ(texto(raw(),
-                  "SELECT group_concat(Id || ':' || IdAcao, ' ') FROM HistoricosDeLancamentos "
-                  "WHERE IdAcao = 4 ORDER BY IdHistorico"),
+  std::string historicos;
+  auto cur = raw().open(engine::Sql(
+      "SELECT Id, IdAcao FROM HistoricosDeLancamentos WHERE IdAcao = 4 ORDER BY IdHistorico"));
+  while (cur->next())
+    historicos += (historicos.empty() ? "" : " ") + cur->text(0) + ":" + cur->text(1);
+  EXPECT_EQ(historicos,
             std::to_string(saida_.Id()) + ":4 " + std::to_string(entrada_.Id()) + ":4");
 }
 
@@ -149,10 +152,8 @@ TEST_P(BaixaDeTransferencia, OutraMetadeAlteradaImpedeAsDuas) {
 }
 
 TEST_P(BaixaDeTransferencia, SemHistoricoNadaFica) {
-  raw().execute(
-      engine::Sql("CREATE TRIGGER SemHistorico BEFORE INSERT ON HistoricosDeLancamentos "
-                  "WHEN NEW.Id = " +
-                  std::to_string(entrada_.Id()) + " BEGIN SELECT RAISE(IGNORE); END"));
+  criarGatilho(raw(), "SemHistorico", "BEFORE INSERT", "HistoricosDeLancamentos",
+               "NEW.Id = " + std::to_string(entrada_.Id()));
   recusa({BAIXA_TOTAL, BAIXA_NAO_REALIZADO},
          "Erro na gravação de histórico da baixa.\nO lançamento não foi baixado.");
 }

@@ -118,6 +118,24 @@ void createLedger(const std::string& target) {
   schema::addUser(*db, 1, kLogin, kSenha, "USUÁRIO DE TESTE");
 }
 
+void criarGatilho(engine::Connection& db, const std::string& nome, const std::string& momento,
+                  const std::string& tabela, const std::string& condicao,
+                  const std::string& acao) {
+  if (db.kind() == engine::Connection::Kind::File) {
+    db.execute(engine::Sql("CREATE TRIGGER " + nome + " " + momento + " ON " + tabela +
+                           (condicao.empty() ? "" : " WHEN " + condicao) + " BEGIN " +
+                           (acao.empty() ? "SELECT RAISE(IGNORE)" : acao) + "; END"));
+    return;
+  }
+  const std::string corpo = acao.empty() ? "RETURN NULL;" : acao + ";";
+  db.execute(engine::Sql("CREATE FUNCTION " + nome +
+                         "_f() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF " +
+                         (condicao.empty() ? "true" : condicao) + " THEN " + corpo +
+                         " END IF; RETURN NEW; END $$"));
+  db.execute(engine::Sql("CREATE TRIGGER " + nome + " " + momento + " ON " + tabela +
+                         " FOR EACH ROW EXECUTE FUNCTION " + nome + "_f()"));
+}
+
 FluxoraError refusalOf(const std::function<void()>& f) {
   try {
     f();

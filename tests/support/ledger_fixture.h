@@ -43,6 +43,13 @@ std::unique_ptr<engine::Connection> connectTo(const std::string& target);
 inline const char* const kLogin = "teste";
 inline const char* const kSenha = "senha-de-teste";
 
+// A row trigger written in the engine's own language: `momento` ("BEFORE INSERT", "AFTER
+// INSERT") on `tabela`; where `condicao` (over NEW, empty for always) holds, it runs `acao` (one
+// statement over NEW), or with an empty `acao` silently drops the row being inserted.
+void criarGatilho(engine::Connection& db, const std::string& nome, const std::string& momento,
+                  const std::string& tabela, const std::string& condicao,
+                  const std::string& acao = "");
+
 // Creates a ledger at `target` (a new file, or an empty server database made by
 // TempDir::ledger) with the schema, the sample master data and one user (kLogin/kSenha).
 void createLedger(const std::string& target);

@@ -88,12 +88,12 @@ TEST_F(FazerTransferencia, PostsBothHalvesAsALinkedPairAndReturnsThemOutgoingFir
           "AND h.DesCentroDeCusto IS NULL AND h.IdParceiroComl IS NULL AND h.NomeParceiro IS NULL "
           "AND h.Filial IS NULL AND h.SaldoCentroCusto = 0 AND h.SaldoParceiroComl = 0 "
           "AND h.Transferencia = l.Transferencia AND h.Historico = l.Historico "
-          "AND h.Documento IS l.Documento AND h.Valor = l.Valor AND h.Data = l.Data "
+          "AND (h.Documento = l.Documento OR (h.Documento IS NULL AND l.Documento IS NULL)) AND h.Valor = l.Valor AND h.Data = l.Data "
           "AND h.DataReferencia = l.DataReferencia AND h.DataVencimento = l.DataVencimento "
           "AND h.DataId = l.DataId AND h.SaldoConta = l.SaldoConta "
           "AND h.SaldoRecDesp = l.SaldoRecDesp AND h.SaldoGlobal = l.SaldoGlobal "
           "AND h.IdUsuario = 1 AND h.DesUsuario = 'USUÁRIO DE TESTE' AND h.Realizado = '?' "
-          "AND h.Estorno = 0 AND h.Estornado = 0"),
+          "AND h.Estorno = '0' AND h.Estornado = '0'"),
       2);
   EXPECT_EQ(texto(raw(), "SELECT DesConta FROM HistoricosDeLancamentos WHERE Id = 2"), "CAIXA");
   EXPECT_EQ(texto(raw(), "SELECT DesConta FROM HistoricosDeLancamentos WHERE Id = 3"), "BANCOS");
@@ -193,11 +193,11 @@ void PrintTo(const ContaInutilizavel& caso, std::ostream* os) {
 }
 
 const ContaInutilizavel kContas[] = {
-    {"OrigemInativa", true, "UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.01'"},
-    {"OrigemExcluida", true, "UPDATE Contas SET Excluida = 1 WHERE Codigo = '1.01'"},
+    {"OrigemInativa", true, "UPDATE Contas SET Inativa = '1' WHERE Codigo = '1.01'"},
+    {"OrigemExcluida", true, "UPDATE Contas SET Excluida = '1' WHERE Codigo = '1.01'"},
     {"OrigemInexistente", true, "DELETE FROM Contas WHERE Codigo = '1.01'"},
-    {"DestinoInativo", false, "UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.02'"},
-    {"DestinoExcluido", false, "UPDATE Contas SET Excluida = 1 WHERE Codigo = '1.02'"},
+    {"DestinoInativo", false, "UPDATE Contas SET Inativa = '1' WHERE Codigo = '1.02'"},
+    {"DestinoExcluido", false, "UPDATE Contas SET Excluida = '1' WHERE Codigo = '1.02'"},
     {"DestinoInexistente", false, "DELETE FROM Contas WHERE Codigo = '1.02'"},
 };
 
@@ -225,9 +225,8 @@ INSTANTIATE_TEST_SUITE_P(Contas, TransferenciaContaInutilizavel, ::testing::Valu
 TEST_F(FazerTransferencia, AHistoryRowThatCannotBeWrittenCancelsTheTransfer) {
   // The account becomes unusable the moment the half is written, so its history row finds no
   // usable account to draw from.
-  raw().execute(
-      engine::Sql("CREATE TRIGGER desativa AFTER INSERT ON Lancamentos BEGIN "
-                  "UPDATE Contas SET Inativa = 1 WHERE Codigo = NEW.CodConta; END"));
+  criarGatilho(raw(), "desativa", "AFTER INSERT", "Lancamentos", "",
+               "UPDATE Contas SET Inativa = '1' WHERE Codigo = NEW.CodConta");
   const std::string antes = estado(raw());
   esperarFalha(falha([&] {
                  fx_.FazerTransferenciaFX(transferencia("1.01", "1.02", "10.00", D(2008, 3, 5)));
@@ -238,7 +237,7 @@ TEST_F(FazerTransferencia, AHistoryRowThatCannotBeWrittenCancelsTheTransfer) {
                         kCausa),
                kOrigem);
   EXPECT_EQ(estado(raw()), antes);
-  EXPECT_EQ(scalar("SELECT count(*) FROM Contas WHERE Inativa = 1"), 0);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Contas WHERE Inativa = '1'"), 0);
 }
 
 TEST_F(FazerTransferencia, ASerialTakenByAnotherWorkstationMeanwhileStoresNothing) {
