@@ -390,7 +390,9 @@ class PgConnection final : public Connection {
   }
   [[noreturn]] void raiseLost() {
     broken_ = true;
-    const std::string why = trimmed(PQerrorMessage(conn_));
+    std::string why = trimmed(PQerrorMessage(conn_));
+    std::replace(why.begin(), why.end(), '\n', ' ');
+    std::replace(why.begin(), why.end(), '\t', ' ');
     throw FluxoraError(
         kCodeCantOpen,
         committing_
@@ -576,18 +578,24 @@ class PgConnection final : public Connection {
     return r;
   }
 
+  // The session is gone: the server ended it, or its socket closed (libpq's own error, without
+  // a SQLSTATE, that the next read confirms).
+  bool sessionEnded(const char* state) {
+    if (PQstatus(conn_) == CONNECTION_BAD) return true;
+    if (state) return std::strncmp(state, "57P", 3) == 0 || std::strncmp(state, "08", 2) == 0;
+    return PQconsumeInput(conn_) == 0 || PQstatus(conn_) == CONNECTION_BAD;
+  }
+
   FluxoraError failureOf(const PGresult* r) {
     const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-    if (PQstatus(conn_) == CONNECTION_BAD || !state) {
-      if (PQstatus(conn_) == CONNECTION_BAD) {
-        try {
-          raiseLost();
-        } catch (const FluxoraError& e) {
-          return e;
-        }
+    if (sessionEnded(state)) {
+      try {
+        raiseLost();
+      } catch (const FluxoraError& e) {
+        return e;
       }
-      return FluxoraError(kCodeError, trimmed(PQresultErrorMessage(r)));
     }
+    if (!state) return FluxoraError(kCodeError, trimmed(PQresultErrorMessage(r)));
     const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
     return FluxoraError(numberOf(state),
                         trimmed(primary ? primary : PQresultErrorMessage(r)) + " (SQLSTATE " +

@@ -150,7 +150,14 @@ bool documentedLines(const std::string& text) {
 }  // namespace
 
 bool isEngineBusy(int32_t numero, const std::string& descricao) {
-  return numero == 5 && (descricao == "database is locked" || descricao == "database is busy");
+  auto endsWith = [&](const char* s) {
+    const std::string t = s;
+    return descricao.size() >= t.size() && descricao.compare(descricao.size() - t.size(), t.size(), t) == 0;
+  };
+  // The server: a lock that did not clear in time, a deadlock, a serialization failure.
+  return numero == 5 && (descricao == "database is locked" || descricao == "database is busy" ||
+                         endsWith("(SQLSTATE 55P03)") || endsWith("(SQLSTATE 40P01)") ||
+                         endsWith("(SQLSTATE 40001)"));
 }
 
 bool isDocumentedRefusal(int32_t numero, const std::string& descricao,

@@ -109,6 +109,19 @@ CheckResult toolVerification(const std::string& binary, const std::string& db) {
 }
 
 CheckResult integrity(engine::Connection& db) {
+  if (db.kind() == engine::Connection::Kind::Server) {
+    // The server recovers from its own log; what the ledger needs of it is that its tables read
+    // back whole, with their unique keys unique.
+    CheckResult c{"server: tables read back whole, unique keys unique"};
+    auto cur = db.open(Sql("SELECT count(*), count(*) - count(DISTINCT Id), count(*) - "
+                           "count(DISTINCT DataId) FROM Lancamentos"));
+    cur->next();
+    if (cur->integer(1) != 0 || cur->integer(2) != 0)
+      note(c, std::to_string(cur->integer(1)) + " repeated Ids, " +
+                  std::to_string(cur->integer(2)) + " repeated keys");
+    c.figure = std::to_string(cur->integer(0)) + " entries";
+    return c;
+  }
   CheckResult c{"PRAGMA integrity_check"};
   auto cur = db.open(Sql("PRAGMA integrity_check"));
   while (cur->next()) {
@@ -378,7 +391,7 @@ std::vector<CheckResult> checkLedger(const std::string& binary, const std::strin
   results.push_back(toolVerification(binary, db));
   auto reader = openReader(db);
   results.push_back(integrity(*reader));
-  reader->execute(Sql("BEGIN"));  // one consistent state for the rest
+  reader->beginSnapshot();  // one consistent state for the rest
   const std::vector<Row> rows = loadEntries(*reader);
   const std::vector<HistoryRow> history = loadHistory(*reader);
   auto cur = reader->open(Sql("SELECT Serial FROM Serial"));
@@ -393,7 +406,7 @@ std::vector<CheckResult> checkLedger(const std::string& binary, const std::strin
   results.push_back(idsAndSerial(rows, history, serial, known));
   results.push_back(wholeTransfers(*reader, rows, known, figures.transfers));
   results.push_back(effects(rows, log, counters));
-  reader->execute(Sql("COMMIT"));
+  reader->endSnapshot();
   figures.entries = static_cast<int64_t>(rows.size());
   figures.historyRows = static_cast<int64_t>(history.size());
   figures.serial = serial;

@@ -1,7 +1,9 @@
 // fluxora_reliability: the "bank" test of the ledger. Several workstations (`fluxora run`
-// processes) work on one database file at once with seeded random mixes of every operation,
-// some of them killed at random moments in the middle of an operation; afterwards every check of
-// checks.h runs on the file and the figures are printed.
+// processes) work on one database at once (a file, or with --postgres a new database on a
+// PostgreSQL server) with seeded random mixes of every operation, some of them killed at random
+// moments in the middle of an operation, and with --crash-server the server itself shut down
+// at once and restarted in the middle of the run; afterwards every check of checks.h runs on the
+// database and the figures are printed.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 
 #include "checks.h"
 #include "cli/run_process.h"
+#include "fluxora/errors.h"
 #include "frame/engine.h"
 #include "json.h"
 #include "workstation.h"
@@ -35,7 +38,9 @@ struct Options {
   bool encrypted = false;
   bool toggleMasters = true;
   int loginSamples = 0;
-  std::string figures;  // JSON file for the figures, when given
+  std::string figures;      // JSON file for the figures, when given
+  std::string postgres;     // a server database's URI: the run's ledger is a new database there
+  std::string crashServer;  // a command that shuts the server down at once and restarts it
 };
 
 [[noreturn]] void usage() {
@@ -43,7 +48,7 @@ struct Options {
                "Usage: fluxora_reliability [--dir DIR] [--workstations N] [--operations M]\n"
                "         [--kill-chance P] [--stale-chance P] [--seed S] [--encrypted]\n"
                "         [--no-master-changes] [--login-samples K] [--figures FILE.json]\n"
-               "         [--binary PATH/fluxora]\n");
+               "         [--binary PATH/fluxora] [--postgres URI [--crash-server COMMAND]]\n");
   std::exit(2);
 }
 
@@ -77,10 +82,16 @@ Options parse(int argc, char** argv) {
       o.loginSamples = std::stoi(value());
     else if (a == "--figures")
       o.figures = value();
+    else if (a == "--postgres")
+      o.postgres = value();
+    else if (a == "--crash-server")
+      o.crashServer = value();
     else
       usage();
   }
   if (o.workstations < 1 || o.operations < 1) usage();
+  if (!o.postgres.empty() && (!engine::isServerUri(o.postgres) || o.encrypted)) usage();
+  if (!o.crashServer.empty() && o.postgres.empty()) usage();
   return o;
 }
 
@@ -93,10 +104,29 @@ std::string passwordOf(const Options& o, int ws) {
   return "senha-" + std::to_string(o.seed) + "-" + std::to_string(ws) + "-estacao";
 }
 
+// Where the run's ledger goes: a file in the run's folder, or a new, empty database on the
+// server (named after the seed and the process).
+std::string ledgerTarget(const Options& o) {
+  ::mkdir(o.dir.c_str(), 0700);
+  if (o.postgres.empty()) {
+    const std::string db = o.dir + "/razao.db";
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+    return db;
+  }
+  const std::string name =
+      "confiabilidade_" + std::to_string(o.seed) + "_" + std::to_string(::getpid());
+  engine::OpenOptions admin;
+  admin.path = o.postgres;
+  engine::open(admin)->execute(engine::Sql("CREATE DATABASE " + name +
+                                           " TEMPLATE template0 LOCALE 'C' ENCODING 'UTF8'"));
+  const size_t slash = o.postgres.find('/', o.postgres.find("://") + 3);
+  const size_t q = o.postgres.find('?', slash);
+  return o.postgres.substr(0, slash + 1) + name +
+         (q == std::string::npos ? "" : o.postgres.substr(q));
+}
+
 // A fresh ledger with the sample master data and one user per workstation.
 void createLedger(const Options& o, const std::string& db) {
-  ::mkdir(o.dir.c_str(), 0700);
-  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
   runTool(o, "init '" + db + "' --exemplo");
   for (int ws = 1; ws <= o.workstations; ++ws) {
     ::setenv("FLUXORA_SENHA", passwordOf(o, ws).c_str(), 1);
@@ -118,10 +148,15 @@ void changeMasters(const std::string& db, const std::atomic<bool>& stop, int64_t
   auto set = [&](const char* const(&row)[2], int inactive) {
     for (;;) {
       try {
-        conn->execute(engine::Sql(std::string(row[0]) + std::to_string(inactive) + row[1]));
+        engine::Sql sql(row[0]);
+        sql.bind(inactive == 1) << row[1];
+        conn->execute(sql);
         return;
-      } catch (const std::exception&) {
+      } catch (const FluxoraError& e) {
         if (stop && inactive == 1) return;  // busy: leave it active
+        if (e.numero() == engine::kCodeCantOpen) conn = openReader(db);  // the server restarted
+      } catch (const std::exception&) {
+        if (stop && inactive == 1) return;
       }
     }
   };
@@ -200,7 +235,7 @@ int run(int argc, char** argv) {
   const Options o = parse(argc, argv);
   if (o.encrypted)
     ::setenv("FLUXORA_DB_PASSWORD", ("chave-do-banco-" + std::to_string(o.seed)).c_str(), 1);
-  const std::string db = o.dir + "/razao.db";
+  const std::string db = ledgerTarget(o);
   createLedger(o, db);
 
   LedgerModel model;
@@ -209,6 +244,7 @@ int run(int argc, char** argv) {
   std::vector<WorkstationStats> stats(configs.size());
   std::vector<std::string> logs;
   const char* dbPassword = std::getenv("FLUXORA_DB_PASSWORD");
+  std::atomic<int64_t> sent{0};
   for (int ws = 1; ws <= o.workstations; ++ws) {
     WorkstationConfig& c = configs[static_cast<size_t>(ws - 1)];
     c.ws = ws;
@@ -224,14 +260,16 @@ int run(int argc, char** argv) {
     std::remove(c.stderrLog.c_str());
     logs.push_back(c.stderrLog);
     c.secrets = {c.password};
+    c.sent = &sent;
     if (dbPassword) c.secrets.push_back(dbPassword);
   }
 
   std::printf(
       "Fluxora reliability run: %d workstations x %lld operations, seed %llu, kill chance "
-      "%.3f, %s database\n",
+      "%.3f, %s database%s\n",
       o.workstations, static_cast<long long>(o.operations), static_cast<unsigned long long>(o.seed),
-      o.killChance, o.encrypted ? "encrypted" : "plain");
+      o.killChance, o.postgres.empty() ? (o.encrypted ? "encrypted" : "plain") : "PostgreSQL",
+      o.crashServer.empty() ? "" : ", server shut down at once and restarted halfway");
   std::fflush(stdout);
   const auto t0 = std::chrono::steady_clock::now();
   std::atomic<bool> stop{false};
@@ -241,8 +279,23 @@ int run(int argc, char** argv) {
   std::vector<std::thread> threads;
   for (size_t i = 0; i < configs.size(); ++i)
     threads.emplace_back([&, i] { runWorkstation(configs[i], workload, model, stats[i]); });
+  // Halfway, the server goes down at once (as if its processes crashed) and comes back.
+  std::thread serverCrash;
+  int serverCrashes = 0;
+  double serverDownSeconds = 0;
+  if (!o.crashServer.empty())
+    serverCrash = std::thread([&] {
+      const int64_t half = o.workstations * o.operations / 2;
+      while (!stop && sent < half) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      if (stop) return;
+      const auto down = std::chrono::steady_clock::now();
+      if (std::system(o.crashServer.c_str()) == 0) ++serverCrashes;
+      serverDownSeconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - down).count();
+    });
   for (auto& t : threads) t.join();
   stop = true;
+  if (serverCrash.joinable()) serverCrash.join();
   if (admin.joinable()) admin.join();
   // Last, the whole office goes down at once, a few times.
   WorkstationStats together;
@@ -290,8 +343,14 @@ int run(int argc, char** argv) {
       "rolled back), all reopened\n",
       static_cast<long long>(all.killsInFlight), static_cast<long long>(all.killsCommitted),
       static_cast<long long>(all.killsRolledBack));
-  std::printf("  and %lld times every workstation at once, the file reopened after them\n",
+  std::printf("  and %lld times every workstation at once, the database reopened after them\n",
               static_cast<long long>(all.crashesTogether));
+  if (!o.crashServer.empty())
+    std::printf(
+        "Server shut down at once and restarted %d time(s) (%.1f s down): %lld operations lost "
+        "their connection under them, all found whole or absent, every workstation logged in "
+        "again\n",
+        serverCrashes, serverDownSeconds, static_cast<long long>(all.connectionsLost));
   std::printf("  killed at      ");
   for (const char* q : {"0-50%", "50-100%", "100-150%", "150-200%"}) std::printf("%12s", q);
   std::printf("  of the operation's usual duration\n  kills         ");
@@ -334,6 +393,9 @@ int run(int argc, char** argv) {
     f.set("killsCommitted", Value::number(all.killsCommitted));
     f.set("killsRolledBack", Value::number(all.killsRolledBack));
     f.set("crashesTogether", Value::number(all.crashesTogether));
+    f.set("engine", Value::string(o.postgres.empty() ? "arquivo" : "postgresql"));
+    f.set("serverCrashes", Value::number(serverCrashes));
+    f.set("connectionsLost", Value::number(all.connectionsLost));
     Value& moments = f.set("killsByMoment", Value::array());
     for (int64_t n : all.killsByMoment) moments.push(Value::number(n));
     Value& committedMoments = f.set("committedByMoment", Value::array());

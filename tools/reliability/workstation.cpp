@@ -6,6 +6,7 @@
 
 #include "catalog.h"
 #include "cli/run_process.h"
+#include "fluxora/errors.h"
 #include "frame/session.h"
 
 namespace fluxora::reliability {
@@ -42,6 +43,7 @@ class Station {
     if (!start()) return;
     for (ctx_.seq = 1; ctx_.seq <= config_.operations; ++ctx_.seq) {
       Request r = workload_.next(ctx_);
+      if (config_.sent) ++*config_.sent;
       if (!process_->send(r.line)) {
         afterCrash(r, "the process stopped reading its input");
         if (!start()) return;
@@ -93,13 +95,22 @@ class Station {
   void killNow() { process_->kill(); }
 
   bool start() {
-    process_ = std::make_unique<RunProcess>(config_.binary, config_.db, std::vector<std::string>{},
-                                            config_.stderrLog);
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    process_ = std::make_unique<RunProcess>(config_.binary, processTarget(),
+                                            std::vector<std::string>{}, config_.stderrLog);
+    return logIn();
+  }
+
+  // Logs the running process in; a server that is restarting is waited for.
+  bool logIn() {
+    for (int attempt = 0; attempt < 600; ++attempt) {
       const std::optional<std::string> r =
           process_->request(loginLine(config_), kResponseTimeoutMs);
       if (r && r->find("\"ok\":true") != std::string::npos) return true;
       if (r && r->find("\"numero\":5,") != std::string::npos) continue;  // busy: try again
+      if (r && r->find("\"numero\":14,") != std::string::npos && engine::isServerUri(config_.db)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        continue;
+      }
       stats_.problems.push_back("workstation " + std::to_string(config_.ws) +
                                 " could not log in: " + (r ? *r : "no response"));
       return false;
@@ -109,15 +120,16 @@ class Station {
     return false;
   }
 
-  // The workstation died with `r` in flight: was it committed, and wholly?
-  bool afterCrash(Request& r, const std::string& why) {
+  // The workstation died (or lost its server) with `r` in flight: was it committed, and wholly?
+  bool afterCrash(Request& r, const std::string& why, bool killed = true) {
     if (!why.empty()) stats_.problems.push_back(why);
     ++stats_.attempted[r.op];
+    waitForServerSession();
     std::string problem;
     const bool committed = workload_.resolve(reader(), ctx_, r, problem);
     if (!problem.empty()) stats_.problems.push_back(problem);
     if (committed) ++stats_.committed[r.op];
-    if (why.empty()) ++(committed ? stats_.killsCommitted : stats_.killsRolledBack);
+    if (why.empty() && killed) ++(committed ? stats_.killsCommitted : stats_.killsRolledBack);
     return committed;
   }
 
@@ -149,6 +161,15 @@ class Station {
       workload_.markUnavailable(r.kind);
       return;
     }
+    if (isConnectionLost(numero, descricao)) {
+      // The server went down under the operation: found committed wholly or not at all, and the
+      // workstation logs in again.
+      ++stats_.connectionsLost;
+      reader_.reset();
+      afterCrash(r, "", /*killed=*/false);
+      if (!logIn()) throw std::runtime_error("could not log in again after the server restarted");
+      return;
+    }
     ++stats_.attempted[r.op];
     if (isDocumentedRefusal(numero, descricao, mensagem)) {
       ++stats_.refused[isEngineBusy(numero, descricao)
@@ -160,6 +181,35 @@ class Station {
   }
 
  private:
+  // What the workstation's processes open: on a server, named after the workstation, so that
+  // their sessions can be told apart.
+  std::string processTarget() const {
+    if (!engine::isServerUri(config_.db)) return config_.db;
+    return config_.db + (config_.db.find('?') == std::string::npos ? "?" : "&") +
+           "application_name=estacao" + std::to_string(config_.ws);
+  }
+
+  // A killed process's server session may still be reading what the process sent before it
+  // died (a COMMIT among it): until the server has ended the session, the operation's outcome
+  // is not settled.
+  void waitForServerSession() {
+    if (!engine::isServerUri(config_.db)) return;
+    for (int attempt = 0; attempt < 3000; ++attempt) {
+      try {
+        engine::Sql sql("SELECT count(*) FROM pg_stat_activity WHERE application_name = ");
+        sql.bind("estacao" + std::to_string(config_.ws));
+        auto cur = reader().open(sql);
+        cur->next();
+        if (cur->integer(0) == 0) return;
+      } catch (const FluxoraError&) {
+        reader_.reset();
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stats_.problems.push_back("the server kept the session of workstation " +
+                              std::to_string(config_.ws) + " after its process died");
+  }
+
   // The harness's own connection, opened when first needed (after a crash, it is what reopens
   // the file).
   engine::Connection& reader() {
@@ -211,6 +261,7 @@ void WorkstationStats::add(const WorkstationStats& o) {
   undocumented.insert(undocumented.end(), o.undocumented.begin(), o.undocumented.end());
   problems.insert(problems.end(), o.problems.begin(), o.problems.end());
   killsInFlight += o.killsInFlight;
+  connectionsLost += o.connectionsLost;
   killsCommitted += o.killsCommitted;
   killsRolledBack += o.killsRolledBack;
   crashesTogether += o.crashesTogether;
@@ -221,10 +272,21 @@ void WorkstationStats::add(const WorkstationStats& o) {
 }
 
 std::unique_ptr<engine::Connection> openReader(const std::string& db) {
-  engine::OpenOptions o;
-  o.path = db;
-  o.password = databasePasswordSetting();
-  return engine::openSqlite(o);
+  // While a server restarts it refuses connections for a moment.
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return engine::open(databaseOptions(db));
+    } catch (const FluxoraError& e) {
+      if (e.numero() != engine::kCodeCantOpen || !engine::isServerUri(db) || attempt >= 600)
+        throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+}
+
+bool isConnectionLost(int32_t numero, const std::string& descricao) {
+  return numero == engine::kCodeCantOpen &&
+         descricao.find("A conexão com o servidor de banco de dados caiu") != std::string::npos;
 }
 
 void runWorkstation(const WorkstationConfig& config, Workload& workload, LedgerModel& model,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,6 +24,7 @@ struct WorkstationConfig {
   uint64_t seed = 0;
   std::string stderrLog;             // the processes' standard error, appended
   std::vector<std::string> secrets;  // texts that must never appear in a response
+  std::atomic<int64_t>* sent = nullptr;  // counts the operations of every workstation
 };
 
 struct WorkstationStats {
@@ -32,6 +34,7 @@ struct WorkstationStats {
   std::vector<std::string> problems;  // half-written results, hangs, crashes, leaks
   int64_t killsInFlight = 0, killsCommitted = 0, killsRolledBack = 0;
   int64_t crashesTogether = 0;  // every workstation killed at once, the file reopened after
+  int64_t connectionsLost = 0;  // operations under which the server went down
   // Kills by when they came, in quarters of twice the operation's usual duration (0-50%,
   // 50-100%, 100-150%, 150-200%), and how many of those found the operation committed.
   std::array<int64_t, 4> killsByMoment{}, committedByMoment{};
@@ -47,7 +50,11 @@ void runWorkstation(const WorkstationConfig& config, Workload& workload, LedgerM
 void crashTogether(const std::vector<WorkstationConfig>& configs, Workload& workload,
                    LedgerModel& model, WorkstationStats& stats, int round);
 
-// Opens a connection of the harness's own to the database (with the configured password).
+// Opens a connection of the harness's own to the database (with the configured password),
+// waiting for a server that is restarting.
 std::unique_ptr<engine::Connection> openReader(const std::string& db);
+
+// The error of an operation whose server connection dropped under it.
+bool isConnectionLost(int32_t numero, const std::string& descricao);
 
 }  // namespace fluxora::reliability
