@@ -28,9 +28,15 @@ void CloseDatabase() noexcept {
   }
 }
 
-std::string databasePasswordSetting() {
-  if (const char* v = std::getenv("FLUXORA_DB_PASSWORD"); v && *v) return v;
-  const char* file = std::getenv("FLUXORA_DB_PASSWORD_FILE");
+bool isSet(const std::string& variable) {
+  for (const std::string& name : {variable, variable + "_FILE"})
+    if (const char* v = std::getenv(name.c_str()); v && *v) return true;
+  return false;
+}
+
+std::string databasePasswordSetting(const std::string& variable) {
+  if (const char* v = std::getenv(variable.c_str()); v && *v) return v;
+  const char* file = std::getenv((variable + "_FILE").c_str());
   if (!file || !*file) return {};
   struct stat st;
   if (::stat(file, &st) != 0)
@@ -45,10 +51,11 @@ std::string databasePasswordSetting() {
   return line;
 }
 
-engine::OpenOptions databaseOptions(const std::string& target) {
+engine::OpenOptions databaseOptions(const std::string& target,
+                                    const std::string& passwordVariable) {
   engine::OpenOptions o;
   o.path = target;
-  o.password = databasePasswordSetting();
+  o.password = databasePasswordSetting(passwordVariable);
   if (const char* v = std::getenv("FLUXORA_DB_READ_ROLE"); v && *v) o.readRole = v;
   if (const char* v = std::getenv("FLUXORA_DB_QUERY_TIMEOUT_MS"); v && *v) {
     const long ms = std::strtol(v, nullptr, 10);

@@ -25,14 +25,18 @@ engine::Connection& requireDatabase(int32_t numero);
 void CloseDatabase() noexcept;
 
 // The database password setting: FLUXORA_DB_PASSWORD, or the first line of the file named by
-// FLUXORA_DB_PASSWORD_FILE (which must not be readable by group or others). Empty means a plain
-// file. The value is never logged or shown.
-std::string databasePasswordSetting();
+// FLUXORA_DB_PASSWORD_FILE (which must not be readable by group or others); another `variable`
+// reads that one and its _FILE form. Empty means a plain file (on a server: libpq's own
+// password sources). The value is never logged or shown.
+std::string databasePasswordSetting(const std::string& variable = "FLUXORA_DB_PASSWORD");
+// True when `variable` or its _FILE form is set.
+bool isSet(const std::string& variable);
 
 // How the library opens the database `target` (a file path or a server URI) with its settings:
 // the database password, and on a server the role hosts' queries run under
 // (FLUXORA_DB_READ_ROLE, "fluxora_leitura" when unset) and their time limit in milliseconds
 // (FLUXORA_DB_QUERY_TIMEOUT_MS, 30000 when unset).
-engine::OpenOptions databaseOptions(const std::string& target);
+engine::OpenOptions databaseOptions(const std::string& target,
+                                    const std::string& passwordVariable = "FLUXORA_DB_PASSWORD");
 
 }  // namespace fluxora
