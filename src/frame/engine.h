@@ -150,6 +150,10 @@ std::unique_ptr<Connection> open(const OpenOptions& options);
 std::unique_ptr<Connection> openSqlite(const OpenOptions& options);
 std::unique_ptr<Connection> openPostgres(const OpenOptions& options);
 
+// The test hook point every engine reaches before each statement it runs for the library
+// (execute, open, the begin and the commit of a level): a test can pause a workstation there.
+constexpr const char* kStatementPoint = "engine.instrucao";
+
 // The engine's result codes the library names.
 constexpr int32_t kCodeError = 1;
 constexpr int32_t kCodeBusy = 5;

@@ -24,6 +24,7 @@
 #include "fluxora/errors.h"
 #include "frame/engine.h"
 #include "frame/sql_lexer.h"
+#include "frame/testhook.h"
 #include "frame/text.h"
 
 namespace fluxora::engine {
@@ -253,12 +254,14 @@ class PgConnection final : public Connection {
   }
 
   int64_t execute(const Sql& sql) override {
+    testhook::reach(kStatementPoint);
     Result r = run(sql);
     const char* n = PQcmdTuples(r.get());
     return n && *n ? std::strtoll(n, nullptr, 10) : 0;
   }
 
   std::unique_ptr<Cursor> open(const Sql& sql) override {
+    testhook::reach(kStatementPoint);
     size_t count = 0;
     std::string text = sql::numberPlaceholders(sql.text(), count);
     if (text.find_first_not_of(" \t\r\n") == std::string::npos)
@@ -290,6 +293,7 @@ class PgConnection final : public Connection {
   ResultSet queryReadOnly(const std::string& text) override;
 
   void beginLevel() override {
+    testhook::reach(kStatementPoint);
     if (depth_ == 0) {
       if (snapshotOpen_)
         throw FluxoraError(kCodeError, "Uma transação não pode começar dentro de uma leitura.");
@@ -303,6 +307,7 @@ class PgConnection final : public Connection {
   }
 
   void commitLevel() override {
+    testhook::reach(kStatementPoint);
     if (depth_ == 0) throw FluxoraError(kCodeError, "Nenhuma transação aberta.");
     if (depth_ == 1) {
       committing_ = true;

@@ -12,6 +12,7 @@
 
 #include "fluxora/errors.h"
 #include "frame/engine.h"
+#include "frame/testhook.h"
 
 namespace fluxora::engine {
 
@@ -215,6 +216,7 @@ class SqliteConnection final : public Connection {
   }
 
   int64_t execute(const Sql& sql) override {
+    testhook::reach(kStatementPoint);
     StatementPtr stmt = prepare(sql.text());
     if (!stmt) return 0;  // blank text
     bindAll(db_, stmt.get(), sql.params());
@@ -226,6 +228,7 @@ class SqliteConnection final : public Connection {
   }
 
   std::unique_ptr<Cursor> open(const Sql& sql) override {
+    testhook::reach(kStatementPoint);
     StatementPtr stmt = prepare(sql.text());
     if (!stmt) raiseRefused(kCodeError, "Instrução SQL vazia.");
     bindAll(db_, stmt.get(), sql.params());
