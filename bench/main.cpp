@@ -1,8 +1,13 @@
-// fluxora_bench: builds ledgers of growing size on real database files and measures the
-// operations side by side, printing each figure and each ratio with the ledger sizes.
+// fluxora_bench: builds ledgers of growing size on real database files (and with --postgres on a
+// PostgreSQL server too) and measures the operations side by side, printing each figure and
+// each ratio with the ledger sizes.
 //
-//   fluxora_bench [--quick] [--dir DIR]
+//   fluxora_bench [--quick] [--dir DIR] [--postgres URI]
 //                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]
+//
+// With --postgres (a database on a server whose role may create databases), the history, shift
+// and workstation groups run on both engines in one run; the server's ledgers are databases
+// named after their shapes, kept between runs like the files.
 //
 // Samples of the things compared are taken in turns (A, B, A, B...), so that the drift of a
 // shared machine falls on both sides of a ratio.
@@ -34,9 +39,29 @@ using engine::Sql;
 struct Config {
   bool quick = false;
   std::string dir;
+  std::string postgres;  // a server database's URI: the server's groups run there too
   std::set<std::string> only;
   bool quer(const std::string& g) const { return only.empty() || only.count(g); }
 };
+
+// The engine a group runs on.
+struct Motor {
+  bool servidor;
+  const char* nome;
+};
+constexpr Motor kArquivo{false, "file"}, kServidor{true, "PostgreSQL server"};
+
+// The URI of database `nome` on the server `base` names.
+std::string naBase(const std::string& base, const std::string& nome) {
+  const size_t slash = base.find('/', base.find("://") + 3);
+  const size_t q = base.find('?', slash);
+  return base.substr(0, slash + 1) + nome + (q == std::string::npos ? "" : base.substr(q));
+}
+// The database a server URI names.
+std::string bancoDe(const std::string& uri) {
+  const size_t slash = uri.find('/', uri.find("://") + 3);
+  return uri.substr(slash + 1, uri.find('?', slash) - slash - 1);
+}
 
 double mediana(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -74,12 +99,44 @@ std::unique_ptr<engine::Connection> abrir(const std::string& path, const std::st
   engine::OpenOptions o;
   o.path = path;
   o.password = senha;
-  return engine::openSqlite(o);
+  return engine::open(o);
+}
+
+// Runs a statement on the server's database that creates and drops the others.
+int64_t naAdministracao(const Config& c, const std::string& sql, const std::string& valor = "") {
+  auto db = abrir(c.postgres);
+  Sql s(sql);
+  if (!valor.empty()) s.bind(valor);
+  if (sql.rfind("SELECT", 0) != 0) return db->execute(s);
+  auto cur = db->open(s);
+  cur->next();
+  return cur->integer(0);
+}
+
+// The server's ledger of one shape: a database built once (under a name of its own, renamed when
+// whole) and kept between runs.
+std::string razaoNoServidor(const Config& c, const std::string& nome, const Forma& f) {
+  std::string banco = "bench_" + nome;
+  for (char& ch : banco)
+    if (ch == '-') ch = '_';
+  if (naAdministracao(c, "SELECT count(*) FROM pg_database WHERE datname = ", banco) == 0) {
+    const double t0 = agora();
+    naAdministracao(c, "DROP DATABASE IF EXISTS " + banco + "_construcao");
+    naAdministracao(c, "CREATE DATABASE " + banco +
+                           "_construcao TEMPLATE template0 LOCALE 'C' ENCODING 'UTF8'");
+    criarRazao(naBase(c.postgres, banco + "_construcao"), f);
+    naAdministracao(c, "ALTER DATABASE " + banco + "_construcao RENAME TO " + banco);
+    std::printf("  (built %s on the server: %s rows in %.1f s)\n", banco.c_str(),
+                milhares(f.antes + f.depois).c_str(), agora() - t0);
+    std::fflush(stdout);
+  }
+  return naBase(c.postgres, banco);
 }
 
 // Builds the ledger file once per shape and password (kept between runs in the same folder).
 std::string razao(const Config& c, const std::string& nome, const Forma& f,
-                  const std::string& senha = "") {
+                  const std::string& senha = "", const Motor& m = kArquivo) {
+  if (m.servidor) return razaoNoServidor(c, nome, f);
   const std::string path = c.dir + "/" + nome + ".db";
   if (!std::filesystem::exists(path)) {
     const double t0 = agora();
@@ -122,8 +179,9 @@ void conferir(engine::Connection& db, const std::string& nome) {
 }
 
 // Goal 1: the cost of a posting does not follow the history before it.
-void historia(const Config& c) {
-  std::printf("\n## Posting cost against the history before it (100 rows after the entry)\n\n");
+void historia(const Config& c, const Motor& m) {
+  std::printf("\n## Posting cost against the history before it (100 rows after the entry), %s\n\n",
+              m.nome);
   const std::vector<int64_t> tamanhos =
       c.quick ? std::vector<int64_t>{2000, 20000} : std::vector<int64_t>{2000, 20000, 200000};
   const int amostras = c.quick ? 11 : 41;
@@ -139,7 +197,7 @@ void historia(const Config& c) {
   for (int64_t n : tamanhos) {
     Razao r;
     r.f = Forma{n, 100, 100};
-    r.path = razao(c, "historia-" + std::to_string(n), r.f);
+    r.path = razao(c, "historia-" + std::to_string(n), r.f, "", m);
     r.manut = abrir(r.path);
     conferir(*r.manut, r.path);
     r.e = std::make_unique<Estacao>(r.path, "");
@@ -183,8 +241,8 @@ void historia(const Config& c) {
                   ms(mediana(linhaALinha[k->nome][i])).c_str());
   std::printf("\n");
   for (const Codigos* k : tipos)
-    meta(std::string("posting, ") + k->nome + ", " + milhares(rs.back().f.antes) + " vs " +
-             milhares(rs.front().f.antes) + " rows before",
+    meta(std::string(m.nome) + ": posting, " + k->nome + ", " + milhares(rs.back().f.antes) +
+             " vs " + milhares(rs.front().f.antes) + " rows before",
          mediana(lanc[k->nome].back()) / mediana(lanc[k->nome].front()), 2.0, true);
 }
 
@@ -346,10 +404,10 @@ void operacoes(const Config& c) {
 }
 
 // Goal 2: the shift of the later rows costs about what the engine needs to rewrite them.
-void deslocamento(const Config& c) {
-  std::printf("\n## Shift of the later rows\n\n");
+void deslocamento(const Config& c, const Motor& m) {
+  std::printf("\n## Shift of the later rows, %s\n\n", m.nome);
   const Forma f{10000, c.quick ? 20000 : 100000, 100};
-  const std::string path = razao(c, "deslocamento-" + std::to_string(f.depois), f);
+  const std::string path = razao(c, "deslocamento-" + std::to_string(f.depois), f, "", m);
   auto manut = abrir(path);
   conferir(*manut, path);
   Estacao e(path, "");
@@ -389,8 +447,8 @@ void deslocamento(const Config& c) {
   std::printf("| rows after the entry | posting (median) | bare UPDATE of the five balances |\n");
   std::printf("|---|---|---|\n| %s | %s | %s |\n\n", milhares(f.depois).c_str(),
               ms(mediana(lanc)).c_str(), ms(mediana(upd)).c_str());
-  meta("posting with " + milhares(f.depois) + " rows after vs bare UPDATE",
-       mediana(lanc) / mediana(upd), 1.3, true);
+  meta(std::string(m.nome) + ": posting with " + milhares(f.depois) + " rows after vs bare UPDATE",
+       mediana(lanc) / mediana(upd), m.servidor ? 1.5 : 1.3, true);
 }
 
 // Goal 3: the from-scratch verification against one full read in key order.
@@ -504,16 +562,22 @@ Contagem rodada(const std::string& path, int processos, double segundos) {
   return total;
 }
 
-void estacoes(const Config& c) {
-  std::printf("\n## Workstations posting to one file\n\n");
+void estacoes(const Config& c, const Motor& m) {
+  std::printf("\n## Workstations posting to one ledger, %s\n\n", m.nome);
   const Forma f{c.quick ? 5000 : 20000, 100, 100};
-  const std::string modelo = razao(c, "estacoes-" + std::to_string(f.antes), f);
-  const std::string path = c.dir + "/estacoes-rodada.db";
+  const std::string modelo = razao(c, "estacoes-" + std::to_string(f.antes), f, "", m);
+  const std::string path =
+      m.servidor ? naBase(c.postgres, "bench_estacoes_rodada") : c.dir + "/estacoes-rodada.db";
   const double segundos = c.quick ? 2 : 5;
   // Every round starts from the same ledger.
   auto deNovo = [&](int processos) {
-    for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(path + ext);
-    std::filesystem::copy_file(modelo, path);
+    if (m.servidor) {
+      naAdministracao(c, "DROP DATABASE IF EXISTS bench_estacoes_rodada WITH (FORCE)");
+      naAdministracao(c, "CREATE DATABASE bench_estacoes_rodada TEMPLATE " + bancoDe(modelo));
+    } else {
+      for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(path + ext);
+      std::filesystem::copy_file(modelo, path);
+    }
     return rodada(path, processos, segundos);
   };
   std::vector<Contagem> um, quatro;
@@ -526,9 +590,9 @@ void estacoes(const Config& c) {
     for (const Contagem& k : v) t += k.commits / k.segundos;
     return t / static_cast<double>(v.size());
   };
-  auto soma = [](const std::vector<Contagem>& v, int64_t Contagem::*m) {
+  auto soma = [](const std::vector<Contagem>& v, int64_t Contagem::*campo) {
     int64_t t = 0;
-    for (const Contagem& k : v) t += k.*m;
+    for (const Contagem& k : v) t += k.*campo;
     return t;
   };
   std::printf(
@@ -546,7 +610,7 @@ void estacoes(const Config& c) {
   std::printf("\n");
   auto manut = abrir(path);
   conferir(*manut, path);
-  meta("commits/s, 4 processes vs 1", taxa(quatro) / taxa(um), 0.8, false);
+  meta(std::string(m.nome) + ": commits/s, 4 processes vs 1", taxa(quatro) / taxa(um), 0.8, false);
 }
 
 // The child side of `estacoes`: logs in, says "pronta", waits for a line, posts for the given
@@ -607,12 +671,14 @@ int main(int argc, char** argv) {
       c.quick = true;
     } else if (a[i] == "--dir" && i + 1 < a.size()) {
       c.dir = a[++i];
+    } else if (a[i] == "--postgres" && i + 1 < a.size()) {
+      c.postgres = a[++i];
     } else if (a[i] == "--only" && i + 1 < a.size()) {
       std::istringstream in(a[++i]);
       for (std::string g; std::getline(in, g, ',');) c.only.insert(g);
     } else {
       std::fprintf(stderr,
-                   "usage: fluxora_bench [--quick] [--dir DIR] "
+                   "usage: fluxora_bench [--quick] [--dir DIR] [--postgres URI] "
                    "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]\n");
       return 2;
     }
@@ -620,13 +686,18 @@ int main(int argc, char** argv) {
   if (c.dir.empty()) c.dir = std::filesystem::temp_directory_path() / "fluxora-bench";
   std::filesystem::create_directories(c.dir);
   std::printf("# Fluxora benchmarks%s (ledgers in %s)\n", c.quick ? " (quick)" : "", c.dir.c_str());
+  std::vector<Motor> motores = {kArquivo};
+  if (!c.postgres.empty()) motores.push_back(kServidor);
   try {
-    if (c.quer("historia")) historia(c);
+    for (const Motor& m : motores)
+      if (c.quer("historia")) historia(c, m);
     if (c.quer("operacoes")) operacoes(c);
-    if (c.quer("deslocamento")) deslocamento(c);
+    for (const Motor& m : motores)
+      if (c.quer("deslocamento")) deslocamento(c, m);
     if (c.quer("verificacao")) verificacao(c);
     if (c.quer("cifra")) cifra(c);
-    if (c.quer("estacoes")) estacoes(c);
+    for (const Motor& m : motores)
+      if (c.quer("estacoes")) estacoes(c, m);
   } catch (const fluxora::FluxoraError& e) {
     std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
                  e.origem().c_str());

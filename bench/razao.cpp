@@ -302,7 +302,7 @@ void criarRazao(const std::string& path, const Forma& f, const std::string& senh
   o.path = path;
   o.create = true;
   o.password = senha;
-  auto db = engine::openSqlite(o);
+  auto db = engine::open(o);
   schema::create(*db);
   schema::addUser(*db, 1, kLogin, kSenha, "USUÁRIO DO BENCH");
   std::vector<Linha> v = Gerador(f).linhas();
@@ -311,6 +311,9 @@ void criarRazao(const std::string& path, const Forma& f, const std::string& senh
   inserirMestres(*db);
   inserirLinhas(*db, v);
   db->commitLevel();
+  // The server plans by the statistics of its tables: gathered at once, as its autovacuum
+  // would soon after a bulk load.
+  if (db->kind() == engine::Connection::Kind::Server) db->execute(Sql("ANALYZE"));
 }
 
 const Codigos& lancamentoFolha() {

@@ -172,6 +172,10 @@ std::string ddl(const Dialeto& d) {
     s.statement("PRAGMA user_version = 1");
     return s.text();
   }
+  // Every operation rewrites the balances of the rows after its entry: with half of each page
+  // free, the server keeps a rewritten row on its page and leaves the indexes alone (a HOT
+  // update), some ten times faster than moving it.
+  s.statement("ALTER TABLE Lancamentos SET (fillfactor = 50)");
   return kPreludioServidor + s.text() +
          s.serverExtras({{"Usuarios", "Id"},
                          {"Contas", "Id"},
