@@ -19,27 +19,43 @@ CTransferencia transferenciaDe(const json::Value& req) {
   return t;
 }
 
-const RegisterOp kTransferir("FazerTransferenciaFX", [](AutomationContext& ctx,
-                                                        const json::Value& req) {
-  json::Value r = json::Value::object();
-  json::Value& lancamentos = r.set("lancamentos", json::Value::array());
-  for (const CLancamento& e : ctx.fluxora.FazerTransferenciaFX(transferenciaDe(req)))
-    lancamentos.push(entryJson(e));
-  return r;
-});
+const RegisterOp kTransferir("FazerTransferenciaFX",
+                             {{"CodContaOrigem", "texto", "\"\""},
+                              {"CodContaDestino", "texto", "\"\""},
+                              {"Valor", "valor", "0"},
+                              {"DataDaTransferencia", "data", "data zero"},
+                              {"HistoricoSaida", "texto", "\"\""},
+                              {"HistoricoEntrada", "texto", "\"\""},
+                              {"DocumentoSaida", "texto", "\"\""},
+                              {"DocumentoEntrada", "texto", "\"\""}},
+                             [](AutomationContext& ctx, const json::Value& req) {
+                               json::Value r = json::Value::object();
+                               json::Value& lancamentos =
+                                   r.set("lancamentos", json::Value::array());
+                               for (const CLancamento& e :
+                                    ctx.fluxora.FazerTransferenciaFX(transferenciaDe(req)))
+                                 lancamentos.push(entryJson(e));
+                               return r;
+                             });
 
-const RegisterOp kExcluir("ExcluirLancamentoFX", [](AutomationContext& ctx,
-                                                    const json::Value& req) {
-  ctx.fluxora.ExcluirLancamentoFX(intParam(req, "IdLancamento"), intParam(req, "IdConcorrencia"));
-  return json::Value::object();
-});
+const RegisterOp kExcluir("ExcluirLancamentoFX",
+                          {{"IdLancamento", "inteiro", "0"}, {"IdConcorrencia", "inteiro", "0"}},
+                          [](AutomationContext& ctx, const json::Value& req) {
+                            ctx.fluxora.ExcluirLancamentoFX(intParam(req, "IdLancamento"),
+                                                            intParam(req, "IdConcorrencia"));
+                            return json::Value::object();
+                          });
 
-const RegisterOp kEstornar("EstornarLancamentoFX", [](AutomationContext& ctx,
-                                                      const json::Value& req) {
-  ctx.fluxora.EstornarLancamentoFX(textParam(req, "HistoricoDoEstorno"),
-                                   intParam(req, "IdLancamento"), intParam(req, "IdConcorrencia"));
-  return json::Value::object();
-});
+const RegisterOp kEstornar("EstornarLancamentoFX",
+                           {{"HistoricoDoEstorno", "texto", "\"\""},
+                            {"IdLancamento", "inteiro", "0"},
+                            {"IdConcorrencia", "inteiro", "0"}},
+                           [](AutomationContext& ctx, const json::Value& req) {
+                             ctx.fluxora.EstornarLancamentoFX(textParam(req, "HistoricoDoEstorno"),
+                                                              intParam(req, "IdLancamento"),
+                                                              intParam(req, "IdConcorrencia"));
+                             return json::Value::object();
+                           });
 
 }  // namespace
 }  // namespace fluxora::cli

@@ -96,7 +96,7 @@ TEST_F(Tool, VerificarListsDifferencesAndExitsOneOnlyWhenThereAreAny) {
 
 TEST_F(Tool, InitRefusesToOverwriteAndUsersGetHashedPasswords) {
   const std::string path = dir_.file("novo.db");
-  EXPECT_EQ(runTool({"init", path, "--exemplo"}).exitCode, 0);
+  EXPECT_EQ(runTool({"init", path, "--exemplo"}, "", {"FLUXORA_SENHA=do-admin"}).exitCode, 0);
   const ToolResult again = runTool({"init", path});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_NE(again.err.find("já existe"), std::string::npos);
