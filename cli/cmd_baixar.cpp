@@ -15,7 +15,7 @@ class Baixar final : public Comando {
  public:
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
-    declararNumero(app, "--id", id_, "o Id do lançamento")->required();
+    declararNumero(app, "--id", id_, "o Id do lançamento", 1)->required();
     declararTexto(app, "--tipo", tipo_, "total|parcial|nao-realizado", "o tipo da baixa")
         ->required();
     declararData(app, "--data", data_, "o dia da realização (sem ela, a data prevista)");

@@ -64,7 +64,7 @@ class CorrecaoDeLancamento : public Comando {
  protected:
   void declararLancamento(CLI::App& app) {
     declararBanco(app, banco_);
-    declararNumero(app, "--id", id_, "o Id do lançamento")->required();
+    declararNumero(app, "--id", id_, "o Id do lançamento", 1)->required();
     declararNumero(app, "--concorrencia", concorrencia_,
                    "a versão do lançamento (IdConcorrencia) que você viu; sem ela, a atual", 0);
   }

@@ -17,8 +17,8 @@ class Init final : public Comando {
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
     declararChave(app, "--exemplo", exemplo_,
-                  "acrescenta contas, tipos, centros e parceiros de exemplo e o usuário admin, "
-                  "com a senha de FLUXORA_SENHA ou digitada duas vezes no terminal");
+                  "acrescenta contas, tipos, centros e parceiros de exemplo e o usuário admin, com "
+                  "a senha de FLUXORA_SENHA ou digitada duas vezes no terminal");
   }
 
   int executar() override {

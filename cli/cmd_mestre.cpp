@@ -65,7 +65,7 @@ std::string textoDoCadastro(const std::string& texto, const char* oQue, size_t l
   const std::string t = text::trim(texto);
   if (t.empty()) throw UsoIncorreto(std::string(oQue) + " não pode ficar vazio");
   if (text::length(t) > largura)
-    throw UsoIncorreto(std::string(oQue) + " longo demais: '" + t + "' tem " +
+    throw UsoIncorreto(std::string(oQue) + " é longo demais: '" + t + "' tem " +
                        std::to_string(text::length(t)) + " caracteres, o máximo é " +
                        std::to_string(largura));
   return t;

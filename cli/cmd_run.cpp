@@ -26,7 +26,24 @@ bool nextLine(std::istream& in, std::string& line) {
 
 class Run final : public Comando {
  public:
-  void declarar(CLI::App& app) override { declararBanco(app, banco_); }
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    std::string ops = "Operações (\"op\") e os seus parâmetros:";
+    for (const OpDeclaration& op : declaredOps()) {
+      std::string linha = "  " + op.name + ":";
+      for (size_t i = 0; i < op.params.size(); ++i) {
+        const std::string p = std::string(i ? ", " : " ") + op.params[i].name;
+        if (linha.size() + p.size() > 98) {
+          ops += "\n" + linha + (i ? "," : "");
+          linha = "    " + p.substr(i ? 2 : 1);
+        } else {
+          linha += p;
+        }
+      }
+      ops += "\n" + linha;
+    }
+    app.footer(ops + "\nO README traz os tipos e o que vale quando uma chave falta.");
+  }
 
   int executar() override {
     Fluxora fluxora;

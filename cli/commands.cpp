@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "entrada.h"
 #include "falhas.h"
 #include "fluxora/host.h"
+#include "frame/text.h"
 
 namespace fluxora::cli {
 
@@ -38,8 +40,8 @@ std::vector<Registro>& registros() {
   return r;
 }
 
-// The help in Portuguese: CLI11's layout with the tool's labels; a required option is marked,
-// an argument shows its name alone.
+// The help in Portuguese: CLI11's layout with the tool's labels, descriptions wrapped at the
+// width of a terminal; a required option is marked, an argument shows its name alone.
 class FormatoDaAjuda : public CLI::Formatter {
  public:
   FormatoDaAjuda() {
@@ -48,7 +50,17 @@ class FormatoDaAjuda : public CLI::Formatter {
     label("Positionals", "Argumentos");
     label("SUBCOMMAND", "COMANDO");
     label("SUBCOMMANDS", "COMANDO");
-    column_width(36);
+    column_width(kColuna);
+  }
+  std::string make_description(const CLI::App* app) const override {
+    const std::string d = app->get_description();
+    return d.empty() ? "" : d + "\n\n";
+  }
+  std::string make_option(const CLI::Option* opt, bool positional) const override {
+    return linha(make_option_name(opt, positional) + make_option_opts(opt), make_option_desc(opt));
+  }
+  std::string make_subcommand(const CLI::App* sub) const override {
+    return linha(sub->get_display_name(true), sub->get_description());
   }
   std::string make_option_opts(const CLI::Option* opt) const override {
     if (opt->get_positional()) return "";
@@ -56,6 +68,40 @@ class FormatoDaAjuda : public CLI::Formatter {
     if (opt->get_type_size() != 0 && !opt->get_type_name().empty()) s += " " + opt->get_type_name();
     if (opt->get_required()) s += " (exigida)";
     return s;
+  }
+
+ private:
+  static constexpr size_t kColuna = 36;
+  static constexpr size_t kLargura = 100;
+
+  // "  NAME    description", the description wrapped under itself; a name too wide for its
+  // column leaves the description to the next line.
+  static std::string linha(const std::string& nome, const std::string& descricao) {
+    std::string s = "  " + nome;
+    size_t usado = 2 + text::length(nome);
+    if (usado >= kColuna) {
+      s += "\n";
+      usado = 0;
+    }
+    s += std::string(kColuna - usado, ' ');
+    usado = kColuna;
+    std::istringstream palavras(descricao);
+    bool primeira = true;
+    for (std::string p; palavras >> p;) {
+      if (!primeira && usado + 1 + text::length(p) > kLargura) {
+        s += "\n" + std::string(kColuna, ' ');
+        usado = kColuna;
+        primeira = true;
+      }
+      if (!primeira) {
+        s += " ";
+        ++usado;
+      }
+      s += p;
+      usado += text::length(p);
+      primeira = false;
+    }
+    return s + "\n";
   }
 };
 
@@ -95,12 +141,10 @@ std::string sugestao(const std::string& digitado, const std::vector<std::string>
   return melhor.empty() ? "" : " (quis dizer " + melhor + "?)";
 }
 
-std::vector<std::string> opcoesDe(const CLI::App& app) {
+std::vector<std::string> opcoesLongas(const CLI::App& app) {
   std::vector<std::string> nomes;
-  for (const CLI::Option* o : app.get_options()) {
+  for (const CLI::Option* o : app.get_options())
     for (const auto& l : o->get_lnames()) nomes.push_back("--" + l);
-    for (const auto& s : o->get_snames()) nomes.push_back("-" + s);
-  }
   return nomes;
 }
 
@@ -121,7 +165,8 @@ std::string traduzir(const CLI::ParseError& e, const CLI::App& app) {
   for (const auto& s : sobras) {
     if (s.size() > 1 && s[0] == '-') {
       const std::string nome = s.substr(0, s.find('='));
-      return "opção desconhecida: " + nome + sugestao(nome, opcoesDe(app));
+      const bool longa = nome.rfind("--", 0) == 0;
+      return "opção desconhecida: " + nome + (longa ? sugestao(nome, opcoesLongas(app)) : "");
     }
   }
   if (!sobras.empty()) return "argumento a mais: '" + sobras.front() + "'";
@@ -233,7 +278,6 @@ int runCommand(int argc, char** argv) {
   app.option_defaults()->group("Opções");
   app.set_help_flag("-h,--help", "mostra esta ajuda e sai");
   app.set_version_flag("--version", kVersao, "mostra a versão e sai");
-  app.footer(kRodape);
   app.require_subcommand(0, 1);
 
   std::vector<std::pair<CLI::App*, std::unique_ptr<Comando>>> comandos;
@@ -242,15 +286,20 @@ int runCommand(int argc, char** argv) {
     sub->group(nomeDoGrupo(r.descricao.grupo));
     sub->set_help_flag("-h,--help", "mostra esta ajuda e sai");
     sub->set_version_flag("--version", kVersao, "mostra a versão e sai");
-    if (*r.descricao.exemplo) sub->footer(std::string("Exemplo:\n  ") + r.descricao.exemplo);
     std::unique_ptr<Comando> c = r.criar();
     c->declarar(*sub);
+    if (*r.descricao.exemplo) {
+      const std::string antes = sub->get_footer();
+      sub->footer((antes.empty() ? "" : antes + "\n\n") + "Exemplo:\n  " + r.descricao.exemplo);
+    }
     comandos.emplace_back(sub, std::move(c));
   }
+  app.footer(kRodape);  // after the commands, which would inherit it
   std::string sobre;
   CLI::App* ajuda =
       app.add_subcommand("ajuda", "mostra esta ajuda, ou a de um COMANDO")->alias("help");
   ajuda->group("Ajuda");
+  ajuda->set_help_flag("-h,--help", "mostra esta ajuda e sai");
   ajuda->add_option("COMANDO", sobre, "o comando");
 
   if (argc < 2) return usoIncorreto(nullptr, "falta o COMANDO");
@@ -279,7 +328,9 @@ int runCommand(int argc, char** argv) {
   if (!sub) return usoIncorreto(nullptr, "falta o COMANDO");
   if (sub == ajuda) {
     if (sobre.empty()) {
-      std::fputs(app.help().c_str(), stdout);  // `ajuda` itself is not among the selected
+      std::fputs(
+          app.get_formatter()->make_help(&app, "fluxora", CLI::AppFormatMode::Normal).c_str(),
+          stdout);
       return 0;
     }
     for (const auto& [s, c] : comandos) {
