@@ -25,7 +25,7 @@ using OpHandler = std::function<json::Value(AutomationContext&, const json::Valu
 // means, as the README's table of operations shows them.
 struct OpParam {
   const char* name;
-  const char* type;          // "texto", "inteiro", "valor", "data", "data ou texto"
+  const char* type;          // "text", "integer", "amount", "date", "date or text"
   const char* defaultValue;  // what a missing key (or null) stands for
 };
 

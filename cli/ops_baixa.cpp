@@ -5,11 +5,11 @@ namespace fluxora::cli {
 namespace {
 
 const RegisterOp kBaixar("BaixarLancamentoFX",
-                         {{"TipoBaixa", "inteiro", "0"},
-                          {"DataRealizacao", "data ou texto", "vazio"},
-                          {"ValorBaixado", "valor", "0"},
-                          {"IdLancamento", "inteiro", "0"},
-                          {"IdConcorrencia", "inteiro", "0"}},
+                         {{"TipoBaixa", "integer", "0"},
+                          {"DataRealizacao", "date or text", "empty"},
+                          {"ValorBaixado", "amount", "0"},
+                          {"IdLancamento", "integer", "0"},
+                          {"IdConcorrencia", "integer", "0"}},
                          [](AutomationContext& ctx, const json::Value& req) {
                            CBaixa b;
                            b.TipoBaixa(intParam(req, "TipoBaixa"));

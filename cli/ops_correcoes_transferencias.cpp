@@ -20,14 +20,14 @@ CTransferencia transferenciaDe(const json::Value& req) {
 }
 
 const RegisterOp kTransferir("FazerTransferenciaFX",
-                             {{"CodContaOrigem", "texto", "\"\""},
-                              {"CodContaDestino", "texto", "\"\""},
-                              {"Valor", "valor", "0"},
-                              {"DataDaTransferencia", "data", "data zero"},
-                              {"HistoricoSaida", "texto", "\"\""},
-                              {"HistoricoEntrada", "texto", "\"\""},
-                              {"DocumentoSaida", "texto", "\"\""},
-                              {"DocumentoEntrada", "texto", "\"\""}},
+                             {{"CodContaOrigem", "text", "\"\""},
+                              {"CodContaDestino", "text", "\"\""},
+                              {"Valor", "amount", "0"},
+                              {"DataDaTransferencia", "date", "zero date"},
+                              {"HistoricoSaida", "text", "\"\""},
+                              {"HistoricoEntrada", "text", "\"\""},
+                              {"DocumentoSaida", "text", "\"\""},
+                              {"DocumentoEntrada", "text", "\"\""}},
                              [](AutomationContext& ctx, const json::Value& req) {
                                json::Value r = json::Value::object();
                                json::Value& lancamentos =
@@ -39,7 +39,7 @@ const RegisterOp kTransferir("FazerTransferenciaFX",
                              });
 
 const RegisterOp kExcluir("ExcluirLancamentoFX",
-                          {{"IdLancamento", "inteiro", "0"}, {"IdConcorrencia", "inteiro", "0"}},
+                          {{"IdLancamento", "integer", "0"}, {"IdConcorrencia", "integer", "0"}},
                           [](AutomationContext& ctx, const json::Value& req) {
                             ctx.fluxora.ExcluirLancamentoFX(intParam(req, "IdLancamento"),
                                                             intParam(req, "IdConcorrencia"));
@@ -47,9 +47,9 @@ const RegisterOp kExcluir("ExcluirLancamentoFX",
                           });
 
 const RegisterOp kEstornar("EstornarLancamentoFX",
-                           {{"HistoricoDoEstorno", "texto", "\"\""},
-                            {"IdLancamento", "inteiro", "0"},
-                            {"IdConcorrencia", "inteiro", "0"}},
+                           {{"HistoricoDoEstorno", "text", "\"\""},
+                            {"IdLancamento", "integer", "0"},
+                            {"IdConcorrencia", "integer", "0"}},
                            [](AutomationContext& ctx, const json::Value& req) {
                              ctx.fluxora.EstornarLancamentoFX(textParam(req, "HistoricoDoEstorno"),
                                                               intParam(req, "IdLancamento"),

@@ -5,7 +5,7 @@ namespace fluxora::cli {
 namespace {
 
 const RegisterOp kInicializar("InicializarFX",
-                              {{"IdUsuario", "texto", "\"\""}, {"SenhaUsuario", "texto", "\"\""}},
+                              {{"IdUsuario", "text", "\"\""}, {"SenhaUsuario", "text", "\"\""}},
                               [](AutomationContext& ctx, const json::Value& req) {
                                 ctx.fluxora.InicializarFX(ctx.databasePath,
                                                           textParam(req, "IdUsuario"),
@@ -14,7 +14,7 @@ const RegisterOp kInicializar("InicializarFX",
                               });
 
 const RegisterOp kAbrirRecordset("AbrirRecordsetFX",
-                                 {{"SQL", "texto", "\"\""}, {"Tipo", "inteiro", "4 (snapshot)"}},
+                                 {{"SQL", "text", "\"\""}, {"Tipo", "integer", "4 (snapshot)"}},
                                  [](AutomationContext& ctx, const json::Value& req) {
                                    const json::Value* tipo = req.find("Tipo");
                                    const int32_t t = tipo && !tipo->isNull() ? intParam(req, "Tipo")
@@ -24,15 +24,15 @@ const RegisterOp kAbrirRecordset("AbrirRecordsetFX",
                                  });
 
 const RegisterOp kLancar("FazerLancamentoFX",
-                         {{"DataPrevisao", "data", "data zero"},
-                          {"DataReferencia", "data", "data zero"},
-                          {"Valor", "valor", "0"},
-                          {"Historico", "texto", "\"\""},
-                          {"CodConta", "texto", "\"\""},
-                          {"CodRecDesp", "texto", "\"\""},
-                          {"CodCentroDeCusto", "texto", "\"\" (sem centro)"},
-                          {"IdParceiroComl", "inteiro", "0 (sem parceiro)"},
-                          {"Documento", "texto", "\"\""}},
+                         {{"DataPrevisao", "date", "zero date"},
+                          {"DataReferencia", "date", "zero date"},
+                          {"Valor", "amount", "0"},
+                          {"Historico", "text", "\"\""},
+                          {"CodConta", "text", "\"\""},
+                          {"CodRecDesp", "text", "\"\""},
+                          {"CodCentroDeCusto", "text", "\"\" (no centre)"},
+                          {"IdParceiroComl", "integer", "0 (no partner)"},
+                          {"Documento", "text", "\"\""}},
                          [](AutomationContext& ctx, const json::Value& req) {
                            const CLancamento e = ctx.fluxora.FazerLancamentoFX(
                                dateParam(req, "DataPrevisao"), dateParam(req, "DataReferencia"),

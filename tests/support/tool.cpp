@@ -88,7 +88,7 @@ ToolResult runTool(const ToolRun& run) {
     std::ofstream in(io.file("in"), std::ios::binary);
     in << run.input;
   }
-  std::vector<std::string> argvText = {FLUXORA_BINARY};
+  std::vector<std::string> argvText = {run.program};
   argvText.insert(argvText.end(), run.args.begin(), run.args.end());
   std::vector<char*> argv;
   for (auto& a : argvText) argv.push_back(a.data());

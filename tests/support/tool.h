@@ -15,6 +15,7 @@ struct ToolResult {
 };
 
 struct ToolRun {
+  std::string program = FLUXORA_BINARY;  // what runs: the tool, or a shell running a session
   std::vector<std::string> args;
   std::string input;  // standard input
   // Changes to the environment, applied in turn: "NAME=value" sets, "NAME" alone removes.
