@@ -181,6 +181,10 @@ struct OperacaoA {
   std::function<Resultado(Fluxora&, const Ids&)> fazer;
 };
 
+void PrintTo(const OperacaoA& a, std::ostream* os) {
+  *os << a.nome;
+}
+
 struct OperacaoB {
   std::string nome;
   std::function<void(Fluxora&, const Ids&)> fazer;
@@ -590,6 +594,7 @@ TEST_P(Intercalacoes, CadaParGravaSaldosCorretosOuRecusaSemDeixarNada) {
       if (++falhas <= 20)
         ADD_FAILURE() << a.nome << " | " << ponto << " | " << b.nome << ": " << erro;
     }
+  RecordProperty("casos", casos);
   EXPECT_EQ(falhas, 0) << "de " << casos << " casos";
 }
 
