@@ -23,8 +23,9 @@ void exigir(bool condicao, const char* mensagem) {
   if (!condicao) RaiseError(FX_ERRO_BAIXA, mensagem);
 }
 
+// An empty date counts as a day far from any entry's date, the zero date's included.
 void validarNaoRealizado(const CLancamento& e, const Variant& realizacao, Currency b) {
-  exigir(ledger::diasEntre(e.Data(), realizacao) == 0,
+  exigir(!realizacao.isEmpty() && ledger::diasEntre(e.Data(), realizacao) == 0,
          "Não é permitido alterar a data de lançamento ao baixá-lo como não-realizado.");
   exigir(b == e.Valor(),
          "Não é permitido alterar o valor de lançamento ao baixá-lo como não-realizado.");

@@ -4,6 +4,7 @@
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
+#include "frame/testhook.h"
 #include "frame/transaction.h"
 #include "ledger/saldos.h"
 #include "model/historico.h"
@@ -71,6 +72,7 @@ void BaixaDeTransferencia(CBaixa& baixa) {
     if (tipo != BAIXA_TOTAL && tipo != BAIXA_NAO_REALIZADO)
       RaiseError(FX_ERRO_BAIXA, "Não é permitida baixa parcial de transferências.");
     const bool naoRealizado = tipo == BAIXA_NAO_REALIZADO;
+    testhook::reach("baixa.antes-da-transacao");
 
     CDaoTrans trans(db);
     trans.BegTrans();

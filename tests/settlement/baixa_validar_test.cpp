@@ -38,6 +38,7 @@ struct Caso {
   uint8_t transferencia = 0;
   bool estornado = false, estorno = false;
   int32_t id = 7;
+  bool naDataZero = false;  // the entry was posted on the zero date (no date)
 };
 void PrintTo(const Caso& c, std::ostream* os) {
   *os << c.nome;
@@ -50,7 +51,7 @@ TEST_P(ValidarBaixa, RecusaNaPrimeiraVerificacaoQueFalha) {
   auto e = std::make_shared<CLancamento>();
   e->Id(7);
   e->Valor(M("-100"));
-  e->Data(D(2008, 3, 10));
+  e->Data(c.naDataZero ? DateTime() : D(2008, 3, 10));
   e->Transferencia(c.transferencia);
   e->Estornado(c.estornado);
   e->Estorno(c.estorno);
@@ -86,6 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"NaoRealizadoOutroDia", BAIXA_NAO_REALIZADO, D(2008, 3, 11), "-100",
              kDataNaoRealizado},
         Caso{"NaoRealizadoSemData", BAIXA_NAO_REALIZADO, Variant(), "-100", kDataNaoRealizado},
+        Caso{"NaoRealizadoSemDataDeLancamentoNaDataZero", BAIXA_NAO_REALIZADO, Variant(), "-100",
+             kDataNaoRealizado, FX_ERRO_BAIXA, 0, false, false, 7, true},
+        Caso{"NaoRealizadoNaDataZero", BAIXA_NAO_REALIZADO, DateTime(), "-100", nullptr,
+             FX_ERRO_BAIXA, 0, false, false, 7, true},
         Caso{"NaoRealizadoQualquerHoraDoDia", BAIXA_NAO_REALIZADO, D(2008, 3, 10, 23, 59, 59),
              "-100", nullptr},
         Caso{"NaoRealizadoDataEmTexto", BAIXA_NAO_REALIZADO, Variant("10/03/2008"), "-100",
