@@ -94,10 +94,9 @@ void demonstrarCorrecoes(Fluxora& fx) {
 class Demo final : public Comando {
  public:
   void declarar(CLI::App& app) override {
-    app.add_option("BANCO", banco_,
-                   "o arquivo novo do razão de demonstração (fluxora-demo.db sem ele); um arquivo "
-                   "que já existe é recusado")
-        ->type_name("");
+    declararArgumento(app, "BANCO", banco_,
+                      "o arquivo novo do razão de demonstração (fluxora-demo.db sem ele); um "
+                      "arquivo que já existe é recusado");
   }
 
   int executar() override {

@@ -75,13 +75,10 @@ class Mestre final : public Comando {
  public:
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
-    app.add_option("CADASTRO", cadastro_, "conta, tipo, centro ou parceiro")
-        ->required()
-        ->type_name("");
-    app.add_option("CODIGO", codigo_, "o código (para um parceiro, o seu Id: um número)")
-        ->required()
-        ->type_name("");
-    app.add_option("NOME", nome_, "o nome (obrigatório para um cadastro novo)")->type_name("");
+    declararArgumento(app, "CADASTRO", cadastro_, "conta, tipo, centro ou parceiro")->required();
+    declararArgumento(app, "CODIGO", codigo_, "o código (para um parceiro, o seu Id: um número)")
+        ->required();
+    declararArgumento(app, "NOME", nome_, "o nome (obrigatório para um cadastro novo)");
     declararTexto(app, "--sinal", sinal_, "1|2",
                   "só para tipo: 1 aceita só entradas, 2 só saídas; sem ele, os dois");
     declararTexto(app, "--filial", filial_, "FILIAL", "só para parceiro: a filial");
@@ -211,9 +208,8 @@ class Mestres final : public Comando {
  public:
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
-    app.add_option("CADASTRO", cadastro_, "conta, tipo, centro, parceiro ou usuario")
-        ->required()
-        ->type_name("");
+    declararArgumento(app, "CADASTRO", cadastro_, "conta, tipo, centro, parceiro ou usuario")
+        ->required();
     declararFormato(app, formato_);
   }
 

@@ -25,9 +25,8 @@ class Usuario final : public Comando {
  public:
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
-    app.add_option("LOGIN", login_, "o login do usuário")->required()->type_name("");
-    app.add_option("NOME", nome_, "o nome do usuário (obrigatório para um usuário novo)")
-        ->type_name("");
+    declararArgumento(app, "LOGIN", login_, "o login do usuário")->required();
+    declararArgumento(app, "NOME", nome_, "o nome do usuário (obrigatório para um usuário novo)");
     declararNumero(app, "--id", id_, "o Id de um usuário novo (o seguinte ao maior, sem ele)", 1);
     declararChave(app, "--inativar", inativar_,
                   "desativa o usuário: ele não entra mais (a senha fica como estava)");

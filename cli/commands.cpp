@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -253,7 +254,8 @@ std::vector<std::string> nomesDosComandos() {
 
 // Rejects a value that is the next option: "--data --valor 1" lacks the date.
 void exigirValor(const std::string& nome, const std::string& valor) {
-  if (valor.rfind("--", 0) == 0)
+  static const std::regex kOpcao(R"(--[A-Za-z][-A-Za-z]*(=.*)?)");
+  if (std::regex_match(valor, kOpcao))
     throw UsoIncorreto("a opção " + nome + " precisa de um valor (veio a opção " + valor + ")");
 }
 
@@ -300,7 +302,7 @@ int runCommand(int argc, char** argv) {
       app.add_subcommand("ajuda", "mostra esta ajuda, ou a de um COMANDO")->alias("help");
   ajuda->group("Ajuda");
   ajuda->set_help_flag("-h,--help", "mostra esta ajuda e sai");
-  ajuda->add_option("COMANDO", sobre, "o comando");
+  declararArgumento(*ajuda, "COMANDO", sobre, "o comando");
 
   if (argc < 2) return usoIncorreto(nullptr, "falta o COMANDO");
   const std::string primeiro = argv[1];
@@ -347,74 +349,61 @@ int runCommand(int argc, char** argv) {
   return usoIncorreto(nullptr, "falta o COMANDO");
 }
 
+namespace {
+
+// An option whose text `ler` reads once the command line is read.
+CLI::Option* opcaoLida(CLI::App& app, const std::string& nome, const std::string& valor,
+                       const std::string& ajuda, std::function<void(const std::string&)> ler) {
+  return app
+      .add_option_function<std::string>(
+          nome,
+          [nome, ler](const std::string& v) {
+            exigirValor(nome, v);
+            ler(v);
+          },
+          ajuda)
+      ->type_name(valor);
+}
+
+}  // namespace
+
+CLI::Option* declararArgumento(CLI::App& app, const std::string& nome, std::string& destino,
+                               const std::string& ajuda) {
+  return app.add_option(nome, destino, ajuda)->type_name("");
+}
+
 CLI::Option* declararBanco(CLI::App& app, std::string& banco) {
-  return app.add_option("BANCO", banco, "o arquivo do banco de dados")->required()->type_name("");
+  return declararArgumento(app, "BANCO", banco, "o arquivo do banco de dados")->required();
 }
 
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome, std::string& destino,
                            const std::string& valor, const std::string& ajuda) {
-  return app
-      .add_option_function<std::string>(
-          nome,
-          [&destino, nome](const std::string& v) {
-            exigirValor(nome, v);
-            destino = v;
-          },
-          ajuda)
-      ->type_name(valor);
+  return opcaoLida(app, nome, valor, ajuda, [&destino](const std::string& v) { destino = v; });
 }
 
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome,
                            std::optional<std::string>& destino, const std::string& valor,
                            const std::string& ajuda) {
-  return app
-      .add_option_function<std::string>(
-          nome,
-          [&destino, nome](const std::string& v) {
-            exigirValor(nome, v);
-            destino = v;
-          },
-          ajuda)
-      ->type_name(valor);
+  return opcaoLida(app, nome, valor, ajuda, [&destino](const std::string& v) { destino = v; });
 }
 
 CLI::Option* declararValor(CLI::App& app, const std::string& nome, std::optional<Currency>& destino,
                            const std::string& ajuda) {
-  return app
-      .add_option_function<std::string>(
-          nome,
-          [&destino, nome](const std::string& v) {
-            exigirValor(nome, v);
-            destino = lerValor(v, nome);
-          },
-          ajuda)
-      ->type_name("VALOR");
+  return opcaoLida(app, nome, "VALOR", ajuda,
+                   [&destino, nome](const std::string& v) { destino = lerValor(v, nome); });
 }
 
 CLI::Option* declararData(CLI::App& app, const std::string& nome, std::optional<DateTime>& destino,
                           const std::string& ajuda) {
-  return app
-      .add_option_function<std::string>(
-          nome,
-          [&destino, nome](const std::string& v) {
-            exigirValor(nome, v);
-            destino = lerData(v, nome);
-          },
-          ajuda)
-      ->type_name("DATA");
+  return opcaoLida(app, nome, "DATA", ajuda,
+                   [&destino, nome](const std::string& v) { destino = lerData(v, nome); });
 }
 
 CLI::Option* declararNumero(CLI::App& app, const std::string& nome, std::optional<int32_t>& destino,
                             const std::string& ajuda, int64_t minimo, int64_t maximo) {
-  return app
-      .add_option_function<std::string>(
-          nome,
-          [&destino, nome, minimo, maximo](const std::string& v) {
-            exigirValor(nome, v);
-            destino = lerNumero(v, nome, minimo, maximo);
-          },
-          ajuda)
-      ->type_name("N");
+  return opcaoLida(app, nome, "N", ajuda, [&destino, nome, minimo, maximo](const std::string& v) {
+    destino = lerNumero(v, nome, minimo, maximo);
+  });
 }
 
 CLI::Option* declararChave(CLI::App& app, const std::string& nome, bool& destino,
@@ -423,15 +412,13 @@ CLI::Option* declararChave(CLI::App& app, const std::string& nome, bool& destino
 }
 
 CLI::Option* declararFormato(CLI::App& app, Formato& destino) {
-  return app
-      .add_option_function<std::string>(
-          "--formato",
-          [&destino](const std::string& v) {
-            const std::string f = lerEscolha(v, "--formato", {"tabela", "csv", "json"});
-            destino = f == "csv" ? Formato::Csv : f == "json" ? Formato::Json : Formato::Tabela;
-          },
-          "tabela para pessoas (o normal), csv ou json para programas")
-      ->type_name("tabela|csv|json");
+  return opcaoLida(
+      app, "--formato", "tabela|csv|json",
+      "tabela para pessoas (o normal), csv ou json para programas",
+      [&destino](const std::string& v) {
+        const std::string f = lerEscolha(v, "--formato", {"tabela", "csv", "json"});
+        destino = f == "csv" ? Formato::Csv : f == "json" ? Formato::Json : Formato::Tabela;
+      });
 }
 
 }  // namespace fluxora::cli

@@ -63,6 +63,9 @@ int runCommand(int argc, char** argv);
 // Declarations shared by the commands. Values are read whole when the command line is read
 // (entrada.h); a value that fits no form is wrong usage naming the option.
 
+// A positional argument ("LOGIN"), its name shown as it is.
+CLI::Option* declararArgumento(CLI::App& app, const std::string& nome, std::string& destino,
+                               const std::string& ajuda);
 // The BANCO argument: the database file.
 CLI::Option* declararBanco(CLI::App& app, std::string& banco);
 // A text option ("--historico TEXTO"); `valor` is the value's name in the help.
