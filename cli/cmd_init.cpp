@@ -32,7 +32,10 @@ class Init final : public Comando {
       throw;
     }
     if (!exemplo_) {
-      std::printf("Banco de dados criado: %s\n", banco_.c_str());
+      std::printf(
+          "Banco de dados criado: %s, sem cadastros nem usuários (fluxora mestre e fluxora "
+          "usuario os gravam).\n",
+          banco_.c_str());
       return 0;
     }
     std::printf(
