@@ -3,14 +3,49 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "falhas.h"
 
 namespace fluxora::cli {
 
 namespace {
+
+// While the echo is off, an interruption (Ctrl-C, a kill) first gives the terminal its echo back,
+// then ends the tool as the signal would have.
+int terminalSemEco = -1;
+termios estadoAnterior{};
+
+void devolverEco(int sinal) {
+  if (terminalSemEco >= 0) tcsetattr(terminalSemEco, TCSANOW, &estadoAnterior);
+  std::signal(sinal, SIG_DFL);
+  std::raise(sinal);
+}
+
+class EcoDesligado {
+ public:
+  EcoDesligado(int fd, const termios& antes) {
+    estadoAnterior = antes;
+    terminalSemEco = fd;
+    for (int s : kSinais) std::signal(s, devolverEco);
+    termios quieto = antes;
+    quieto.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(fd, TCSANOW, &quieto);
+  }
+  ~EcoDesligado() {
+    tcsetattr(terminalSemEco, TCSANOW, &estadoAnterior);
+    terminalSemEco = -1;
+    for (int s : kSinais) std::signal(s, SIG_DFL);
+  }
+  EcoDesligado(const EcoDesligado&) = delete;
+  EcoDesligado& operator=(const EcoDesligado&) = delete;
+
+ private:
+  static constexpr int kSinais[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+};
 
 // The controlling terminal, opened for one question; closed with the object.
 class Terminal {
@@ -29,19 +64,15 @@ class Terminal {
   std::string perguntar(const std::string& pergunta, bool eco) {
     const int fd = fileno(tty_);
     termios antes{};
-    const bool semEco = !eco && tcgetattr(fd, &antes) == 0;
-    if (semEco) {
-      termios quieto = antes;
-      quieto.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-      tcsetattr(fd, TCSANOW, &quieto);
-    }
+    std::optional<EcoDesligado> semEco;
+    if (!eco && tcgetattr(fd, &antes) == 0) semEco.emplace(fd, antes);
     std::fputs(pergunta.c_str(), tty_);
     std::fflush(tty_);
     char buf[1024];
     std::string linha = std::fgets(buf, sizeof buf, tty_) ? buf : "";
     if (semEco) {
-      tcsetattr(fd, TCSANOW, &antes);
-      std::fputs("\n", tty_);
+      semEco.reset();
+      std::fputs("\n", tty_);  // the line feed the person typed was not echoed
       std::fflush(tty_);
     }
     while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r')) linha.pop_back();

@@ -119,6 +119,21 @@ TEST_F(Tool, InitRefusesToOverwriteAndUsersGetHashedPasswords) {
   EXPECT_EQ(wrong.err.find("errada"), std::string::npos);
 }
 
+// Interrupted while it asks for a password without echo, the tool gives the terminal its echo
+// back before it ends.
+TEST(ToolAtATerminal, InterruptedAtAPasswordPromptLeavesTheEchoOn) {
+  TempDir dir;
+  ToolRun run;
+  run.args = {"usuario", dir.file("razao.db"), "maria", "MARIA"};
+  run.env = {"FLUXORA_SENHA"};
+  run.typed = {"\x03"};  // Ctrl-C
+  ASSERT_EQ(runTool({"init", dir.file("razao.db")}).exitCode, 0);
+  const ToolResult r = runTool(run);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.terminal.find("Senha nova de maria:"), std::string::npos) << r.terminal;
+  EXPECT_TRUE(r.terminalEcho);
+}
+
 TEST(ToolDemo, DemoPostsAMonthAndEveryBalanceChecks) {
   TempDir dir;
   const ToolResult r = runTool({"demo", dir.file("demo.db")});

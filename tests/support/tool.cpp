@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -128,10 +129,14 @@ ToolResult runTool(const ToolRun& run) {
   if (atTerminal) {
     ::close(slave);
     r.terminal = converse(master, run.typed);
-    ::close(master);
   }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (atTerminal) {
+    termios t{};
+    r.terminalEcho = ::tcgetattr(master, &t) == 0 && (t.c_lflag & ECHO);
+    ::close(master);
   }
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.out = slurp(out);

@@ -10,7 +10,8 @@ namespace fluxora::testing {
 struct ToolResult {
   int exitCode = -1;
   std::string out, err;
-  std::string terminal;  // what the tool wrote on its terminal (prompts), when it had one
+  std::string terminal;       // what the tool wrote on its terminal (prompts), when it had one
+  bool terminalEcho = false;  // whether the terminal echoes typing once the tool is gone
   std::vector<std::string> lines() const;  // standard output split into lines
 };
 
