@@ -1,8 +1,8 @@
 #include "commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -252,10 +252,19 @@ std::vector<std::string> nomesDosComandos() {
   return nomes;
 }
 
+// Whether a text has the form of an option: "--valor", "--formato=csv".
+bool formaDeOpcao(const std::string& t) {
+  const std::string nome = t.substr(0, t.find('='));
+  return nome.size() > 2 && nome.rfind("--", 0) == 0 &&
+         std::isalpha(static_cast<unsigned char>(nome[2])) &&
+         std::all_of(nome.begin() + 2, nome.end(), [](char c) {
+           return c == '-' || std::isalpha(static_cast<unsigned char>(c));
+         });
+}
+
 // Rejects a value that is the next option: "--data --valor 1" lacks the date.
 void exigirValor(const std::string& nome, const std::string& valor) {
-  static const std::regex kOpcao(R"(--[A-Za-z][-A-Za-z]*(=.*)?)");
-  if (std::regex_match(valor, kOpcao))
+  if (formaDeOpcao(valor))
     throw UsoIncorreto("a opção " + nome + " precisa de um valor (veio a opção " + valor + ")");
 }
 

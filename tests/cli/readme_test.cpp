@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "automation.h"
@@ -75,14 +74,20 @@ TEST(Readme, HasTheSessionsItPromises) {
 }
 
 TEST(Readme, TableOfOperationsIsTheirDeclarations) {
-  static const std::regex kLinha(R"(\| `(\w+)` \| `(\w+)` \| ([^|]+) \| ([^|]+) \|)");
+  // The rows "| `Operation` | `Parameter` | type | missing key |".
   std::map<std::string, std::vector<std::string>> noReadme, declaradas;
   for (const std::string& l : linhasDoReadme()) {
-    std::smatch m;
-    if (!std::regex_match(l, m, kLinha)) continue;
-    std::string padrao = m[4].str();
-    padrao.erase(std::remove(padrao.begin(), padrao.end(), '`'), padrao.end());
-    noReadme[m[1]].push_back(m[2].str() + " | " + m[3].str() + " | " + padrao);
+    if (l.rfind("| `", 0) != 0 || l.size() < 4 || l.compare(l.size() - 2, 2, " |") != 0) continue;
+    std::vector<std::string> celulas;
+    std::istringstream campos(l.substr(2, l.size() - 4));
+    for (std::string c; std::getline(campos, c, '|');) {
+      c = c.substr(c.find_first_not_of(' '));
+      c = c.substr(0, c.find_last_not_of(' ') + 1);
+      celulas.push_back(c);
+    }
+    if (celulas.size() != 4 || celulas[1].front() != '`') continue;
+    for (std::string& c : celulas) c.erase(std::remove(c.begin(), c.end(), '`'), c.end());
+    noReadme[celulas[0]].push_back(celulas[1] + " | " + celulas[2] + " | " + celulas[3]);
   }
   for (const cli::OpDeclaration& op : cli::declaredOps())
     for (const cli::OpParam& p : op.params)
