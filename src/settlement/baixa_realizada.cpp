@@ -11,14 +11,13 @@
 #include "ledger/saldos.h"
 #include "model/historico.h"
 #include "settlement/baixa_internal.h"
+#include "settlement/pedido.h"
 
 namespace fluxora::settlement {
 
 namespace {
 
 using engine::Sql;
-
-const char* const kCentroAusente = "@@@";  // a code no centre has
 
 // What tells a total settlement from a partial one.
 struct Modo {
@@ -69,11 +68,11 @@ SaldosDaLinha saldosNovos(const CLancamento& e, const ledger::SaldosAnteriores& 
 }
 
 // The balances the moved entry takes at its new place, from what is in force there now.
-SaldosDaLinha saldosNoNovoLugar(engine::Connection& db, const CLancamento& e,
-                                const CLancamento& o, int64_t dias) {
-  const std::string centro = e.CodCentroCusto().empty() ? kCentroAusente : e.CodCentroCusto();
-  const ledger::SaldosAnteriores x = ledger::ParQryLastSaldosByDataId(
-      db, e.DataId(), o.DataId(), e.CodConta(), e.CodRecDesp(), centro, e.IdParceiroComl());
+SaldosDaLinha saldosNoNovoLugar(engine::Connection& db, const CLancamento& e, const CLancamento& o,
+                                int64_t dias) {
+  const ledger::SaldosAnteriores x =
+      ledger::ParQryLastSaldosByDataId(db, e.DataId(), o.DataId(), e.CodConta(), e.CodRecDesp(),
+                                       e.CodCentroCusto(), e.IdParceiroComl());
   return saldosNovos(e, x, o.DataId(), dias, o.Valor().cents());
 }
 
@@ -151,7 +150,7 @@ void baixarRealizado(CBaixa& baixa, const Modo& m) {
   withStamp(m.carimbo, [&] {
     CHourGlass ampulheta;
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-    CLancamento& e = *baixa.Lancamento();
+    CLancamento& e = *Lancamento(baixa);
     const CLancamento o = e.Copiar();
     if (m.parcial) e.Valor(baixa.ValorBaixado());
     e.Data(baixa.DataRealizacao());

@@ -10,6 +10,7 @@
 #include "model/historico.h"
 #include "model/schema.h"
 #include "settlement/baixa_internal.h"
+#include "settlement/pedido.h"
 #include "transfers/par.h"
 
 namespace fluxora::settlement {
@@ -64,7 +65,7 @@ void gravarHistorico(engine::Connection& db, const Metade& m) {
 void BaixaDeTransferencia(CBaixa& baixa) {
   withStamp("em Fluxora_BaixaDeTransferencia", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-    CLancamento& e = *baixa.Lancamento();
+    CLancamento& e = *Lancamento(baixa);
     Recordset rs = transfers::lerPar(db, e.Id());
     if (rs.RecordCount() < 2) RaiseError(FX_ERRO_BAIXA, fluxora::msg::kParFaltando);
     const Par par = metadesDe(rs);

@@ -7,13 +7,14 @@
 #include "ledger/saldos.h"
 #include "model/historico.h"
 #include "settlement/baixa_internal.h"
+#include "settlement/pedido.h"
 
 namespace fluxora::settlement {
 
 void BaixarNaoRealizado(CBaixa& baixa) {
   withStamp("em Fluxora.BaixarNaoRealizado", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-    CLancamento& e = *baixa.Lancamento();
+    CLancamento& e = *Lancamento(baixa);
     const int64_t v = e.Valor().cents();
     testhook::reach("baixa.antes-da-transacao");
 

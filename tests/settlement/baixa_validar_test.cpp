@@ -1,5 +1,6 @@
 // The checks of a settlement request against its entry, in their order.
 #include "settlement/baixa_support.h"
+#include "settlement/pedido.h"
 
 namespace fluxora::testing {
 namespace {
@@ -60,12 +61,12 @@ TEST_P(ValidarBaixa, RecusaNaPrimeiraVerificacaoQueFalha) {
   b.DataRealizacao(c.data);
   b.ValorBaixado(M(c.valor));
   b.IdLancamento(c.id);
-  b.Lancamento(e);
+  settlement::Lancamento(b, e);
   if (!c.mensagem) {
-    EXPECT_TRUE(b.Validar());
+    EXPECT_TRUE(settlement::Validar(b));
     return;
   }
-  const FluxoraError f = refusalOf([&] { b.Validar(); });
+  const FluxoraError f = refusalOf([&] { settlement::Validar(b); });
   EXPECT_EQ(f.numero(), c.numero);
   EXPECT_EQ(f.descricao(), c.mensagem);
   EXPECT_EQ(f.origem(), "");
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ValidarBaixaSemLancamento, RecusaSemAcessarOQueNaoExiste) {
   CBaixa b;
   b.IdLancamento(7);
-  const FluxoraError f = refusalOf([&] { b.Validar(); });
+  const FluxoraError f = refusalOf([&] { settlement::Validar(b); });
   EXPECT_EQ(f.numero(), 91);
   EXPECT_EQ(f.origem(), "");
 }
