@@ -42,8 +42,6 @@ const Explicacao kExplicacoes[] = {
      "o banco recusou um valor fora do permitido: um texto longo demais ou um saldo fora do "
      "limite"},
     {"NOT NULL constraint failed", "falta um valor que o banco exige"},
-    {"not authorized",
-     "a consulta só pode ler: o comando não é permitido numa consulta somente de leitura"},
 };
 
 const char* explicacao(const std::string& texto) {
