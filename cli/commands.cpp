@@ -274,88 +274,111 @@ void registrarComando(DescricaoDeComando d, std::function<std::unique_ptr<Comand
   registros().push_back({d, std::move(criar)});
 }
 
-int runCommand(int argc, char** argv) {
-  std::vector<Registro> ordem = registros();
-  std::stable_sort(ordem.begin(), ordem.end(), [](const Registro& a, const Registro& b) {
-    if (a.descricao.grupo != b.descricao.grupo) return a.descricao.grupo < b.descricao.grupo;
-    return std::string(a.descricao.nome) < b.descricao.nome;
-  });
+namespace {
 
-  CLI::App app(
-      "Fluxora: lançamentos previstos de caixa, com os saldos acumulados por conta,\n"
-      "receita/despesa, centro de custo, parceiro e global.",
-      "fluxora");
-  app.formatter(std::make_shared<FormatoDaAjuda>());
-  app.option_defaults()->group("Opções");
-  app.set_help_flag("-h,--help", "mostra esta ajuda e sai");
-  app.set_version_flag("--version", kVersao, "mostra a versão e sai");
-  app.require_subcommand(0, 1);
+// The tool's command line: every registered command declared on one CLI11 App, and `ajuda`.
+class Ferramenta {
+ public:
+  Ferramenta() {
+    app_.formatter(std::make_shared<FormatoDaAjuda>());
+    app_.option_defaults()->group("Opções");
+    app_.set_help_flag("-h,--help", "mostra esta ajuda e sai");
+    app_.set_version_flag("--version", kVersao, "mostra a versão e sai");
+    app_.require_subcommand(0, 1);
+    declararComandos();
+    app_.footer(kRodape);  // after the commands, which would inherit it
+    ajuda_ = app_.add_subcommand("ajuda", "mostra esta ajuda, ou a de um COMANDO")->alias("help");
+    ajuda_->group("Ajuda");
+    ajuda_->set_help_flag("-h,--help", "mostra esta ajuda e sai");
+    declararArgumento(*ajuda_, "COMANDO", sobre_, "o comando");
+  }
 
-  std::vector<std::pair<CLI::App*, std::unique_ptr<Comando>>> comandos;
-  for (const Registro& r : ordem) {
-    CLI::App* sub = app.add_subcommand(r.descricao.nome, r.descricao.resumo);
-    sub->group(nomeDoGrupo(r.descricao.grupo));
-    sub->set_help_flag("-h,--help", "mostra esta ajuda e sai");
-    sub->set_version_flag("--version", kVersao, "mostra a versão e sai");
-    std::unique_ptr<Comando> c = r.criar();
-    c->declarar(*sub);
-    if (*r.descricao.exemplo) {
-      const std::string antes = sub->get_footer();
-      sub->footer((antes.empty() ? "" : antes + "\n\n") + "Exemplo:\n  " + r.descricao.exemplo);
+  int rodar(int argc, char** argv) {
+    if (argc < 2) return usoIncorreto(nullptr, "falta o COMANDO");
+    const std::string primeiro = argv[1];
+    if (primeiro[0] != '-' && !comandoConhecido(primeiro))
+      return usoIncorreto(nullptr, "comando desconhecido: '" + primeiro + "'" +
+                                       sugestao(primeiro, nomesDosComandos()));
+    try {
+      app_.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+      std::fputs(app_.help().c_str(), stdout);
+      return 0;
+    } catch (const CLI::CallForVersion& v) {
+      std::printf("%s\n", v.what());
+      return 0;
+    } catch (const CLI::ParseError& e) {
+      return usoIncorreto(escolhido(), traduzir(e, escolhido() ? *escolhido() : app_));
+    } catch (const UsoIncorreto& u) {
+      return usoIncorreto(escolhido(), u.what());
     }
-    comandos.emplace_back(sub, std::move(c));
+    const CLI::App* sub = escolhido();
+    if (!sub) return usoIncorreto(nullptr, "falta o COMANDO");
+    if (sub == ajuda_) return responderAjuda();
+    for (auto& [s, c] : comandos_)
+      if (s == sub) return executar(sub, *c);
+    return usoIncorreto(nullptr, "falta o COMANDO");
   }
-  app.footer(kRodape);  // after the commands, which would inherit it
-  std::string sobre;
-  CLI::App* ajuda =
-      app.add_subcommand("ajuda", "mostra esta ajuda, ou a de um COMANDO")->alias("help");
-  ajuda->group("Ajuda");
-  ajuda->set_help_flag("-h,--help", "mostra esta ajuda e sai");
-  declararArgumento(*ajuda, "COMANDO", sobre, "o comando");
 
-  if (argc < 2) return usoIncorreto(nullptr, "falta o COMANDO");
-  const std::string primeiro = argv[1];
-  if (primeiro[0] != '-' && !comandoConhecido(primeiro))
-    return usoIncorreto(nullptr, "comando desconhecido: '" + primeiro + "'" +
-                                     sugestao(primeiro, nomesDosComandos()));
-
-  const CLI::App* sub = nullptr;
-  try {
-    app.parse(argc, argv);
-    if (!app.get_subcommands().empty()) sub = app.get_subcommands().front();
-  } catch (const CLI::CallForHelp&) {
-    std::fputs(app.help().c_str(), stdout);
-    return 0;
-  } catch (const CLI::CallForVersion& v) {
-    std::printf("%s\n", v.what());
-    return 0;
-  } catch (const CLI::ParseError& e) {
-    sub = app.get_subcommands().empty() ? nullptr : app.get_subcommands().front();
-    return usoIncorreto(sub, traduzir(e, sub ? *sub : app));
-  } catch (const UsoIncorreto& u) {
-    sub = app.get_subcommands().empty() ? nullptr : app.get_subcommands().front();
-    return usoIncorreto(sub, u.what());
+ private:
+  // In the help's order: by section, then by name.
+  void declararComandos() {
+    std::vector<Registro> ordem = registros();
+    std::stable_sort(ordem.begin(), ordem.end(), [](const Registro& a, const Registro& b) {
+      if (a.descricao.grupo != b.descricao.grupo) return a.descricao.grupo < b.descricao.grupo;
+      return std::string(a.descricao.nome) < b.descricao.nome;
+    });
+    for (const Registro& r : ordem) {
+      CLI::App* sub = app_.add_subcommand(r.descricao.nome, r.descricao.resumo);
+      sub->group(nomeDoGrupo(r.descricao.grupo));
+      sub->set_help_flag("-h,--help", "mostra esta ajuda e sai");
+      sub->set_version_flag("--version", kVersao, "mostra a versão e sai");
+      std::unique_ptr<Comando> c = r.criar();
+      c->declarar(*sub);
+      if (*r.descricao.exemplo) {
+        const std::string antes = sub->get_footer();
+        sub->footer((antes.empty() ? "" : antes + "\n\n") + "Exemplo:\n  " + r.descricao.exemplo);
+      }
+      comandos_.emplace_back(sub, std::move(c));
+    }
   }
-  if (!sub) return usoIncorreto(nullptr, "falta o COMANDO");
-  if (sub == ajuda) {
-    if (sobre.empty()) {
+
+  const CLI::App* escolhido() const {
+    const auto subs = app_.get_subcommands();
+    return subs.empty() ? nullptr : subs.front();
+  }
+
+  // `fluxora ajuda [COMANDO]`: the tool's help, or the command's.
+  int responderAjuda() const {
+    if (sobre_.empty()) {
       std::fputs(
-          app.get_formatter()->make_help(&app, "fluxora", CLI::AppFormatMode::Normal).c_str(),
+          app_.get_formatter()->make_help(&app_, "fluxora", CLI::AppFormatMode::Normal).c_str(),
           stdout);
       return 0;
     }
-    for (const auto& [s, c] : comandos) {
-      if (s->get_name() == sobre) {
+    for (const auto& [s, c] : comandos_) {
+      if (s->get_name() == sobre_) {
         std::fputs(s->help("fluxora").c_str(), stdout);
         return 0;
       }
     }
     return usoIncorreto(
-        sub, "comando desconhecido: '" + sobre + "'" + sugestao(sobre, nomesDosComandos()));
+        ajuda_, "comando desconhecido: '" + sobre_ + "'" + sugestao(sobre_, nomesDosComandos()));
   }
-  for (auto& [s, c] : comandos)
-    if (s == sub) return executar(sub, *c);
-  return usoIncorreto(nullptr, "falta o COMANDO");
+
+  CLI::App app_{
+      "Fluxora: lançamentos previstos de caixa, com os saldos acumulados por conta,\n"
+      "receita/despesa, centro de custo, parceiro e global.",
+      "fluxora"};
+  std::vector<std::pair<CLI::App*, std::unique_ptr<Comando>>> comandos_;
+  CLI::App* ajuda_ = nullptr;
+  std::string sobre_;
+};
+
+}  // namespace
+
+int runCommand(int argc, char** argv) {
+  return Ferramenta().rodar(argc, argv);
 }
 
 namespace {
