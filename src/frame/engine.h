@@ -150,6 +150,10 @@ std::unique_ptr<Connection> open(const OpenOptions& options);
 std::unique_ptr<Connection> openSqlite(const OpenOptions& options);
 std::unique_ptr<Connection> openPostgres(const OpenOptions& options);
 
+// What the guard of a host's query says when it denies a statement, on either engine (SQLite's
+// own text is "not authorized").
+constexpr const char* kSomenteLeitura = "Consulta somente de leitura: o comando não é permitido.";
+
 // The test hook point every engine reaches before each statement it runs for the library
 // (execute, open, the begin and the commit of a level): a test can pause a workstation there.
 constexpr const char* kStatementPoint = "engine.instrucao";

@@ -840,7 +840,7 @@ ResultSet PgConnection::queryReadOnly(const std::string& text) {
   // text that is no statement at all gets the server's syntax error.
   const sql::Token& first = tokens.front();
   if (first.kind == sql::Token::Kind::Word && isActingStatement(first.name))
-    throw FluxoraError(kCodeAuth, "Não autorizado: somente consultas de leitura são permitidas.");
+    throw FluxoraError(kCodeAuth, kSomenteLeitura);
   for (const sql::Token& t : tokens) {
     if (t.unicodeEscapes && t.kind == sql::Token::Kind::QuotedName)
       throw FluxoraError(kCodeAuth, "Nomes com escapes Unicode não são aceitos em consultas.");

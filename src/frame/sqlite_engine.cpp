@@ -325,6 +325,7 @@ class SqliteConnection final : public Connection {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
+    if (rc == SQLITE_AUTH) raiseRefused(kCodeAuth, kSomenteLeitura);
     if (rc != SQLITE_OK) raiseEngine(db_, rc);
     StatementPtr stmt(raw);
     if (!stmt) raiseRefused(kCodeError, "Instrução SQL vazia.");

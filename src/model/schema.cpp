@@ -43,6 +43,10 @@ struct Dialeto {
   std::string dateTime(const std::string& col) const {
     return col + (servidor ? " timestamp(0)" : " DATETIME");
   }
+  // The condition that a flag is not set, as an index's predicate takes it.
+  std::string notSet(const std::string& col) const {
+    return servidor ? "NOT " + col : col + " = 0";
+  }
   std::string byte(const std::string& col, const std::string& extra) const {
     return col + (servidor ? " smallint" : " INTEGER") + extra + " CHECK (" + col +
            " BETWEEN 0 AND 255)";
@@ -110,16 +114,24 @@ std::string ddl(const Dialeto& d) {
   Ddl s;
   s.table("Usuarios", {d.key("Id"), d.text("IdLogin", 50, "NOT NULL"), d.text("Senha", 255),
                        d.optionalFlag("Inativo"), d.text("DesUsuario", 50)});
-  s.statement("CREATE INDEX UsuariosLogin ON Usuarios (IdLogin)");
-  s.table("Contas", {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL UNIQUE"),
+  // A login names one user: unique without regard to case, as logins are compared.
+  s.statement("CREATE UNIQUE INDEX UsuariosLogin ON Usuarios (IdLogin)");
+  s.table("Contas", {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL"),
                      d.text("DesConta", 50), d.flag("Inativa"), d.flag("Excluida")});
   s.table("TiposMovimentacoes",
-          {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL UNIQUE"),
-           d.text("DesMovimentacao", 50), d.integer("Tipo"), d.flag("Inativo"),
-           d.flag("Excluido")});
-  s.table("CentrosDeCusto", {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL UNIQUE"),
+          {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL"), d.text("DesMovimentacao", 50),
+           d.integer("Tipo"), d.flag("Inativo"), d.flag("Excluido")});
+  s.table("CentrosDeCusto", {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL"),
                              d.text("DesCentroDeCusto", 50), d.flag("Inativo"),
                              d.flag("Excluido")});
+  // At most one row of a code that is not removed, so that the gated writes find one usable
+  // row; the host keeps removed rows, and may create a removed code again.
+  s.statement("CREATE UNIQUE INDEX ContasCodigo ON Contas (Codigo) WHERE " +
+              d.notSet("Excluida"));
+  s.statement("CREATE UNIQUE INDEX TiposMovimentacoesCodigo ON TiposMovimentacoes (Codigo) WHERE " +
+              d.notSet("Excluido"));
+  s.statement("CREATE UNIQUE INDEX CentrosDeCustoCodigo ON CentrosDeCusto (Codigo) WHERE " +
+              d.notSet("Excluido"));
   s.table("ParceirosComerciais",
           {d.key("Id"), d.text("Nome", 50), d.text("Filial", 50), d.flag("Inativo")});
 
@@ -281,15 +293,8 @@ void addSampleMasterData(engine::Connection& db) {
 
 void addUser(engine::Connection& db, int32_t id, const std::string& login,
              const std::string& password, const std::string& name) {
-  const bool servidor = db.kind() == engine::Connection::Kind::Server;
-  engine::Sql sql(servidor ? "INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES "
-                           : "INSERT OR REPLACE INTO Usuarios (Id, IdLogin, Senha, Inativo, "
-                             "DesUsuario) VALUES ");
-  sql.values({int64_t{id}, login, password::hash(password), false, name});
-  if (servidor)
-    sql << " ON CONFLICT (Id) DO UPDATE SET IdLogin = EXCLUDED.IdLogin, Senha = EXCLUDED.Senha, "
-           "Inativo = EXCLUDED.Inativo, DesUsuario = EXCLUDED.DesUsuario";
-  db.execute(sql);
+  db.execute(engine::Sql("INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
+                 .values({int64_t{id}, login, password::hash(password), false, name}));
 }
 
 }  // namespace fluxora::schema

@@ -252,7 +252,8 @@ TEST_F(ServidorPostgres, ALedgerIsCreatedOnlyInAnEmptyDatabaseOfTheCLocale) {
   EXPECT_EQ(cheio.exitCode, 1);
   EXPECT_NE(cheio.err.find("já contém tabelas"), std::string::npos) << cheio.err;
   const std::string vazio = dir_.ledger("vazio");
-  EXPECT_EQ(runTool({"init", vazio, "--exemplo"}).exitCode, 0);
+  const ToolResult feito = runTool({"init", vazio, "--exemplo"}, "", {"FLUXORA_SENHA=senha-do-admin"});
+  EXPECT_EQ(feito.exitCode, 0) << feito.err;
   // A database of another LC_CTYPE would fold letters its own way: refused, at init and later.
   raw().execute(engine::Sql("CREATE DATABASE outra_localidade_" + std::to_string(::getpid()) +
                             " TEMPLATE template0 LOCALE 'C.UTF-8' ENCODING 'UTF8'"));

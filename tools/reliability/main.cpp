@@ -36,6 +36,7 @@ struct Options {
   double staleChance = 0.1;
   uint64_t seed = 1;
   bool encrypted = false;
+  bool adversarial = false;
   bool toggleMasters = true;
   int loginSamples = 0;
   std::string figures;      // JSON file for the figures, when given
@@ -47,6 +48,7 @@ struct Options {
   std::fprintf(stderr,
                "Usage: fluxora_reliability [--dir DIR] [--workstations N] [--operations M]\n"
                "         [--kill-chance P] [--stale-chance P] [--seed S] [--encrypted]\n"
+               "         [--adversarial]\n"
                "         [--no-master-changes] [--login-samples K] [--figures FILE.json]\n"
                "         [--binary PATH/fluxora] [--postgres URI [--crash-server COMMAND]]\n");
   std::exit(2);
@@ -76,6 +78,8 @@ Options parse(int argc, char** argv) {
       o.seed = std::stoull(value());
     else if (a == "--encrypted")
       o.encrypted = true;
+    else if (a == "--adversarial")
+      o.adversarial = true;
     else if (a == "--no-master-changes")
       o.toggleMasters = false;
     else if (a == "--login-samples")
@@ -125,13 +129,19 @@ std::string ledgerTarget(const Options& o) {
          (q == std::string::npos ? "" : o.postgres.substr(q));
 }
 
-// A fresh ledger with the sample master data and one user per workstation.
+// The user Id of a workstation's login: Id 1 is the admin that `init --exemplo` creates.
+int32_t userIdOf(int ws) {
+  return ws + 1;
+}
+
+// A fresh ledger with the sample master data, its admin, and one user per workstation.
 void createLedger(const Options& o, const std::string& db) {
+  ::setenv("FLUXORA_SENHA", ("senha-" + std::to_string(o.seed) + "-admin").c_str(), 1);
   runTool(o, "init '" + db + "' --exemplo");
   for (int ws = 1; ws <= o.workstations; ++ws) {
     ::setenv("FLUXORA_SENHA", passwordOf(o, ws).c_str(), 1);
     runTool(o, "usuario '" + db + "' estacao" + std::to_string(ws) + " 'ESTACAO " +
-                   std::to_string(ws) + "' --id " + std::to_string(ws));
+                   std::to_string(ws) + "' --id " + std::to_string(userIdOf(ws)));
   }
   ::unsetenv("FLUXORA_SENHA");
 }
@@ -239,7 +249,7 @@ int run(int argc, char** argv) {
   createLedger(o, db);
 
   LedgerModel model;
-  Workload workload(o.staleChance);
+  Workload workload(o.staleChance, o.adversarial ? Mix::Adversarial : Mix::General);
   std::vector<WorkstationConfig> configs(static_cast<size_t>(o.workstations));
   std::vector<WorkstationStats> stats(configs.size());
   std::vector<std::string> logs;
@@ -248,7 +258,7 @@ int run(int argc, char** argv) {
   for (int ws = 1; ws <= o.workstations; ++ws) {
     WorkstationConfig& c = configs[static_cast<size_t>(ws - 1)];
     c.ws = ws;
-    c.userId = ws;
+    c.userId = userIdOf(ws);
     c.login = "estacao" + std::to_string(ws);
     c.password = passwordOf(o, ws);
     c.binary = o.binary;
@@ -266,10 +276,11 @@ int run(int argc, char** argv) {
 
   std::printf(
       "Fluxora reliability run: %d workstations x %lld operations, seed %llu, kill chance "
-      "%.3f, %s database%s\n",
+      "%.3f, %s database%s, %s mix\n",
       o.workstations, static_cast<long long>(o.operations), static_cast<unsigned long long>(o.seed),
       o.killChance, o.postgres.empty() ? (o.encrypted ? "encrypted" : "plain") : "PostgreSQL",
-      o.crashServer.empty() ? "" : ", server shut down at once and restarted halfway");
+      o.crashServer.empty() ? "" : ", server shut down at once and restarted halfway",
+      o.adversarial ? "adversarial" : "general");
   std::fflush(stdout);
   const auto t0 = std::chrono::steady_clock::now();
   std::atomic<bool> stop{false};
@@ -385,6 +396,7 @@ int run(int argc, char** argv) {
     f.set("operationsPerWorkstation", Value::number(o.operations));
     f.set("seed", Value::number(static_cast<int64_t>(o.seed)));
     f.set("encrypted", Value::boolean(o.encrypted));
+    f.set("adversarial", Value::boolean(o.adversarial));
     f.set("seconds", Value::number(std::to_string(elapsed)));
     f.set("attempted", countsJson(all.attempted));
     f.set("committed", countsJson(all.committed));
