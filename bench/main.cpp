@@ -610,7 +610,13 @@ void estacoes(const Config& c, const Motor& m) {
   std::printf("\n");
   auto manut = abrir(path);
   conferir(*manut, path);
-  meta(std::string(m.nome) + ": commits/s, 4 processes vs 1", taxa(quatro) / taxa(um), 0.8, false);
+  if (m.servidor) {
+    // A figure beside the file's: the goal of 0.8x is the file's.
+    std::printf("  => %s: commits/s, 4 processes vs 1 %.2fx\n", m.nome, taxa(quatro) / taxa(um));
+  } else {
+    meta(std::string(m.nome) + ": commits/s, 4 processes vs 1", taxa(quatro) / taxa(um), 0.8,
+         false);
+  }
 }
 
 // The child side of `estacoes`: logs in, says "pronta", waits for a line, posts for the given

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "frame/text.h"
+
 namespace fluxora::json {
 
 Value Value::boolean(bool b) {
@@ -176,24 +178,6 @@ class Parser {
     return Value::number(std::string(s_.substr(start, i_ - start)));
   }
 
-  static void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-
   bool hex4(uint32_t& out) {
     if (i_ + 4 > s_.size()) return false;
     out = 0;
@@ -258,7 +242,7 @@ class Parser {
             } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
               return fail("par substituto inválido"), false;
             }
-            appendUtf8(out, cp);
+            text::appendUtf8(out, cp);
             break;
           }
           default:

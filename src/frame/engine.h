@@ -135,7 +135,7 @@ struct OpenOptions {
   bool create = false;   // a new ledger: a new file (refused when it exists), or an existing,
                          // empty server database (refused when it holds the ledger's tables)
   int busyTimeoutMs = 5000;
-  int hostQueryTimeoutMs = 30000;           // server: statement timeout of a host's query
+  int hostQueryTimeoutMs = 30000;            // server: statement timeout of a host's query
   std::string readRole = "fluxora_leitura";  // server: the role a host's query runs under
 };
 

@@ -54,13 +54,12 @@ int32_t numberOf(std::string_view state) {
   if (cls == "40") return kCodeBusy;      // serialization failure, deadlock
   if (cls == "55") return state == "55P03" || state == "55006" ? kCodeBusy : kCodeError;
   if (cls == "57") {
-    if (state == "57014") return kCodeInterrupted;  // statement timeout, cancel
+    if (state == "57014") return kCodeInterrupted;          // statement timeout, cancel
     if (state.substr(0, 3) == "57P") return kCodeCantOpen;  // server shut down or restarting
     return kCodeError;
   }
   if (cls == "23") return kCodeConstraint;  // integrity constraint violation
-  if (cls == "22")
-    return state == "22001" || state == "22003" ? kCodeConstraint : kCodeMismatch;
+  if (cls == "22") return state == "22001" || state == "22003" ? kCodeConstraint : kCodeMismatch;
   if (cls == "25") return state == "25006" ? kCodeReadOnly : kCodeError;
   if (cls == "42") return state == "42501" ? kCodeAuth : kCodeError;
   if (cls == "53") {
@@ -101,23 +100,7 @@ std::string successorOfPrefix(const std::string& prefix) {
   if (last >= 'A' && last <= 'Z') last = '[';
   if (last >= 0xD800 && last <= 0xDFFF) last = 0xE000;
   std::string out;
-  for (char32_t cp : cps) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
+  for (char32_t cp : cps) text::appendUtf8(out, cp);
   return out;
 }
 
@@ -140,22 +123,48 @@ std::string declaredType(const std::string& typname) {
 // sessions, files, settings, locks, large objects, sequences, other databases) or run SQL text
 // of their own.
 bool isForbiddenName(const std::string& name) {
-  static const char* const kNames[] = {
-      "set_config",        "pg_terminate_backend", "pg_cancel_backend", "pg_reload_conf",
-      "pg_rotate_logfile", "pg_notify",            "nextval",           "setval",
-      "query_to_xml",      "query_to_xml_and_xmlschema", "query_to_xmlschema",
-      "cursor_to_xml",     "cursor_to_xmlschema",  "ts_stat",           "ts_rewrite",
-      "pg_read_file",      "pg_read_binary_file",  "pg_stat_file",      "pg_file_write",
-      "pg_file_rename",    "pg_file_unlink",       "pg_switch_wal",     "pg_promote",
-      "pg_create_restore_point", "pg_export_snapshot", "pg_import_system_collations",
-      "pg_log_backend_memory_contexts", "pg_logical_emit_message", "pg_current_xact_id",
-      "txid_current",      "pg_backup_start",      "pg_backup_stop",    "pg_start_backup",
-      "pg_stop_backup",    "pg_drop_replication_slot", "pg_copy_physical_replication_slot",
-      "pg_copy_logical_replication_slot", "pg_sleep_until"};
-  static const char* const kPrefixes[] = {"lo_",          "dblink",         "pg_advisory_",
-                                          "pg_try_advisory_", "pg_ls_",     "pg_create_",
-                                          "pg_replication_", "pg_logical_", "pg_stat_reset",
-                                          "pg_wal_replay_", "binary_upgrade_", "pg_catalog.lo"};
+  static const char* const kNames[] = {"set_config",
+                                       "pg_terminate_backend",
+                                       "pg_cancel_backend",
+                                       "pg_reload_conf",
+                                       "pg_rotate_logfile",
+                                       "pg_notify",
+                                       "nextval",
+                                       "setval",
+                                       "query_to_xml",
+                                       "query_to_xml_and_xmlschema",
+                                       "query_to_xmlschema",
+                                       "cursor_to_xml",
+                                       "cursor_to_xmlschema",
+                                       "ts_stat",
+                                       "ts_rewrite",
+                                       "pg_read_file",
+                                       "pg_read_binary_file",
+                                       "pg_stat_file",
+                                       "pg_file_write",
+                                       "pg_file_rename",
+                                       "pg_file_unlink",
+                                       "pg_switch_wal",
+                                       "pg_promote",
+                                       "pg_create_restore_point",
+                                       "pg_export_snapshot",
+                                       "pg_import_system_collations",
+                                       "pg_log_backend_memory_contexts",
+                                       "pg_logical_emit_message",
+                                       "pg_current_xact_id",
+                                       "txid_current",
+                                       "pg_backup_start",
+                                       "pg_backup_stop",
+                                       "pg_start_backup",
+                                       "pg_stop_backup",
+                                       "pg_drop_replication_slot",
+                                       "pg_copy_physical_replication_slot",
+                                       "pg_copy_logical_replication_slot",
+                                       "pg_sleep_until"};
+  static const char* const kPrefixes[] = {
+      "lo_",           "dblink",         "pg_advisory_",    "pg_try_advisory_",
+      "pg_ls_",        "pg_create_",     "pg_replication_", "pg_logical_",
+      "pg_stat_reset", "pg_wal_replay_", "binary_upgrade_", "pg_catalog.lo"};
   for (const char* n : kNames)
     if (name == n) return true;
   for (const char* p : kPrefixes)
@@ -167,14 +176,14 @@ bool isForbiddenName(const std::string& name) {
 // session or the transaction, or reach outside the database.
 bool isActingStatement(const std::string& word) {
   static const char* const kWords[] = {
-      "insert",   "update",   "delete",   "merge",    "replace", "upsert",   "create",
-      "drop",     "alter",    "truncate", "grant",    "revoke",  "comment",  "security",
-      "begin",    "start",    "commit",   "rollback", "abort",   "end",      "savepoint",
-      "release",  "prepare",  "execute",  "deallocate", "declare", "fetch",  "move",
-      "close",    "set",      "reset",    "discard",  "lock",    "listen",   "notify",
-      "unlisten", "copy",     "vacuum",   "analyze",  "analyse", "reindex",  "cluster",
-      "checkpoint", "refresh", "import",  "load",     "do",      "call",     "reassign",
-      "pragma",   "attach",   "detach"};
+      "insert",     "update",  "delete",   "merge",      "replace", "upsert",  "create",
+      "drop",       "alter",   "truncate", "grant",      "revoke",  "comment", "security",
+      "begin",      "start",   "commit",   "rollback",   "abort",   "end",     "savepoint",
+      "release",    "prepare", "execute",  "deallocate", "declare", "fetch",   "move",
+      "close",      "set",     "reset",    "discard",    "lock",    "listen",  "notify",
+      "unlisten",   "copy",    "vacuum",   "analyze",    "analyse", "reindex", "cluster",
+      "checkpoint", "refresh", "import",   "load",       "do",      "call",    "reassign",
+      "pragma",     "attach",  "detach"};
   return std::any_of(std::begin(kWords), std::end(kWords),
                      [&](const char* w) { return word == w; });
 }
@@ -214,10 +223,10 @@ class PgCursor final : public Cursor {
 
   PgConnection* c_;
   std::string text_;
-  Result meta_;                  // the first result: column names and types
-  std::deque<Result> results_;   // rows not yet read
-  Result current_;               // the result holding the current row
-  int row_ = -1;                 // the current row within it
+  Result meta_;                 // the first result: column names and types
+  std::deque<Result> results_;  // rows not yet read
+  Result current_;              // the result holding the current row
+  int row_ = -1;                // the current row within it
   bool streaming_;
   std::optional<FluxoraError> failure_;  // met while the rest was being kept
   mutable std::vector<Column> columns_;  // resolved on first use
@@ -270,8 +279,7 @@ class PgConnection final : public Connection {
     freeLine();
     const std::string* name = prepared(text, b);
     const int sent =
-        name ? PQsendQueryPrepared(conn_, name->c_str(), b.count(), b.values(), nullptr, nullptr,
-                                   0)
+        name ? PQsendQueryPrepared(conn_, name->c_str(), b.count(), b.values(), nullptr, nullptr, 0)
              : PQsendQueryParams(conn_, text.c_str(), b.count(), b.types(), b.values(), nullptr,
                                  nullptr, 0);
     if (!sent) raiseLost();
@@ -405,7 +413,8 @@ class PgConnection final : public Connection {
               "transação: a operação pode ter sido gravada ou não; confira antes de repeti-la. (" +
                   why + ")"
             : "A conexão com o servidor de banco de dados caiu; entre novamente (InicializarFX). "
-              "(" + why + ")");
+              "(" +
+                  why + ")");
   }
 
  private:
@@ -484,8 +493,9 @@ class PgConnection final : public Connection {
     conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
     if (!conn_) throw FluxoraError(kCodeNoMemory, "Memória insuficiente.");
     if (PQstatus(conn_) != CONNECTION_OK) {
-      const FluxoraError e(kCodeCantOpen, "Não foi possível conectar ao servidor de banco de dados " +
-                                              target_ + ": " + trimmed(PQerrorMessage(conn_)));
+      const FluxoraError e(kCodeCantOpen,
+                           "Não foi possível conectar ao servidor de banco de dados " + target_ +
+                               ": " + trimmed(PQerrorMessage(conn_)));
       PQfinish(conn_);
       conn_ = nullptr;
       throw e;
@@ -498,7 +508,9 @@ class PgConnection final : public Connection {
     const std::string setup =
         "SET DateStyle = 'ISO, YMD'; SET IntervalStyle = 'postgres'; "
         "SET extra_float_digits = 3; SET plan_cache_mode = force_custom_plan; "
-        "SET lock_timeout = " + std::to_string(busyTimeoutMs_) + "; "
+        "SET lock_timeout = " +
+        std::to_string(busyTimeoutMs_) +
+        "; "
         "SET idle_in_transaction_session_timeout = 60000; "
         "SELECT d.datctype, pg_encoding_to_char(d.encoding), "
         "coalesce((SELECT n.oid::int4 FROM pg_namespace n WHERE n.nspname = current_schema()), 0), "
@@ -517,9 +529,8 @@ class PgConnection final : public Connection {
               "maiúsculas como o arquivo (CREATE DATABASE ... LOCALE 'C' ENCODING 'UTF8' "
               "TEMPLATE template0).");
     if (create && std::atoll(PQgetvalue(r.get(), 0, 3)) > 0)
-      throw FluxoraError(kCodeCantOpen,
-                         "O banco de dados já contém tabelas: " + target_ +
-                             ". O razão é criado num banco de dados vazio.");
+      throw FluxoraError(kCodeCantOpen, "O banco de dados já contém tabelas: " + target_ +
+                                            ". O razão é criado num banco de dados vazio.");
   }
 
   void ensureUsable() {
@@ -569,14 +580,15 @@ class PgConnection final : public Connection {
   Result run(const Sql& sql) {
     size_t count = 0;
     const std::string text = sql::numberPlaceholders(sql.text(), count);
-    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return own(PQmakeEmptyPGresult(conn_, PGRES_COMMAND_OK));
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos)
+      return own(PQmakeEmptyPGresult(conn_, PGRES_COMMAND_OK));
     Bound b(sql.params());
     freeLine();
     const std::string* name = prepared(text, b);
-    Result r = own(name ? PQexecPrepared(conn_, name->c_str(), b.count(), b.values(), nullptr,
-                                         nullptr, 0)
-                        : PQexecParams(conn_, text.c_str(), b.count(), b.types(), b.values(),
-                                       nullptr, nullptr, 0));
+    Result r =
+        own(name ? PQexecPrepared(conn_, name->c_str(), b.count(), b.values(), nullptr, nullptr, 0)
+                 : PQexecParams(conn_, text.c_str(), b.count(), b.types(), b.values(), nullptr,
+                                nullptr, 0));
     if (!r) raiseLost();
     const ExecStatusType st = PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) throw failureOf(r.get());
@@ -602,9 +614,8 @@ class PgConnection final : public Connection {
     }
     if (!state) return FluxoraError(kCodeError, trimmed(PQresultErrorMessage(r)));
     const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
-    return FluxoraError(numberOf(state),
-                        trimmed(primary ? primary : PQresultErrorMessage(r)) + " (SQLSTATE " +
-                            state + ")");
+    return FluxoraError(numberOf(state), trimmed(primary ? primary : PQresultErrorMessage(r)) +
+                                             " (SQLSTATE " + state + ")");
   }
 
   static constexpr size_t kMaxStatements = 1024;
@@ -768,18 +779,18 @@ void PgCursor::resolveNames() const {
   const auto star = std::find_if(items.begin(), items.end(), [](const sql::SelectItem& s) {
     return s.kind == sql::SelectItem::Kind::Star;
   });
-  const bool oneStar =
-      star != items.end() &&
-      std::count_if(items.begin(), items.end(), [](const sql::SelectItem& s) {
-        return s.kind == sql::SelectItem::Kind::Star;
-      }) == 1;
+  const bool oneStar = star != items.end() &&
+                       std::count_if(items.begin(), items.end(), [](const sql::SelectItem& s) {
+                         return s.kind == sql::SelectItem::Kind::Star;
+                       }) == 1;
   if (star == items.end() && static_cast<int>(items.size()) == n) {
     for (int k = 0; k < n; ++k) from[static_cast<size_t>(k)] = &items[static_cast<size_t>(k)];
   } else if (oneStar && static_cast<int>(items.size()) - 1 <= n) {
     const size_t before = static_cast<size_t>(star - items.begin());
     const size_t after = items.size() - before - 1;
     for (size_t k = 0; k < before; ++k) from[k] = &items[k];
-    for (size_t k = 0; k < after; ++k) from[static_cast<size_t>(n) - after + k] = &items[before + 1 + k];
+    for (size_t k = 0; k < after; ++k)
+      from[static_cast<size_t>(n) - after + k] = &items[before + 1 + k];
   }
   for (int k = 0; k < n; ++k) {
     const Oid table = PQftable(meta_.get(), k);
@@ -853,8 +864,7 @@ ResultSet PgConnection::queryReadOnly(const std::string& text) {
   const auto semicolon = std::find_if(tokens.begin(), tokens.end(), [](const sql::Token& t) {
     return t.kind == sql::Token::Kind::Semicolon;
   });
-  const std::string statement =
-      semicolon == tokens.end() ? text : text.substr(0, semicolon->begin);
+  const std::string statement = semicolon == tokens.end() ? text : text.substr(0, semicolon->begin);
 
   // A read-only transaction, under the role that can only read, with a time limit; rolled back
   // afterwards, so that nothing the query might set outlives it.

@@ -48,8 +48,7 @@ class Lexer {
         quoted(out, b, '\'', true, Token::Kind::Text);
       } else if ((c == 'U' || c == 'u') && at(1) == '&' && (at(2) == '\'' || at(2) == '"')) {
         i_ += 2;
-        quoted(out, b, t_[i_], false,
-               t_[i_] == '"' ? Token::Kind::QuotedName : Token::Kind::Text);
+        quoted(out, b, t_[i_], false, t_[i_] == '"' ? Token::Kind::QuotedName : Token::Kind::Text);
         out.back().unicodeEscapes = true;
       } else if (c == '$' && isDigit(at(1))) {
         ++i_;
@@ -200,23 +199,54 @@ bool isNameToken(const Token& t) {
 
 // Words that end an expression or belong to one: never an alias written without AS.
 bool isExpressionWord(const std::string& w) {
-  static const char* const kWords[] = {
-      "end",         "null",    "true",      "false",      "and",     "or",
-      "not",         "is",      "isnull",    "notnull",    "in",      "like",
-      "ilike",       "between", "else",      "then",       "when",    "case",
-      "collate",     "escape",  "similar",   "over",       "filter",  "within",
-      "current_date", "current_time", "current_timestamp", "localtime", "localtimestamp",
-      "current_user", "session_user", "user",  "glob",       "regexp",  "match",
-      "distinct",    "all",     "asc",       "desc",       "nulls"};
+  static const char* const kWords[] = {"end",
+                                       "null",
+                                       "true",
+                                       "false",
+                                       "and",
+                                       "or",
+                                       "not",
+                                       "is",
+                                       "isnull",
+                                       "notnull",
+                                       "in",
+                                       "like",
+                                       "ilike",
+                                       "between",
+                                       "else",
+                                       "then",
+                                       "when",
+                                       "case",
+                                       "collate",
+                                       "escape",
+                                       "similar",
+                                       "over",
+                                       "filter",
+                                       "within",
+                                       "current_date",
+                                       "current_time",
+                                       "current_timestamp",
+                                       "localtime",
+                                       "localtimestamp",
+                                       "current_user",
+                                       "session_user",
+                                       "user",
+                                       "glob",
+                                       "regexp",
+                                       "match",
+                                       "distinct",
+                                       "all",
+                                       "asc",
+                                       "desc",
+                                       "nulls"};
   return std::find_if(std::begin(kWords), std::end(kWords),
                       [&](const char* k) { return w == k; }) != std::end(kWords);
 }
 
 bool endsSelectList(const Token& t) {
-  static const char* const kWords[] = {"from",   "where", "group",     "having",
-                                       "order",  "limit", "offset",    "fetch",
-                                       "union",  "intersect", "except", "window",
-                                       "into",   "for"};
+  static const char* const kWords[] = {"from",   "where",  "group", "having", "order",
+                                       "limit",  "offset", "fetch", "union",  "intersect",
+                                       "except", "window", "into",  "for"};
   if (t.kind == Token::Kind::Semicolon) return true;
   if (t.kind != Token::Kind::Word) return false;
   return std::find_if(std::begin(kWords), std::end(kWords),
@@ -236,11 +266,11 @@ SelectItem classify(std::string_view text, const Token* t, size_t n) {
     const Token& last = t[n - 1];
     const Token& before = t[n - 2];
     const bool explicitAlias = isWord(before, "as");
-    const bool endsExpression =
-        isNameToken(before) || before.kind == Token::Kind::Number ||
-        before.kind == Token::Kind::Text || before.kind == Token::Kind::Parameter ||
-        before.kind == Token::Kind::Placeholder || isSymbol(before, text, ")") ||
-        isSymbol(before, text, "]");
+    const bool endsExpression = isNameToken(before) || before.kind == Token::Kind::Number ||
+                                before.kind == Token::Kind::Text ||
+                                before.kind == Token::Kind::Parameter ||
+                                before.kind == Token::Kind::Placeholder ||
+                                isSymbol(before, text, ")") || isSymbol(before, text, "]");
     const bool implicitAlias =
         endsExpression && !isWord(before, "as") &&
         (last.kind == Token::Kind::QuotedName || !isExpressionWord(last.name)) &&

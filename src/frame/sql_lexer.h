@@ -24,8 +24,8 @@ struct Token {
     Unterminated,  // a literal, quoted name or comment that runs to the end of the text
   };
   Kind kind;
-  size_t begin, end;  // the token's bytes in the text
-  std::string name;   // Word, QuotedName
+  size_t begin, end;            // the token's bytes in the text
+  std::string name;             // Word, QuotedName
   bool unicodeEscapes = false;  // U&"..." or U&'...'
 };
 

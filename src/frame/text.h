@@ -16,6 +16,8 @@ std::string upper(std::string_view s);
 bool isCleanUtf8(std::string_view s);
 // Case-insensitive equality and prefix test with the database's rule (ASCII letters folded).
 bool equalsNoCase(std::string_view a, std::string_view b);
+// Appends the UTF-8 form of the code point `cp`.
+void appendUtf8(std::string& out, uint32_t cp);
 // The text with its ASCII letters in lower case, as the database folds it for comparing.
 std::string lowerAscii(std::string_view s);
 bool startsWithNoCase(std::string_view s, std::string_view prefix);

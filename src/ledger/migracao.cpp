@@ -220,8 +220,7 @@ ResultadoMigracao migrarRazao(engine::Connection& origem, engine::Connection& de
   const std::string copiado = digestDoConteudo(destino);
   if (copiado != r.digest)
     throw FluxoraError(kRecusa, "O conteúdo gravado no destino (digest " + copiado +
-                                    ") difere do da origem (" + r.digest +
-                                    "); nada foi gravado.");
+                                    ") difere do da origem (" + r.digest + "); nada foi gravado.");
   trans.ComTrans();
   return r;
 }

@@ -17,7 +17,7 @@ namespace fluxora::ledger {
 std::string digestDoConteudo(engine::Connection& db);
 
 struct ResultadoMigracao {
-  int64_t linhas = 0;   // rows copied, every table together
+  int64_t linhas = 0;  // rows copied, every table together
   int64_t lancamentos = 0;
   std::string digest;  // of both sides, which are equal
 };

@@ -116,18 +116,17 @@ std::string ddl(const Dialeto& d) {
                        d.optionalFlag("Inativo"), d.text("DesUsuario", 50)});
   // A login names one user: unique without regard to case, as logins are compared.
   s.statement("CREATE UNIQUE INDEX UsuariosLogin ON Usuarios (IdLogin)");
-  s.table("Contas", {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL"),
-                     d.text("DesConta", 50), d.flag("Inativa"), d.flag("Excluida")});
+  s.table("Contas", {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL"), d.text("DesConta", 50),
+                     d.flag("Inativa"), d.flag("Excluida")});
   s.table("TiposMovimentacoes",
           {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL"), d.text("DesMovimentacao", 50),
            d.integer("Tipo"), d.flag("Inativo"), d.flag("Excluido")});
-  s.table("CentrosDeCusto", {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL"),
-                             d.text("DesCentroDeCusto", 50), d.flag("Inativo"),
-                             d.flag("Excluido")});
+  s.table("CentrosDeCusto",
+          {d.key("Id"), d.text("Codigo", kCodeWidth, "NOT NULL"), d.text("DesCentroDeCusto", 50),
+           d.flag("Inativo"), d.flag("Excluido")});
   // At most one row of a code that is not removed, so that the gated writes find one usable
   // row; the host keeps removed rows, and may create a removed code again.
-  s.statement("CREATE UNIQUE INDEX ContasCodigo ON Contas (Codigo) WHERE " +
-              d.notSet("Excluida"));
+  s.statement("CREATE UNIQUE INDEX ContasCodigo ON Contas (Codigo) WHERE " + d.notSet("Excluida"));
   s.statement("CREATE UNIQUE INDEX TiposMovimentacoesCodigo ON TiposMovimentacoes (Codigo) WHERE " +
               d.notSet("Excluido"));
   s.statement("CREATE UNIQUE INDEX CentrosDeCustoCodigo ON CentrosDeCusto (Codigo) WHERE " +
@@ -135,43 +134,61 @@ std::string ddl(const Dialeto& d) {
   s.table("ParceirosComerciais",
           {d.key("Id"), d.text("Nome", 50), d.text("Filial", 50), d.flag("Inativo")});
 
-  s.table("Lancamentos",
-          {d.key("Id", " CHECK (Id BETWEEN 1 AND 999999999)"),
-           d.text("CodConta", kCodeWidth, "NOT NULL"), d.text("CodRecDesp", kCodeWidth, "NOT NULL"),
-           d.text("CodCentroCusto", kCodeWidth), d.integer("IdParceiroComl"),
-           d.text("Documento", kDocumentWidth), d.money("Valor"),
-           d.money("ValorPago", "DEFAULT 0"), d.date("Data"), d.date("DataReferencia"),
-           d.date("DataVencimento"), d.text("Historico", kHistoryWidth, "NOT NULL"),
-           d.flag("Estorno"), d.flag("Estornado"),
-           // The ordering key holds digits only: the server compares it in byte order.
-           d.servidor ? "DataId varchar(17) COLLATE \"C\" NOT NULL UNIQUE CHECK (length(DataId) = 17)"
-                      : "DataId TEXT COLLATE NOCASE NOT NULL UNIQUE CHECK (length(DataId) = 17)",
-           d.money("SaldoConta"), d.money("SaldoRecDesp"),
-           d.money("SaldoCentroCusto", "NOT NULL DEFAULT 0"),
-           d.money("SaldoParceiroComl", "NOT NULL DEFAULT 0"), d.money("SaldoGlobal"),
-           d.integer("IdUsuario"), d.text("Realizado", 1, "NOT NULL DEFAULT '?'"),
-           d.byte("Transferencia", " NOT NULL DEFAULT 0"),
-           d.integer("IdConcorrencia", " NOT NULL DEFAULT 0")});
+  s.table(
+      "Lancamentos",
+      {d.key("Id", " CHECK (Id BETWEEN 1 AND 999999999)"),
+       d.text("CodConta", kCodeWidth, "NOT NULL"), d.text("CodRecDesp", kCodeWidth, "NOT NULL"),
+       d.text("CodCentroCusto", kCodeWidth), d.integer("IdParceiroComl"),
+       d.text("Documento", kDocumentWidth), d.money("Valor"), d.money("ValorPago", "DEFAULT 0"),
+       d.date("Data"), d.date("DataReferencia"), d.date("DataVencimento"),
+       d.text("Historico", kHistoryWidth, "NOT NULL"), d.flag("Estorno"), d.flag("Estornado"),
+       // The ordering key holds digits only: the server compares it in byte order.
+       d.servidor ? "DataId varchar(17) COLLATE \"C\" NOT NULL UNIQUE CHECK (length(DataId) = 17)"
+                  : "DataId TEXT COLLATE NOCASE NOT NULL UNIQUE CHECK (length(DataId) = 17)",
+       d.money("SaldoConta"), d.money("SaldoRecDesp"),
+       d.money("SaldoCentroCusto", "NOT NULL DEFAULT 0"),
+       d.money("SaldoParceiroComl", "NOT NULL DEFAULT 0"), d.money("SaldoGlobal"),
+       d.integer("IdUsuario"), d.text("Realizado", 1, "NOT NULL DEFAULT '?'"),
+       d.byte("Transferencia", " NOT NULL DEFAULT 0"),
+       d.integer("IdConcorrencia", " NOT NULL DEFAULT 0")});
   // The ordering key is the unique index above; the balance look-ups go by code and key.
   s.statement("CREATE INDEX LancamentosConta ON Lancamentos (CodConta, DataId)");
   s.statement("CREATE INDEX LancamentosRecDesp ON Lancamentos (CodRecDesp, DataId)");
   s.statement("CREATE INDEX LancamentosCentro ON Lancamentos (CodCentroCusto, DataId)");
   s.statement("CREATE INDEX LancamentosParceiro ON Lancamentos (IdParceiroComl, DataId)");
 
-  s.table("HistoricosDeLancamentos",
-          {d.key("IdHistorico"), d.integer("IdUsuario"), d.text("DesUsuario", 50),
-           d.dateTime("DataHora"), d.integer("IdAcao"), d.integer("Id"),
-           d.text("CodConta", kCodeWidth), d.text("DesConta", 50), d.text("CodRecDesp", kCodeWidth),
-           d.text("DesMovimentacao", 50), d.text("CodCentroCusto", kCodeWidth),
-           d.text("DesCentroDeCusto", 50), d.integer("IdParceiroComl"), d.text("NomeParceiro", 50),
-           d.text("Filial", 50), d.text("Documento", kDocumentWidth), d.money("Valor", ""),
-           d.money("ValorPago", "DEFAULT 0"), d.date("Data"), d.date("DataReferencia"),
-           d.date("DataVencimento"), d.text("Historico", kHistoryWidth),
-           d.optionalFlag("Estorno"), d.text("DataId", 17), d.money("SaldoConta", ""),
-           d.money("SaldoRecDesp", ""), d.money("SaldoCentroCusto", "DEFAULT 0"),
-           d.money("SaldoParceiroComl", "DEFAULT 0"), d.money("SaldoGlobal", ""),
-           d.optionalFlag("Estornado"), d.text("Realizado", 1, "DEFAULT '?'"),
-           d.integer("Transferencia", " DEFAULT 0")});
+  s.table("HistoricosDeLancamentos", {d.key("IdHistorico"),
+                                      d.integer("IdUsuario"),
+                                      d.text("DesUsuario", 50),
+                                      d.dateTime("DataHora"),
+                                      d.integer("IdAcao"),
+                                      d.integer("Id"),
+                                      d.text("CodConta", kCodeWidth),
+                                      d.text("DesConta", 50),
+                                      d.text("CodRecDesp", kCodeWidth),
+                                      d.text("DesMovimentacao", 50),
+                                      d.text("CodCentroCusto", kCodeWidth),
+                                      d.text("DesCentroDeCusto", 50),
+                                      d.integer("IdParceiroComl"),
+                                      d.text("NomeParceiro", 50),
+                                      d.text("Filial", 50),
+                                      d.text("Documento", kDocumentWidth),
+                                      d.money("Valor", ""),
+                                      d.money("ValorPago", "DEFAULT 0"),
+                                      d.date("Data"),
+                                      d.date("DataReferencia"),
+                                      d.date("DataVencimento"),
+                                      d.text("Historico", kHistoryWidth),
+                                      d.optionalFlag("Estorno"),
+                                      d.text("DataId", 17),
+                                      d.money("SaldoConta", ""),
+                                      d.money("SaldoRecDesp", ""),
+                                      d.money("SaldoCentroCusto", "DEFAULT 0"),
+                                      d.money("SaldoParceiroComl", "DEFAULT 0"),
+                                      d.money("SaldoGlobal", ""),
+                                      d.optionalFlag("Estornado"),
+                                      d.text("Realizado", 1, "DEFAULT '?'"),
+                                      d.integer("Transferencia", " DEFAULT 0")});
   s.statement("CREATE INDEX HistoricosId ON HistoricosDeLancamentos (Id)");
 
   s.table("Serial", {d.integer("Serial", " NOT NULL")});

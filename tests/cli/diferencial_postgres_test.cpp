@@ -133,8 +133,7 @@ class Gerador {
       const std::string& full = it->second.valor;
       v = full[0] == '-' ? "-0.50" : "0.50";
     }
-    const std::string quando =
-        escolher(3) == 0 && it != entradas_.end() ? it->second.data : data();
+    const std::string quando = escolher(3) == 0 && it != entradas_.end() ? it->second.data : data();
     return R"({"op":"BaixarLancamentoFX","TipoBaixa":)" + std::to_string(tipo) +
            R"(,"DataRealizacao":)" + q(quando) + R"(,"ValorBaixado":)" + q(v) +
            R"(,"IdLancamento":)" + std::to_string(id) + R"(,"IdConcorrencia":)" +
@@ -262,9 +261,10 @@ TEST_F(DiferencialPostgres, TheSameStreamGetsTheSameAnswersAndLeavesTheSameTable
   noArquivo.finish();
   noServidor.finish();
   EXPECT_GT(aceitas, 200);
-  std::printf("[ diferencial ] 600 pedidos: %d respostas iguais, %d erros do motor de mesmo número "
-              "e origem, %d aceitos\n",
-              iguais, doMotor, aceitas);
+  std::printf(
+      "[ diferencial ] 600 pedidos: %d respostas iguais, %d erros do motor de mesmo número "
+      "e origem, %d aceitos\n",
+      iguais, doMotor, aceitas);
   auto a = connectTo(arquivo);
   EXPECT_EQ(conteudo(*a), conteudo(raw()));
 }

@@ -45,9 +45,9 @@ class Migrar : public LedgerTest {
   // Every table of the ledger holds no row but Serial's at 0.
   void esperarVazio(const std::string& alvo) {
     auto db = connectTo(alvo);
-    for (const char* t : {"Usuarios", "Contas", "TiposMovimentacoes", "CentrosDeCusto",
-                          "ParceirosComerciais", "Lancamentos", "HistoricosDeLancamentos",
-                          "Transferencias"})
+    for (const char* t :
+         {"Usuarios", "Contas", "TiposMovimentacoes", "CentrosDeCusto", "ParceirosComerciais",
+          "Lancamentos", "HistoricosDeLancamentos", "Transferencias"})
       EXPECT_EQ(texto(*db, std::string("SELECT count(*) FROM ") + t), "0") << t;
     EXPECT_EQ(texto(*db, "SELECT Serial FROM Serial"), "0");
   }

@@ -72,10 +72,10 @@ TEST_F(Estorno, MarksTheEntryAndPostsItsCounterEntryAfterTheEntriesOfItsDate) {
   EXPECT_EQ(campo(n, "IdParceiroComl"), "NULL");
   EXPECT_EQ(campo(n, "Documento"), "");  // an empty document stays an empty text
   EXPECT_EQ(c.Valor(), M("-40.00"));
-  EXPECT_EQ(campos(raw(),
-                   "SELECT Data, DataReferencia, DataVencimento FROM Lancamentos WHERE Id = " +
-                       std::to_string(n)),
-            "2008-03-052008-02-012008-03-05");
+  EXPECT_EQ(
+      campos(raw(), "SELECT Data, DataReferencia, DataVencimento FROM Lancamentos WHERE Id = " +
+                        std::to_string(n)),
+      "2008-03-052008-02-012008-03-05");
   EXPECT_EQ(c.Historico(), "ESTORNO DA VENDA");
   EXPECT_TRUE(c.Estorno());
   EXPECT_FALSE(c.Estornado());
@@ -236,10 +236,10 @@ TEST_F(Estorno, AnUnusableMasterRowLeavesTheEntryUnmarked) {
     raw().execute(engine::Sql(
         "INSERT INTO Contas (Codigo, DesConta) SELECT '1.0101', 'CAIXA MATRIZ' WHERE NOT EXISTS "
         "(SELECT 1 FROM Contas WHERE Codigo = '1.0101')"));
-    for (const char* t :
-         {"Contas SET Inativa = '0', Excluida = '0'",
-          "TiposMovimentacoes SET Inativo = '0', Excluido = '0'",
-          "CentrosDeCusto SET Inativo = '0', Excluido = '0'", "ParceirosComerciais SET Inativo = '0'"}) {
+    for (const char* t : {"Contas SET Inativa = '0', Excluida = '0'",
+                          "TiposMovimentacoes SET Inativo = '0', Excluido = '0'",
+                          "CentrosDeCusto SET Inativo = '0', Excluido = '0'",
+                          "ParceirosComerciais SET Inativo = '0'"}) {
       raw().execute(engine::Sql(std::string("UPDATE ") + t));
     }
   }
@@ -365,13 +365,14 @@ TEST_P(EstornoPorMetade, NamingEitherHalfReversesBothOutgoingFirst) {
   EXPECT_EQ(campo(serial + 1, "Documento"), "NULL");
   EXPECT_EQ(campo(serial + 2, "Documento"), "DOC-E");
   for (int32_t id : {serial + 1, serial + 2}) {
-    EXPECT_EQ(campos(raw(),
-                     "SELECT CodRecDesp, CodCentroCusto, IdParceiroComl, Data, DataReferencia, "
-                     "DataVencimento, Historico, Estorno, Estornado, Realizado, IdConcorrencia, "
-                     "SaldoCentroCusto, SaldoParceiroComl FROM Lancamentos WHERE Id = " +
-                         std::to_string(id),
-                     "|"),
-              "001|NULL|NULL|2008-03-05|2008-03-05|2008-03-05|  ESTORNO DA APLICAÇÃO  |1|0|E|0|0|0");
+    EXPECT_EQ(
+        campos(raw(),
+               "SELECT CodRecDesp, CodCentroCusto, IdParceiroComl, Data, DataReferencia, "
+               "DataVencimento, Historico, Estorno, Estornado, Realizado, IdConcorrencia, "
+               "SaldoCentroCusto, SaldoParceiroComl FROM Lancamentos WHERE Id = " +
+                   std::to_string(id),
+               "|"),
+        "001|NULL|NULL|2008-03-05|2008-03-05|2008-03-05|  ESTORNO DA APLICAÇÃO  |1|0|E|0|0|0");
   }
   for (const auto& [id, saldo] : antesDaTransferencia)
     EXPECT_EQ(saldosDe(raw(), id), saldo) << "lançamento " << id;
@@ -434,7 +435,8 @@ TEST_F(EstornoDeTransferencia, AnUnusableIncomingAccountUndoesTheOutgoingHalfsRe
                kOrigemTransferencia);
   EXPECT_EQ(estado(raw()), inativa);
   // A removed account stops the history copy of the incoming half first.
-  raw().execute(engine::Sql("UPDATE Contas SET Inativa = '0', Excluida = '1' WHERE Codigo = '2.01'"));
+  raw().execute(
+      engine::Sql("UPDATE Contas SET Inativa = '0', Excluida = '1' WHERE Codigo = '2.01'"));
   const std::string excluida = estado(raw());
   esperarFalha(falha([&] { fx_.EstornarLancamentoFX("estorno", metades_[0].Id(), 0); }),
                FX_ERRO_ESTORNO, kHistoricoNaoGravado, kOrigemTransferencia);

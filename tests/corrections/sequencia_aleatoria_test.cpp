@@ -210,10 +210,11 @@ class SequenciaAleatoria : public LedgerTest, public ::testing::WithParamInterfa
     EXPECT_EQ(scalar("SELECT count(*) FROM HistoricosDeLancamentos WHERE IdAcao NOT IN (1, 3, 6)"),
               0);
     // Every reversed row and every counter-entry has its reversal copy.
-    EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos l WHERE (l.Estornado = '1' OR l.Estorno = '1') "
-                     "AND NOT EXISTS (SELECT 1 FROM HistoricosDeLancamentos h WHERE h.Id = l.Id "
-                     "AND h.IdAcao = 6)"),
-              0);
+    EXPECT_EQ(
+        scalar("SELECT count(*) FROM Lancamentos l WHERE (l.Estornado = '1' OR l.Estorno = '1') "
+               "AND NOT EXISTS (SELECT 1 FROM HistoricosDeLancamentos h WHERE h.Id = l.Id "
+               "AND h.IdAcao = 6)"),
+        0);
   }
 };
 

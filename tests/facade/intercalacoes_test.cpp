@@ -473,9 +473,8 @@ class Intercalacoes : public LedgerTest, public ::testing::WithParamInterface<Op
         for (size_t i = 0; i < linha.size(); ++i) {
           if (i) sql << ", ";
           // A flag goes back as a flag: the server's columns are boolean.
-          const int64_t* flag = t.linhas.columns[i].declType == "BOOLEAN"
-                                    ? std::get_if<int64_t>(&linha[i])
-                                    : nullptr;
+          const int64_t* flag =
+              t.linhas.columns[i].declType == "BOOLEAN" ? std::get_if<int64_t>(&linha[i]) : nullptr;
           sql.bind(flag ? engine::Value(*flag != 0) : linha[i]);
         }
         db.execute(sql << ")");

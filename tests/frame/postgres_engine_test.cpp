@@ -8,9 +8,9 @@
 #include <filesystem>
 
 #include "cli/table_digest.h"
-#include "helpers/operacoes.h"
 #include "frame/session.h"
 #include "frame/text.h"
+#include "helpers/operacoes.h"
 #include "model/schema.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
@@ -38,9 +38,9 @@ class ServidorPostgres : public LedgerTest {
 // own table of routes runs on the server too (security_test).
 TEST_F(ServidorPostgres, HostQueriesCannotActByTheServersOwnRoutes) {
   post(D(2027, 3, 1), "25.00");
-  raw().execute(engine::Sql(
-      "CREATE FUNCTION escreve() RETURNS integer LANGUAGE sql AS "
-      "'UPDATE Serial SET Serial = 99 RETURNING Serial'"));
+  raw().execute(
+      engine::Sql("CREATE FUNCTION escreve() RETURNS integer LANGUAGE sql AS "
+                  "'UPDATE Serial SET Serial = 99 RETURNING Serial'"));
   const std::string arquivo = dir_.file("exportado");
   const char* const kRotas[] = {
       "SELECT set_config('role', 'fluxora', false)",
@@ -85,8 +85,12 @@ TEST_F(ServidorPostgres, HostQueriesCannotActByTheServersOwnRoutes) {
   // Nothing the refused queries tried stayed on the connection: it writes for the library as
   // its own role, and reads for hosts as the reading role.
   post(D(2027, 3, 2), "1.00");
-  EXPECT_EQ(fx_.AbrirRecordsetFX("SELECT current_user AS papel, current_setting('transaction_read_only') AS so_leitura").Field("papel").asText(),
-            "fluxora_leitura");
+  EXPECT_EQ(
+      fx_.AbrirRecordsetFX(
+             "SELECT current_user AS papel, current_setting('transaction_read_only') AS so_leitura")
+          .Field("papel")
+          .asText(),
+      "fluxora_leitura");
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 2);
 }
 
@@ -98,8 +102,9 @@ TEST_F(ServidorPostgres, AHostQueryRunsUnderTheReadingRoleInAReadOnlyTransaction
   EXPECT_EQ(rs.Field("so_leitura").asText(), "on");
   EXPECT_EQ(rs.Field("limite").asText(), "30s");
   // Outside the host's query the session is the library's own again.
-  auto cur = raw().open(engine::Sql("SELECT count(*) FROM pg_stat_activity WHERE usename = "
-                                    "'fluxora_leitura'"));
+  auto cur =
+      raw().open(engine::Sql("SELECT count(*) FROM pg_stat_activity WHERE usename = "
+                             "'fluxora_leitura'"));
   cur->next();
   EXPECT_EQ(cur->integer(0), 0);
 }
@@ -136,15 +141,16 @@ TEST_F(ServidorPostgres, FailuresCarryTheNumbersOfTheirSqlstateClasses) {
     int32_t numero;
   } cases[] = {
       {"INSERT INTO Contas (Codigo, DesConta) VALUES ('1234567890123456789012345678901234', 'X')",
-       engine::kCodeConstraint},                                                      // 23514
-      {"INSERT INTO Contas (Codigo, DesConta) VALUES ('1.0101', 'DE NOVO')", engine::kCodeConstraint},
+       engine::kCodeConstraint},  // 23514
+      {"INSERT INTO Contas (Codigo, DesConta) VALUES ('1.0101', 'DE NOVO')",
+       engine::kCodeConstraint},
       {"INSERT INTO Contas (Codigo, DesConta) VALUES ('1.0101', NULL), ('x', NULL)",
        engine::kCodeConstraint},
-      {"SELECT 92233720368547759::currency", engine::kCodeConstraint},  // the amount's range
-      {"SELECT 9223372036854775807::bigint + 1", engine::kCodeConstraint},           // 22003
-      {"SELECT 'abc'::date", engine::kCodeMismatch},                                 // 22007
-      {"SELECT * FROM NaoExiste", engine::kCodeError},                               // 42P01
-      {"SELEKT 1", engine::kCodeError},                                              // 42601
+      {"SELECT 92233720368547759::currency", engine::kCodeConstraint},      // the amount's range
+      {"SELECT 9223372036854775807::bigint + 1", engine::kCodeConstraint},  // 22003
+      {"SELECT 'abc'::date", engine::kCodeMismatch},                        // 22007
+      {"SELECT * FROM NaoExiste", engine::kCodeError},                      // 42P01
+      {"SELEKT 1", engine::kCodeError},                                     // 42601
   };
   for (const auto& c : cases) {
     try {
@@ -182,7 +188,8 @@ TEST_F(ServidorPostgres, ASecondWriterWaitsUpToTheBusyTimeoutAndFailsWithNothing
   segundo->rollbackLevel();
 }
 
-TEST_F(ServidorPostgres, AnOperationThatMeetsTheWritersLockFailsWithTheEnginesBusyAndLeavesNothing) {
+TEST_F(ServidorPostgres,
+       AnOperationThatMeetsTheWritersLockFailsWithTheEnginesBusyAndLeavesNothing) {
   post(D(2027, 3, 1), "25.00");
   const uint64_t antes = tableDigest(raw());
   auto outro = conexao();
@@ -239,8 +246,8 @@ TEST_F(ServidorPostgres, TheDatabasePasswordIsNeverShown) {
   EXPECT_EQ((e.descricao() + e.origem()).find(errada), std::string::npos);
   for (const auto& args : std::vector<std::vector<std::string>>{
            {"verificar", comSenha}, {"verificar", naUri}, {"init", naUri}, {"run", naUri}}) {
-    const ToolResult t = runTool(args, "{\"op\":\"InicializarFX\"}\n",
-                                 {"FLUXORA_DB_PASSWORD=" + errada});
+    const ToolResult t =
+        runTool(args, "{\"op\":\"InicializarFX\"}\n", {"FLUXORA_DB_PASSWORD=" + errada});
     EXPECT_EQ((t.out + t.err).find(errada), std::string::npos) << t.out << t.err;
   }
 }
@@ -252,7 +259,8 @@ TEST_F(ServidorPostgres, ALedgerIsCreatedOnlyInAnEmptyDatabaseOfTheCLocale) {
   EXPECT_EQ(cheio.exitCode, 1);
   EXPECT_NE(cheio.err.find("já contém tabelas"), std::string::npos) << cheio.err;
   const std::string vazio = dir_.ledger("vazio");
-  const ToolResult feito = runTool({"init", vazio, "--exemplo"}, "", {"FLUXORA_SENHA=senha-do-admin"});
+  const ToolResult feito =
+      runTool({"init", vazio, "--exemplo"}, "", {"FLUXORA_SENHA=senha-do-admin"});
   EXPECT_EQ(feito.exitCode, 0) << feito.err;
   // A database of another LC_CTYPE would fold letters its own way: refused, at init and later.
   raw().execute(engine::Sql("CREATE DATABASE outra_localidade_" + std::to_string(::getpid()) +
@@ -268,10 +276,12 @@ TEST_F(ServidorPostgres, ALedgerIsCreatedOnlyInAnEmptyDatabaseOfTheCLocale) {
 // Codes compare without regard to case on the server as in the file: equality, uniqueness, the
 // prefix ranges of the balances, and hosts' queries.
 TEST_F(ServidorPostgres, CodesAndStatesCompareWithoutRegardToCase) {
-  raw().execute(engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('AB', 'X'), "
-                            "('ABc', 'Y'), ('ab[', 'Z')"));
-  EXPECT_THROW(raw().execute(engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('aB', 'W')")),
-               FluxoraError);
+  raw().execute(
+      engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('AB', 'X'), "
+                  "('ABc', 'Y'), ('ab[', 'Z')"));
+  EXPECT_THROW(
+      raw().execute(engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('aB', 'W')")),
+      FluxoraError);
   post(D(2027, 3, 1), "10.00", "ABc");
   post(D(2027, 3, 2), "5.00", "ab[");
   EXPECT_EQ(post(D(2027, 3, 3), "1.00", "ab").SaldoConta(), M("16.00"));

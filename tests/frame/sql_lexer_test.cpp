@@ -1,10 +1,11 @@
 // What the engine layer reads from a statement's text without a parser: the placeholders it
 // numbers for the server, a second statement in a host's text, the names of a select list; and
 // how a server URI is shown without its password.
+#include "frame/sql_lexer.h"
+
 #include <gtest/gtest.h>
 
 #include "frame/engine.h"
-#include "frame/sql_lexer.h"
 
 namespace fluxora::engine {
 namespace {
@@ -34,8 +35,13 @@ TEST(SqlLexer, NumbersPlaceholdersOutsideLiteralsNamesAndComments) {
 }
 
 TEST(SqlLexer, FindsASecondStatementBehindCommentsAndLiterals) {
-  const char* single[] = {"SELECT 1", "SELECT 1;", "SELECT 1 ; -- fim\n", "SELECT ';DELETE'",
-                          "SELECT $$;DELETE$$", "SELECT 1 /* ; DROP */", "SELECT \";\" FROM t;;"};
+  const char* single[] = {"SELECT 1",
+                          "SELECT 1;",
+                          "SELECT 1 ; -- fim\n",
+                          "SELECT ';DELETE'",
+                          "SELECT $$;DELETE$$",
+                          "SELECT 1 /* ; DROP */",
+                          "SELECT \";\" FROM t;;"};
   const char* two[] = {"SELECT 1; DELETE FROM t", "SELECT 1;DELETE FROM t;",
                        "SELECT 1 -- c\n; UPDATE t SET a = 1", "/* a */ SELECT 1; /* b */ DROP t"};
   for (const char* s : single) EXPECT_FALSE(sql::holdsSecondStatement(sql::tokenize(s))) << s;
@@ -49,10 +55,14 @@ TEST(SqlLexer, SelectListNamesAsWritten) {
       "Valor total2, \"Com Espaço\", Valor::text, CASE WHEN a THEN 1 END, x.*, 1 FROM l";
   const auto items = sql::selectList(text, sql::tokenize(text));
   const std::vector<std::pair<K, std::string>> expected = {
-      {K::Name, "CodConta"},           {K::Expression, "count(*)"},
-      {K::Name, "Total"},              {K::Name, "total2"},
-      {K::Name, "Com Espaço"},         {K::Expression, "Valor::text"},
-      {K::Expression, "CASE WHEN a THEN 1 END"}, {K::Star, "*"},
+      {K::Name, "CodConta"},
+      {K::Expression, "count(*)"},
+      {K::Name, "Total"},
+      {K::Name, "total2"},
+      {K::Name, "Com Espaço"},
+      {K::Expression, "Valor::text"},
+      {K::Expression, "CASE WHEN a THEN 1 END"},
+      {K::Star, "*"},
       {K::Expression, "1"}};
   ASSERT_EQ(items.size(), expected.size());
   for (size_t i = 0; i < items.size(); ++i) {

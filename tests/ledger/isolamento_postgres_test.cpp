@@ -162,8 +162,7 @@ class IsolamentoPostgres : public LedgerTest {
     raw().beginLevel();
     for (const char* t : kTabelas) {
       raw().execute(engine::Sql(std::string("DELETE FROM ") + t));
-      raw().execute(
-          engine::Sql(std::string("INSERT INTO ") + t + " SELECT * FROM base_" + t));
+      raw().execute(engine::Sql(std::string("INSERT INTO ") + t + " SELECT * FROM base_" + t));
     }
     raw().commitLevel();
   }
@@ -216,7 +215,7 @@ class IsolamentoPostgres : public LedgerTest {
 
   // A refusal a host is told about: one of the library's own errors, or the engine's busy.
   static bool documentada(const FluxoraError& e) {
-    static const int32_t kNumeros[] = {FX_ERRO_LANCAMENTO,    FX_ERRO_EXCLUSAO, FX_ERRO_BAIXA,
+    static const int32_t kNumeros[] = {FX_ERRO_LANCAMENTO,    FX_ERRO_EXCLUSAO,   FX_ERRO_BAIXA,
                                        FX_ERRO_TRANSFERENCIA, FX_ERRO_JA_BAIXADO, FX_ERRO_LOGIN,
                                        engine::kCodeBusy};
     return !e.descricao().empty() &&
@@ -294,10 +293,10 @@ class IsolamentoPostgres : public LedgerTest {
                           CBaixa b = pedido(baixada_, BAIXA_TOTAL, D(2027, 3, 25), M("-30.00"));
                           fx.BaixarLancamentoFX(b);
                         }};
-  const Operacao transferencia_{"uma transferência anterior", [](Fluxora& fx) {
-                                  fx.FazerTransferenciaFX(
-                                      transferencia("1.0101", "1.0201", "20.00", D(2027, 3, 8)));
-                                }};
+  const Operacao transferencia_{
+      "uma transferência anterior", [](Fluxora& fx) {
+        fx.FazerTransferenciaFX(transferencia("1.0101", "1.0201", "20.00", D(2027, 3, 8)));
+      }};
 };
 
 TEST_F(IsolamentoPostgres, PostingAgainstAnEarlierPosting) {

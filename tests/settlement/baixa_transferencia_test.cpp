@@ -68,8 +68,7 @@ TEST_P(BaixaDeTransferencia, TotalMarcaAsDuasMetadesSemMoverSaldo) {
       "SELECT Id, IdAcao FROM HistoricosDeLancamentos WHERE IdAcao = 4 ORDER BY IdHistorico"));
   while (cur->next())
     historicos += (historicos.empty() ? "" : " ") + cur->text(0) + ":" + cur->text(1);
-  EXPECT_EQ(historicos,
-            std::to_string(saida_.Id()) + ":4 " + std::to_string(entrada_.Id()) + ":4");
+  EXPECT_EQ(historicos, std::to_string(saida_.Id()) + ":4 " + std::to_string(entrada_.Id()) + ":4");
 }
 
 // As not realised: from the outgoing half up to just before the incoming one, every row gains

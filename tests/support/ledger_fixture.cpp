@@ -119,8 +119,7 @@ void createLedger(const std::string& target) {
 }
 
 void criarGatilho(engine::Connection& db, const std::string& nome, const std::string& momento,
-                  const std::string& tabela, const std::string& condicao,
-                  const std::string& acao) {
+                  const std::string& tabela, const std::string& condicao, const std::string& acao) {
   if (db.kind() == engine::Connection::Kind::File) {
     db.execute(engine::Sql("CREATE TRIGGER " + nome + " " + momento + " ON " + tabela +
                            (condicao.empty() ? "" : " WHEN " + condicao) + " BEGIN " +
@@ -128,10 +127,9 @@ void criarGatilho(engine::Connection& db, const std::string& nome, const std::st
     return;
   }
   const std::string corpo = acao.empty() ? "RETURN NULL;" : acao + ";";
-  db.execute(engine::Sql("CREATE FUNCTION " + nome +
-                         "_f() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF " +
-                         (condicao.empty() ? "true" : condicao) + " THEN " + corpo +
-                         " END IF; RETURN NEW; END $$"));
+  db.execute(engine::Sql(
+      "CREATE FUNCTION " + nome + "_f() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF " +
+      (condicao.empty() ? "true" : condicao) + " THEN " + corpo + " END IF; RETURN NEW; END $$"));
   db.execute(engine::Sql("CREATE TRIGGER " + nome + " " + momento + " ON " + tabela +
                          " FOR EACH ROW EXECUTE FUNCTION " + nome + "_f()"));
 }

@@ -152,7 +152,8 @@ bool documentedLines(const std::string& text) {
 bool isEngineBusy(int32_t numero, const std::string& descricao) {
   auto endsWith = [&](const char* s) {
     const std::string t = s;
-    return descricao.size() >= t.size() && descricao.compare(descricao.size() - t.size(), t.size(), t) == 0;
+    return descricao.size() >= t.size() &&
+           descricao.compare(descricao.size() - t.size(), t.size(), t) == 0;
   };
   // The server: a lock that did not clear in time, a deadlock, a serialization failure.
   return numero == 5 && (descricao == "database is locked" || descricao == "database is busy" ||

@@ -113,8 +113,9 @@ CheckResult integrity(engine::Connection& db) {
     // The server recovers from its own log; what the ledger needs of it is that its tables read
     // back whole, with their unique keys unique.
     CheckResult c{"server: tables read back whole, unique keys unique"};
-    auto cur = db.open(Sql("SELECT count(*), count(*) - count(DISTINCT Id), count(*) - "
-                           "count(DISTINCT DataId) FROM Lancamentos"));
+    auto cur =
+        db.open(Sql("SELECT count(*), count(*) - count(DISTINCT Id), count(*) - "
+                    "count(DISTINCT DataId) FROM Lancamentos"));
     cur->next();
     if (cur->integer(1) != 0 || cur->integer(2) != 0)
       note(c, std::to_string(cur->integer(1)) + " repeated Ids, " +

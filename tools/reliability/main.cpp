@@ -121,8 +121,8 @@ std::string ledgerTarget(const Options& o) {
       "confiabilidade_" + std::to_string(o.seed) + "_" + std::to_string(::getpid());
   engine::OpenOptions admin;
   admin.path = o.postgres;
-  engine::open(admin)->execute(engine::Sql("CREATE DATABASE " + name +
-                                           " TEMPLATE template0 LOCALE 'C' ENCODING 'UTF8'"));
+  engine::open(admin)->execute(
+      engine::Sql("CREATE DATABASE " + name + " TEMPLATE template0 LOCALE 'C' ENCODING 'UTF8'"));
   const size_t slash = o.postgres.find('/', o.postgres.find("://") + 3);
   const size_t q = o.postgres.find('?', slash);
   return o.postgres.substr(0, slash + 1) + name +
@@ -163,7 +163,7 @@ void changeMasters(const std::string& db, const std::atomic<bool>& stop, int64_t
         conn->execute(sql);
         return;
       } catch (const FluxoraError& e) {
-        if (stop && inactive == 1) return;  // busy: leave it active
+        if (stop && inactive == 1) return;                               // busy: leave it active
         if (e.numero() == engine::kCodeCantOpen) conn = openReader(db);  // the server restarted
       } catch (const std::exception&) {
         if (stop && inactive == 1) return;

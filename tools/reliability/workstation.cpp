@@ -277,8 +277,7 @@ std::unique_ptr<engine::Connection> openReader(const std::string& db) {
     try {
       return engine::open(databaseOptions(db));
     } catch (const FluxoraError& e) {
-      if (e.numero() != engine::kCodeCantOpen || !engine::isServerUri(db) || attempt >= 600)
-        throw;
+      if (e.numero() != engine::kCodeCantOpen || !engine::isServerUri(db) || attempt >= 600) throw;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
   }

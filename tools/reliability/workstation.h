@@ -22,8 +22,8 @@ struct WorkstationConfig {
   int64_t operations = 0;
   double killChance = 0;  // per operation: kill -9 the process while it is in flight
   uint64_t seed = 0;
-  std::string stderrLog;             // the processes' standard error, appended
-  std::vector<std::string> secrets;  // texts that must never appear in a response
+  std::string stderrLog;                 // the processes' standard error, appended
+  std::vector<std::string> secrets;      // texts that must never appear in a response
   std::atomic<int64_t>* sent = nullptr;  // counts the operations of every workstation
 };
 
