@@ -2,7 +2,7 @@
 // operations side by side, printing each figure and each ratio with the ledger sizes.
 //
 //   fluxora_bench [--quick] [--dir DIR]
-//                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]
+//                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao]
 //
 // Samples of the things compared are taken in turns (A, B, A, B...), so that the drift of a
 // shared machine falls on both sides of a ratio.
@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "automacao.h"
 #include "estacao.h"
 #include "fluxora/baixa.h"
 #include "fluxora/fluxora.h"
@@ -611,9 +612,10 @@ int main(int argc, char** argv) {
       std::istringstream in(a[++i]);
       for (std::string g; std::getline(in, g, ',');) c.only.insert(g);
     } else {
-      std::fprintf(stderr,
-                   "usage: fluxora_bench [--quick] [--dir DIR] "
-                   "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]\n");
+      std::fprintf(
+          stderr,
+          "usage: fluxora_bench [--quick] [--dir DIR] "
+          "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao]\n");
       return 2;
     }
   }
@@ -627,6 +629,7 @@ int main(int argc, char** argv) {
     if (c.quer("verificacao")) verificacao(c);
     if (c.quer("cifra")) cifra(c);
     if (c.quer("estacoes")) estacoes(c);
+    if (c.quer("automacao")) automacao(c.dir, c.quick);
   } catch (const fluxora::FluxoraError& e) {
     std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
                  e.origem().c_str());
