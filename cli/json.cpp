@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -343,14 +344,14 @@ class Builder {
   }
 
   // A value other than an object or array, whose text ends before `end`.
-  bool scalar(Value v, size_t end) {
+  bool scalar(Value&& v, size_t end) {
     if (stack_.size() > kMaxDepth)
       return fail("aninhamento profundo demais", at_.tokenEndingAt(end - 1));
     place(std::move(v));
     return memberRead(end);
   }
 
-  bool open(Value v, bool isObject) {
+  bool open(Value&& v, bool isObject) {
     if (stack_.size() > kMaxDepth) return fail("aninhamento profundo demais", read() - 1);
     stack_.push_back(&place(std::move(v)));
     if (isObject) objects_.emplace_back();
@@ -364,7 +365,7 @@ class Builder {
 
   // Puts a value where the parser stands: the root, the next item of an array, or the member
   // named by the last key.
-  Value& place(Value v) {
+  Value& place(Value&& v) {
     if (stack_.empty()) {
       root_ = std::move(v);
       return *root_;
@@ -402,11 +403,7 @@ class Builder {
 // the layout of objects and arrays and the number texts are copied as they are.
 class Writer {
  public:
-  explicit Writer(std::string& out)
-      : out_(out),
-        serializer_(nlohmann::detail::output_adapter<char>(out), ' ',
-                    nlohmann::json::error_handler_t::replace),
-        scratch_(std::string()) {}
+  explicit Writer(std::string& out) : out_(out) {}
 
   void value(const Value& v) {
     switch (v.type()) {
@@ -449,19 +446,20 @@ class Writer {
   // A string of printable ASCII without quotes or backslashes is its own JSON text; any other
   // goes through the serializer.
   void string(const std::string& s) {
-    const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
-      const unsigned char b = static_cast<unsigned char>(c);
-      return b >= 0x20 && b < 0x7F && b != '"' && b != '\\';
-    });
-    if (plain) {
+    static const auto kPlain = [] {
+      std::array<bool, 256> plain{};
+      for (int b = 0x20; b < 0x7F; ++b) plain[b] = b != '"' && b != '\\';
+      return plain;
+    }();
+    if (std::all_of(s.begin(), s.end(),
+                    [](char c) { return kPlain[static_cast<unsigned char>(c)]; })) {
       out_ += '"';
       out_ += s;
       out_ += '"';
       return;
     }
     const size_t from = out_.size();
-    scratch_.get_ref<std::string&>() = s;
-    serializer_.dump(scratch_, false, false, 0);
+    out_ += Escaper::of(s);
     if (s.find('\b') != std::string::npos || s.find('\f') != std::string::npos) longEscapes(from);
   }
 
@@ -479,9 +477,25 @@ class Writer {
     out_.replace(from, std::string::npos, written);
   }
 
+  // The library's serializer, one per thread, kept from one response to the next.
+  struct Escaper {
+    std::string written;
+    nlohmann::json text = std::string();
+    nlohmann::detail::serializer<nlohmann::json> serializer{
+        nlohmann::detail::output_adapter<char>(written), ' ',
+        nlohmann::json::error_handler_t::replace};
+
+    // `s` as a JSON string.
+    static const std::string& of(const std::string& s) {
+      thread_local Escaper e;
+      e.written.clear();
+      e.text.get_ref<std::string&>() = s;
+      e.serializer.dump(e.text, false, false, 0);
+      return e.written;
+    }
+  };
+
   std::string& out_;
-  nlohmann::detail::serializer<nlohmann::json> serializer_;
-  nlohmann::json scratch_;
 };
 
 }  // namespace
