@@ -15,6 +15,7 @@
 #include "fluxora/transferencia.h"
 #include "frame/text.h"
 #include "fuzz_check.h"
+#include "settlement/pedido.h"
 
 using namespace fluxora;
 
@@ -91,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool transfersBuilt = built([] { CTransferencia().Validar(); });
   static const bool settlementBuilt = built([] {
     CBaixa x;
-    x.Lancamento(std::make_shared<CLancamento>());
-    x.Validar();
+    settlement::Lancamento(x, std::make_shared<CLancamento>());
+    settlement::Validar(x);
   });
   const int32_t L = FX_ERRO_LANCAMENTO, T = FX_ERRO_TRANSFERENCIA;
   const TextProperty texts[] = {
@@ -165,9 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   validate([&] { e->Copiar(); });
   if (transfersBuilt) validate([&] { t.Validar(); });
   if (settlementBuilt) {
-    b.Lancamento(e);
+    settlement::Lancamento(b, e);
     try {
-      b.Validar();
+      settlement::Validar(b);
     } catch (const FluxoraError& err) {
       check(err.origem().empty());
     }

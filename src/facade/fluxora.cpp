@@ -1,17 +1,22 @@
 #include "fluxora/fluxora.h"
 
-#include "facade/operations.h"
+#include "corrections/correcoes_ops.h"
 #include "frame/convert.h"
 #include "frame/password.h"
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "ledger/lancamento_ops.h"
+#include "settlement/baixa_ops.h"
+#include "transfers/transferencia_ops.h"
 
 namespace fluxora {
 
 namespace {
 
-// Logs the user in on the open database: the first row of the login whose password verifies.
+// Logs the user in on the open database: the row of the login whose password verifies. A login
+// held by more than one row (a file made before logins were unique) is refused once the password
+// verifies: which row's password and rights would count cannot be told, and a password changed
+// on one row would leave the other one working.
 void logIn(engine::Connection& db, const std::string& login, const std::string& senha) {
   engine::Sql sql("SELECT Id, Senha, Inativo, DesUsuario FROM Usuarios WHERE IdLogin = ");
   sql.bind(login) << " ORDER BY Id";
@@ -19,6 +24,10 @@ void logIn(engine::Connection& db, const std::string& login, const std::string& 
   if (rs.RecordCount() == 0) password::verifyNothing(senha);
   for (; !rs.EOF_(); rs.MoveNext()) {
     if (!password::verify(NullToStr(rs.Field("Senha")), senha)) continue;
+    if (rs.RecordCount() > 1)
+      RaiseError(FX_ERRO_LOGIN,
+                 "Este login está em mais de um cadastro de usuário: o acesso fica bloqueado até "
+                 "que o administrador deixe um só.");
     if (VarToBool(rs.Field("Inativo"))) RaiseError(FX_ERRO_LOGIN, "Usuário desativado.");
     Session& s = threadSession();
     s.userId = toInt32(rs.Field("Id"));
@@ -73,20 +82,24 @@ CLancamento Fluxora::FazerLancamentoFX(DateTime DataPrevisao, DateTime DataRefer
 }
 
 void Fluxora::ExcluirLancamentoFX(int32_t IdLancamento, int32_t IdConcorrencia) {
-  corrections::ExcluirLancamento(IdLancamento, IdConcorrencia);
+  comNumeroDaOperacao(FX_ERRO_EXCLUSAO,
+                      [&] { corrections::ExcluirLancamento(IdLancamento, IdConcorrencia); });
 }
 
 std::shared_ptr<CLancamento> Fluxora::BaixarLancamentoFX(CBaixa& Baixa) {
-  return settlement::BaixarLancamento(Baixa);
+  return comNumeroDaOperacao(FX_ERRO_BAIXA, [&] { return settlement::BaixarLancamento(Baixa); });
 }
 
 std::vector<CLancamento> Fluxora::FazerTransferenciaFX(const CTransferencia& Transferencia) {
-  return transfers::FazerTransferencia(Transferencia);
+  return comNumeroDaOperacao(FX_ERRO_TRANSFERENCIA,
+                             [&] { return transfers::FazerTransferencia(Transferencia); });
 }
 
 void Fluxora::EstornarLancamentoFX(const std::string& HistoricoDoEstorno, int32_t IdLancamento,
                                    int32_t IdConcorrencia) {
-  corrections::EstornarLancamento(HistoricoDoEstorno, IdLancamento, IdConcorrencia);
+  comNumeroDaOperacao(FX_ERRO_ESTORNO, [&] {
+    corrections::EstornarLancamento(HistoricoDoEstorno, IdLancamento, IdConcorrencia);
+  });
 }
 
 }  // namespace fluxora

@@ -29,16 +29,22 @@ std::string ddl() {
   std::string s;
   s += "CREATE TABLE Usuarios (Id INTEGER PRIMARY KEY, " + text("IdLogin", 50, "NOT NULL") + ", " +
        text("Senha", 255) + ", Inativo BOOLEAN DEFAULT 0, " + text("DesUsuario", 50) + ");\n";
-  s += "CREATE INDEX UsuariosLogin ON Usuarios (IdLogin);\n";
-  s += "CREATE TABLE Contas (Id INTEGER PRIMARY KEY, " +
-       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesConta", 50) + ", " +
-       flag("Inativa") + ", " + flag("Excluida") + ");\n";
+  // A login names one user: unique without regard to case, as logins are compared.
+  s += "CREATE UNIQUE INDEX UsuariosLogin ON Usuarios (IdLogin);\n";
+  s += "CREATE TABLE Contas (Id INTEGER PRIMARY KEY, " + text("Codigo", kCodeWidth, "NOT NULL") +
+       ", " + text("DesConta", 50) + ", " + flag("Inativa") + ", " + flag("Excluida") + ");\n";
   s += "CREATE TABLE TiposMovimentacoes (Id INTEGER PRIMARY KEY, " +
-       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesMovimentacao", 50) +
+       text("Codigo", kCodeWidth, "NOT NULL") + ", " + text("DesMovimentacao", 50) +
        ", Tipo INTEGER, " + flag("Inativo") + ", " + flag("Excluido") + ");\n";
   s += "CREATE TABLE CentrosDeCusto (Id INTEGER PRIMARY KEY, " +
-       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesCentroDeCusto", 50) + ", " +
+       text("Codigo", kCodeWidth, "NOT NULL") + ", " + text("DesCentroDeCusto", 50) + ", " +
        flag("Inativo") + ", " + flag("Excluido") + ");\n";
+  // At most one row of a code that is not removed, so that the gated writes find one usable
+  // row; the host keeps removed rows, and may create a removed code again.
+  s += "CREATE UNIQUE INDEX ContasCodigo ON Contas (Codigo) WHERE Excluida = 0;\n";
+  s += "CREATE UNIQUE INDEX TiposMovimentacoesCodigo ON TiposMovimentacoes (Codigo) WHERE "
+       "Excluido = 0;\n";
+  s += "CREATE UNIQUE INDEX CentrosDeCustoCodigo ON CentrosDeCusto (Codigo) WHERE Excluido = 0;\n";
   s += "CREATE TABLE ParceirosComerciais (Id INTEGER PRIMARY KEY, " + text("Nome", 50) + ", " +
        text("Filial", 50) + ", " + flag("Inativo") + ");\n";
 
@@ -164,10 +170,8 @@ void addSampleMasterData(engine::Connection& db) {
 
 void addUser(engine::Connection& db, int32_t id, const std::string& login,
              const std::string& password, const std::string& name) {
-  db.execute(
-      engine::Sql(
-          "INSERT OR REPLACE INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
-          .values({int64_t{id}, login, password::hash(password), int64_t{0}, name}));
+  db.execute(engine::Sql("INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
+                 .values({int64_t{id}, login, password::hash(password), int64_t{0}, name}));
 }
 
 }  // namespace fluxora::schema

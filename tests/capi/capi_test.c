@@ -103,9 +103,9 @@ static void antesDoLogin(FluxoraFX* fx, const char* banco) {
   FALHA(fluxora_AbrirRecordsetFX(fx, "SELECT 1", FLUXORA_DB_OPEN_SNAPSHOT, &rs),
         FLUXORA_FX_ERRO_NAO_INICIALIZADO, kNaoInicializado, "em Fluxora.AbrirRecordsetFX");
   CONFERE(rs == NULL);
-  FALHA(fluxora_InicializarFX(fx, banco, "capi", "errada"), FLUXORA_FX_ERRO_LOGIN,
+  FALHA(fluxora_InicializarFX(fx, banco, "admin", "errada"), FLUXORA_FX_ERRO_LOGIN,
         "Informação de senha ou usuário incorreta.", "em Fluxora_InicializarFX");
-  FALHA(fluxora_InicializarFX(NULL, banco, "capi", "senha-c"), 91, kSemObjeto,
+  FALHA(fluxora_InicializarFX(NULL, banco, "admin", "senha-c"), 91, kSemObjeto,
         "fluxora_InicializarFX");
   FALHA(fluxora_EstornarLancamentoFX(fx, "x", 1, 0), FLUXORA_FX_ERRO_ESTORNO, kNaoInicializado,
         "em Fluxora.EstornarLancamentoFX");
@@ -405,11 +405,8 @@ int main(int argc, char** argv) {
   mkdir(argv[2], 0700);
   snprintf(banco, sizeof banco, "%s/razao.db", argv[2]);
   remove(banco);
-  snprintf(comando, sizeof comando, "\"%s\" init \"%s\" --exemplo >/dev/null", argv[1], banco);
-  executar(comando);
-  snprintf(comando, sizeof comando,
-           "FLUXORA_SENHA=senha-c \"%s\" usuario \"%s\" capi \"USUARIO C\" >/dev/null", argv[1],
-           banco);
+  snprintf(comando, sizeof comando, "FLUXORA_SENHA=senha-c \"%s\" init \"%s\" --exemplo >/dev/null",
+           argv[1], banco);
   executar(comando);
   snprintf(comando, sizeof comando,
            "\"%s\" mestre \"%s\" conta 1.03 \"CONTA INATIVA\" --inativo >/dev/null", argv[1],
@@ -420,7 +417,7 @@ int main(int argc, char** argv) {
   objetos();
   fx = fluxora_Fluxora_criar();
   antesDoLogin(fx, banco);
-  OK(fluxora_InicializarFX(fx, banco, "capi", "senha-c"));
+  OK(fluxora_InicializarFX(fx, banco, "admin", "senha-c"));
   memset(&desktop, 0, sizeof desktop);
   callbacks.messageBox = caixa;
   callbacks.setPointer = ponteiro;

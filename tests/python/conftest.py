@@ -11,7 +11,7 @@ import pytest
 
 import fluxora
 
-LOGIN = "python"
+LOGIN = "admin"
 SENHA = "senha-do-python"
 
 
@@ -25,8 +25,7 @@ def _tool(*args, senha=None):
 @pytest.fixture(scope="session")
 def banco(tmp_path_factory):
     path = str(tmp_path_factory.mktemp("razao") / "razao.db")
-    _tool("init", path, "--exemplo")
-    _tool("usuario", path, LOGIN, "USUARIO PYTHON", senha=SENHA)
+    _tool("init", path, "--exemplo", senha=SENHA)  # with its user admin
     _tool("mestre", path, "conta", "1.03", "CONTA INATIVA", "--inativo")
     return path
 

@@ -33,6 +33,7 @@ struct Options {
   double staleChance = 0.1;
   uint64_t seed = 1;
   bool encrypted = false;
+  bool adversarial = false;
   bool toggleMasters = true;
   int loginSamples = 0;
   std::string figures;  // JSON file for the figures, when given
@@ -42,6 +43,7 @@ struct Options {
   std::fprintf(stderr,
                "Usage: fluxora_reliability [--dir DIR] [--workstations N] [--operations M]\n"
                "         [--kill-chance P] [--stale-chance P] [--seed S] [--encrypted]\n"
+               "         [--adversarial]\n"
                "         [--no-master-changes] [--login-samples K] [--figures FILE.json]\n"
                "         [--binary PATH/fluxora]\n");
   std::exit(2);
@@ -71,6 +73,8 @@ Options parse(int argc, char** argv) {
       o.seed = std::stoull(value());
     else if (a == "--encrypted")
       o.encrypted = true;
+    else if (a == "--adversarial")
+      o.adversarial = true;
     else if (a == "--no-master-changes")
       o.toggleMasters = false;
     else if (a == "--login-samples")
@@ -93,15 +97,21 @@ std::string passwordOf(const Options& o, int ws) {
   return "senha-" + std::to_string(o.seed) + "-" + std::to_string(ws) + "-estacao";
 }
 
-// A fresh ledger with the sample master data and one user per workstation.
+// The user Id of a workstation's login: Id 1 is the admin that `init --exemplo` creates.
+int32_t userIdOf(int ws) {
+  return ws + 1;
+}
+
+// A fresh ledger with the sample master data, its admin, and one user per workstation.
 void createLedger(const Options& o, const std::string& db) {
   ::mkdir(o.dir.c_str(), 0700);
   for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+  ::setenv("FLUXORA_SENHA", ("senha-" + std::to_string(o.seed) + "-admin").c_str(), 1);
   runTool(o, "init '" + db + "' --exemplo");
   for (int ws = 1; ws <= o.workstations; ++ws) {
     ::setenv("FLUXORA_SENHA", passwordOf(o, ws).c_str(), 1);
     runTool(o, "usuario '" + db + "' estacao" + std::to_string(ws) + " 'ESTACAO " +
-                   std::to_string(ws) + "' --id " + std::to_string(ws));
+                   std::to_string(ws) + "' --id " + std::to_string(userIdOf(ws)));
   }
   ::unsetenv("FLUXORA_SENHA");
 }
@@ -204,7 +214,7 @@ int run(int argc, char** argv) {
   createLedger(o, db);
 
   LedgerModel model;
-  Workload workload(o.staleChance);
+  Workload workload(o.staleChance, o.adversarial ? Mix::Adversarial : Mix::General);
   std::vector<WorkstationConfig> configs(static_cast<size_t>(o.workstations));
   std::vector<WorkstationStats> stats(configs.size());
   std::vector<std::string> logs;
@@ -212,7 +222,7 @@ int run(int argc, char** argv) {
   for (int ws = 1; ws <= o.workstations; ++ws) {
     WorkstationConfig& c = configs[static_cast<size_t>(ws - 1)];
     c.ws = ws;
-    c.userId = ws;
+    c.userId = userIdOf(ws);
     c.login = "estacao" + std::to_string(ws);
     c.password = passwordOf(o, ws);
     c.binary = o.binary;
@@ -229,9 +239,9 @@ int run(int argc, char** argv) {
 
   std::printf(
       "Fluxora reliability run: %d workstations x %lld operations, seed %llu, kill chance "
-      "%.3f, %s database\n",
+      "%.3f, %s database, %s mix\n",
       o.workstations, static_cast<long long>(o.operations), static_cast<unsigned long long>(o.seed),
-      o.killChance, o.encrypted ? "encrypted" : "plain");
+      o.killChance, o.encrypted ? "encrypted" : "plain", o.adversarial ? "adversarial" : "general");
   std::fflush(stdout);
   const auto t0 = std::chrono::steady_clock::now();
   std::atomic<bool> stop{false};
@@ -326,6 +336,7 @@ int run(int argc, char** argv) {
     f.set("operationsPerWorkstation", Value::number(o.operations));
     f.set("seed", Value::number(static_cast<int64_t>(o.seed)));
     f.set("encrypted", Value::boolean(o.encrypted));
+    f.set("adversarial", Value::boolean(o.adversarial));
     f.set("seconds", Value::number(std::to_string(elapsed)));
     f.set("attempted", countsJson(all.attempted));
     f.set("committed", countsJson(all.committed));
