@@ -158,22 +158,29 @@ static FluxoraCLancamento* lancamentos(FluxoraFX* fx, struct Desktop* d, int32_t
   fluxora_CLancamento_liberar(outro);
 
   /* Bad parameters are refused before anything runs, the first bad one named. */
-  FALHA(fluxora_FazerLancamentoFX(fx, "2027-02-30", "2027-03-05", "12.34567", "h", "1.0101", "3",
-                                  NULL, 0, NULL, NULL),
-        13,
-        "Tipos incompatíveis: parâmetro 'DataPrevisao' inválido, esperava uma data (AAAA-MM-DD, "
-        "AAAA-MM-DD HH:MM:SS ou dd/mm/aaaa).",
-        "fluxora_FazerLancamentoFX");
-  FALHA(fluxora_FazerLancamentoFX(fx, "2027-03-05", "2027-03-05", "12.34567", "h", "1.0101", "3",
-                                  NULL, 0, NULL, NULL),
-        13,
-        "Tipos incompatíveis: parâmetro 'Valor' inválido, esperava um valor decimal com até "
-        "quatro casas, dentro do limite monetário.",
-        "fluxora_FazerLancamentoFX");
-  FALHA(fluxora_FazerLancamentoFX(fx, "2027-03-05", "2027-03-05", "1", "", "1.0101", "3", NULL, 0,
-                                  NULL, NULL),
-        FLUXORA_FX_ERRO_LANCAMENTO, "Faltando informar o histórico do lançamento.",
-        "em CLancamento.Validar");
+  {
+    const struct {
+      const char *previsao, *valor, *historico;
+      int32_t numero;
+      const char *descricao, *origem;
+    } recusados[] = {
+        {"2027-02-30", "12.34567", "h", 13,
+         "Tipos incompatíveis: parâmetro 'DataPrevisao' inválido, esperava uma data (AAAA-MM-DD, "
+         "AAAA-MM-DD HH:MM:SS ou dd/mm/aaaa).",
+         "fluxora_FazerLancamentoFX"},
+        {"2027-03-05", "12.34567", "h", 13,
+         "Tipos incompatíveis: parâmetro 'Valor' inválido, esperava um valor decimal com até "
+         "quatro casas, dentro do limite monetário.",
+         "fluxora_FazerLancamentoFX"},
+        {"2027-03-05", "1", "", FLUXORA_FX_ERRO_LANCAMENTO,
+         "Faltando informar o histórico do lançamento.", "em CLancamento.Validar"},
+    };
+    size_t i;
+    for (i = 0; i < sizeof recusados / sizeof recusados[0]; ++i)
+      FALHA(fluxora_FazerLancamentoFX(fx, recusados[i].previsao, "2027-03-05", recusados[i].valor,
+                                      recusados[i].historico, "1.0101", "3", NULL, 0, NULL, NULL),
+            recusados[i].numero, recusados[i].descricao, recusados[i].origem);
+  }
 
   /* An inactive account: the posting shows its message box, then fails. */
   CONFERE(fluxora_FazerLancamentoFX(fx, "2027-03-05", "2027-03-05", "1", "h", "1.03", "3", NULL, 0,
