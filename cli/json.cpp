@@ -1,3 +1,6 @@
+// The automation interface's JSON, read by nlohmann-json's SAX parser and written through its
+// serializer. Values keep each number's text (an amount never passes through a binary float),
+// and a refused line is described in the interface's own words, at the byte where it goes wrong.
 #include "json.h"
 
 #include <algorithm>
