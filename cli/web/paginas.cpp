@@ -115,21 +115,16 @@ json::Value numero(Currency c) {
 }
 
 std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
-  json::Value g = json::Value::object();
-  json::Value& rotulos = g.set("rotulos", json::Value::array());
-  json::Value& saldo = g.set("saldo", json::Value::array());
-  json::Value& er = g.set("entradasRealizadas", json::Value::array());
-  json::Value& ep = g.set("entradasPrevistas", json::Value::array());
-  json::Value& sr = g.set("saidasRealizadas", json::Value::array());
-  json::Value& sp = g.set("saidasPrevistas", json::Value::array());
-  json::Value& ve = g.set("vencido", json::Value::array());
-  json::Value& nv = g.set("vencidos", json::Value::array());
+  json::Value rotulos = json::Value::array(), saldo = json::Value::array(),
+              er = json::Value::array(), ep = json::Value::array(), sr = json::Value::array(),
+              sp = json::Value::array(), ve = json::Value::array(), nv = json::Value::array();
   int64_t indiceDeHoje = -1;
   for (const DiaDoFluxo& d : dias) {
     const CivilDate c = d.dia.civil();
     char r[8];
     std::snprintf(r, sizeof r, "%02d/%02d", c.day, c.month);
-    if (d.dia.dayNumber() == hoje.dayNumber()) indiceDeHoje = static_cast<int64_t>(rotulos.items().size());
+    if (d.dia.dayNumber() == hoje.dayNumber())
+      indiceDeHoje = static_cast<int64_t>(rotulos.items().size());
     rotulos.push(json::Value::string(r));
     saldo.push(numero(d.saldoFinal));
     er.push(numero(d.entradasRealizadas));
@@ -141,6 +136,15 @@ std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
     ve.push(numero(d.vencido));
     nv.push(json::Value::number(d.vencidos));
   }
+  json::Value g = json::Value::object();
+  g.set("rotulos", std::move(rotulos));
+  g.set("saldo", std::move(saldo));
+  g.set("entradasRealizadas", std::move(er));
+  g.set("entradasPrevistas", std::move(ep));
+  g.set("saidasRealizadas", std::move(sr));
+  g.set("saidasPrevistas", std::move(sp));
+  g.set("vencido", std::move(ve));
+  g.set("vencidos", std::move(nv));
   g.set("hoje", json::Value::number(indiceDeHoje));
   return json::dump(g);
 }
@@ -167,7 +171,7 @@ list linhasDaArvore(const ArvoreDoPainel& a, Dimensao dim) {
     d.set("razao", linkDoRazao(dim, s.codigo));
     d.set("codigo", s.codigo);
     d.set("nome", s.nome);
-    d.set("situacao", s.situacao);
+    if (!s.situacao.empty()) d.set("situacao", s.situacao);
     d.set("nivel", std::to_string(std::min(s.nivel, 6)));
     montante(d, "saldo", s.saldo);
     l.push_back(d);

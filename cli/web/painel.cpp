@@ -58,11 +58,11 @@ ArvoreDoPainel arvoreDeSaldos(engine::Connection& db, Dimensao dim, DateTime dat
   f.ate = data;
   f.porPagina = 1;
   f.dimensao = Dimensao::global;
-  a.global = lerRazao(db, f).saldoAnterior;
+  a.global = lerRazao(db, f).saldoFinal;
   f.dimensao = dim;
   for (auto& s : a.codigos) {
     f.codigo = s.codigo;
-    s.saldo = lerRazao(db, f).saldoAnterior;
+    s.saldo = lerRazao(db, f).saldoFinal;
   }
   return a;
 }

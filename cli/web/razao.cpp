@@ -123,7 +123,8 @@ Razao lerRazao(engine::Connection& db, const FiltroDoRazao& f) {
     l.saldo = Currency::fromCents(saldo);
     r.linhas.push_back(std::move(l));
   }
-  if (r.linhas.empty()) r.saldoAnterior = Currency::fromCents(saldo);
+  r.saldoFinal = Currency::fromCents(saldo);
+  if (r.linhas.empty()) r.saldoAnterior = r.saldoFinal;
   r.paginas = static_cast<int>(std::max<int64_t>(1, (r.total + f.porPagina - 1) / f.porPagina));
   return r;
 }

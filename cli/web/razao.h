@@ -40,6 +40,7 @@ struct LinhaDoRazao {
 
 struct Razao {
   Currency saldoAnterior;  // the balance before the page's first row
+  Currency saldoFinal;     // the balance after the last row of the period
   std::vector<LinhaDoRazao> linhas;
   int64_t total = 0;  // rows of every page
   int paginas = 1;

@@ -231,6 +231,7 @@ struct Servidor::Impl {
     h.Post("/entrar", [this](const Request& req, Response& res) { entrar(req, res); });
     h.Post("/sair", [this](const Request& req, Response& res) { sair(req, res); });
     h.Post("/api", [this](const Request& req, Response& res) { api(req, res); });
+    h.Get("/favicon.ico", [](const Request&, Response& res) { res.status = 204; });
     h.Get("/estatico/([a-z.]+)", [this](const Request& req, Response& res) { estatico(req, res); });
 
     auto parametro = [](const Request& req) {
