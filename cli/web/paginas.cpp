@@ -5,7 +5,7 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "console.h"
+#include "saida.h"
 #include "fluxora/errors.h"
 #include "json.h"
 #include "ledger/saldos.h"
@@ -105,7 +105,7 @@ const char* classeDaSituacao(const std::string& realizado) {
 }
 
 void montante(Dados& d, const char* nome, Currency c) {
-  d.set(nome, valorParaPessoas(c));
+  d.set(nome, cli::valorBr(c));
   d.set(std::string(nome) + "Negativo", c.sign() < 0);
 }
 
@@ -214,12 +214,8 @@ const char* nomeDaAcao(int64_t acao) {
 
 }  // namespace
 
-std::string valorParaPessoas(Currency c) {
-  return cli::moneyBr(c);
-}
-
 std::string dataParaPessoas(DateTime d) {
-  return d.isZero() ? "" : d.dateOnly().shortBr();
+  return d.isZero() ? "" : cli::dataBr(d);
 }
 
 std::string renderizar(const std::string& modelo, const Dados& dados) {
@@ -294,7 +290,7 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
     x.set("documento", l.documento);
     montante(x, "valor", l.valor);
     montante(x, "saldo", l.saldo);
-    x.set("pago", l.valorPago.isZero() ? "" : valorParaPessoas(l.valorPago));
+    x.set("pago", l.valorPago.isZero() ? "" : cli::valorBr(l.valorPago));
     x.set("situacao", nomeDaSituacao(l.realizado));
     x.set("classe", classeDaSituacao(l.realizado));
     x.set("transferencia", l.transferencia != 0);
@@ -393,7 +389,7 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
     x.set("quem", hc->isNull(1) ? "" : hc->text(1));
     x.set("acao", nomeDaAcao(hc->integer(2)));
     montante(x, "valor", Currency::fromCents(hc->integer(3)));
-    x.set("pago", valorParaPessoas(Currency::fromCents(hc->integer(4))));
+    x.set("pago", cli::valorBr(Currency::fromCents(hc->integer(4))));
     x.set("situacao", nomeDaSituacao(hc->isNull(5) ? "?" : hc->text(5)));
     x.set("historico", hc->isNull(6) ? "" : hc->text(6));
     historico.push_back(x);

@@ -29,8 +29,7 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
 void dadosDeLancar(Dados& d, engine::Connection& db, DateTime hoje);
 void dadosDosCadastros(Dados& d, engine::Connection& db);
 
-// Amounts and dates as people read them: "-1.234,56", "05/03/2027".
-std::string valorParaPessoas(Currency c);
+// A date as people read it ("05/03/2027"), empty for no date.
 std::string dataParaPessoas(DateTime d);
 
 }  // namespace fluxora::web

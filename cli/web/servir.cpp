@@ -3,23 +3,16 @@
 #include <signal.h>
 
 #include <atomic>
-#include <charconv>
 #include <cstdio>
 #include <thread>
 
 #include "commands.h"
-#include "console.h"
+#include "banco.h"
+#include "falhas.h"
 #include "web/servidor.h"
 
 namespace fluxora::cli {
 namespace {
-
-int uso() {
-  std::fprintf(stderr,
-               "Uso: fluxora servir BANCO [--endereco 127.0.0.1] [--porta 8080]\n"
-               "       [--certificado CERT.pem --chave CHAVE.pem]\n");
-  return 2;
-}
 
 // Stops the server on the first SIGTERM or SIGINT. The signals are blocked in every thread
 // (the server's threads inherit the mask) and taken here by sigwait, so nothing runs in a
@@ -51,44 +44,49 @@ class Sinais {
   std::thread thread_;
 };
 
-int servir(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {});
-  if (o.positional.size() != 1) return uso();
-  for (const auto& [k, v] : o.values)
-    if (k != "endereco" && k != "porta" && k != "certificado" && k != "chave") return uso();
-  web::ConfiguracaoDoServidor c;
-  c.banco = o.positional[0];
-  c.endereco = o.get("endereco", c.endereco);
-  if (o.has("porta")) {
-    const std::string t = o.get("porta");
-    const auto [fim, erro] = std::from_chars(t.data(), t.data() + t.size(), c.porta);
-    if (erro != std::errc() || fim != t.data() + t.size() || c.porta < 0 || c.porta > 65535) {
-      std::fprintf(stderr, "fluxora: --porta deve ser um número de 0 a 65535.\n");
-      return 2;
-    }
+class Servir final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, c_.banco);
+    declararTexto(app, "--endereco", c_.endereco, "ENDERECO",
+                  "o endereço em que escuta (127.0.0.1, só esta máquina, se não for dado)");
+    declararNumero(app, "--porta", porta_, "a porta (8080 se não for dada; 0: qualquer livre)", 0,
+                   65535);
+    declararTexto(app, "--certificado", c_.certificado, "ARQUIVO",
+                  "certificado PEM: serve por HTTPS (com --chave)");
+    declararTexto(app, "--chave", c_.chave, "ARQUIVO", "chave privada PEM do certificado");
   }
-  c.certificado = o.get("certificado");
-  c.chave = o.get("chave");
-  web::Servidor servidor(c);
-  try {
-    servidor.abrir();
-  } catch (const std::runtime_error& e) {
-    std::fprintf(stderr, "fluxora: %s\n", e.what());
-    return 1;
-  }
-  Sinais sinais(servidor);
-  const bool v6 = c.endereco.find(':') != std::string::npos;
-  std::printf("Fluxora servindo %s em %s://%s%s%s:%d/ (Ctrl+C encerra)\n", c.banco.c_str(),
-              servidor.https() ? "https" : "http", v6 ? "[" : "", c.endereco.c_str(), v6 ? "]" : "",
-              servidor.porta());
-  std::fflush(stdout);
-  servidor.servir();
-  std::printf("Servidor encerrado.\n");
-  return 0;
-}
 
-const RegisterCommand kServir({"servir", "BANCO [--endereco E] [--porta P]",
-                               "serve as páginas e a API web sobre o banco", servir});
+  int executar() override {
+    if (c_.certificado.empty() != c_.chave.empty())
+      throw UsoIncorreto("--certificado e --chave vão juntos");
+    if (porta_) c_.porta = *porta_;
+    abrirBanco(c_.banco);  // a database that cannot be opened is refused before serving
+    web::Servidor servidor(c_);
+    try {
+      servidor.abrir();
+    } catch (const std::runtime_error& e) {
+      throw Recusa(e.what());
+    }
+    Sinais sinais(servidor);
+    const bool v6 = c_.endereco.find(':') != std::string::npos;
+    std::printf("Fluxora servindo %s em %s://%s%s%s:%d/ (Ctrl+C encerra)\n", c_.banco.c_str(),
+                servidor.https() ? "https" : "http", v6 ? "[" : "", c_.endereco.c_str(),
+                v6 ? "]" : "", servidor.porta());
+    std::fflush(stdout);
+    servidor.servir();
+    std::printf("Servidor encerrado.\n");
+    return 0;
+  }
+
+ private:
+  web::ConfiguracaoDoServidor c_;
+  std::optional<int32_t> porta_;
+};
+
+const RegistroDeComando<Servir> kServir(
+    {"servir", "serve as páginas e a API web do razão, para vários usuários", Grupo::Automacao,
+     "fluxora servir razao.db --porta 8080"});
 
 }  // namespace
 }  // namespace fluxora::cli
