@@ -5,10 +5,10 @@
 #include <charconv>
 #include <stdexcept>
 
-#include "saida.h"
 #include "fluxora/errors.h"
 #include "json.h"
 #include "ledger/saldos.h"
+#include "saida.h"
 #include "web/painel.h"
 #include "web/razao.h"
 #include "web/recursos.h"
@@ -77,7 +77,9 @@ list opcoes(std::initializer_list<std::pair<const char*, const char*>> itens,
 }
 
 list opcoesDeDimensao(Dimensao atual, bool comGlobal) {
-  list l = opcoes({{"conta", "Conta"}, {"tipo", "Receita/despesa"}, {"centro", "Centro de custo"},
+  list l = opcoes({{"conta", "Conta"},
+                   {"tipo", "Receita/despesa"},
+                   {"centro", "Centro de custo"},
                    {"parceiro", "Parceiro"}},
                   nomeDaDimensao(atual));
   if (comGlobal) {
@@ -224,7 +226,8 @@ std::string renderizar(const std::string& modelo, const Dados& dados) {
   Dados d = dados;
   d.set("conteudo", partial([conteudo] { return conteudo; }));
   std::string html = pagina.render(d);
-  if (!pagina.is_valid()) throw std::runtime_error("modelo " + modelo + ": " + pagina.error_message());
+  if (!pagina.is_valid())
+    throw std::runtime_error("modelo " + modelo + ": " + pagina.error_message());
   return html;
 }
 
@@ -270,11 +273,13 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
   d.set("codigo", f.codigo);
   d.set("de", f.de ? f.de->isoDate() : "");
   d.set("ate", f.ate ? f.ate->isoDate() : "");
-  d.set("situacoes", opcoes({{"", "Todas"}, {"?", "Previstos"}, {"S", "Realizados"},
-                             {"N", "Não realizados"}, {"E", "Estornados"}},
+  d.set("situacoes", opcoes({{"", "Todas"},
+                             {"?", "Previstos"},
+                             {"S", "Realizados"},
+                             {"N", "Não realizados"},
+                             {"E", "Estornados"}},
                             f.situacao));
-  const std::string titulo =
-      f.dimensao == Dimensao::global ? "Saldo global" : "Saldo " + f.codigo;
+  const std::string titulo = f.dimensao == Dimensao::global ? "Saldo global" : "Saldo " + f.codigo;
   d.set("tituloDoSaldo", titulo);
   montante(d, "saldoAnterior", r.saldoAnterior);
   list linhas;
@@ -302,12 +307,13 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
   d.set("pagina", std::to_string(f.pagina));
   d.set("paginas", std::to_string(r.paginas));
   auto link = [&](int pagina) {
-    return "/razao" + consulta({{"dimensao", f.dimensao == Dimensao::global ? "" : nomeDaDimensao(f.dimensao)},
-                                {"codigo", f.codigo},
-                                {"de", p("de")},
-                                {"ate", p("ate")},
-                                {"situacao", f.situacao},
-                                {"pagina", pagina > 1 ? std::to_string(pagina) : ""}});
+    return "/razao" +
+           consulta({{"dimensao", f.dimensao == Dimensao::global ? "" : nomeDaDimensao(f.dimensao)},
+                     {"codigo", f.codigo},
+                     {"de", p("de")},
+                     {"ate", p("ate")},
+                     {"situacao", f.situacao},
+                     {"pagina", pagina > 1 ? std::to_string(pagina) : ""}});
   };
   if (f.pagina > 1) d.set("anterior", link(f.pagina - 1));
   if (f.pagina < r.paginas) d.set("proxima", link(f.pagina + 1));
@@ -350,7 +356,8 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
     return;
   }
   auto data = [&](int i) {
-    return c->isNull(i) ? std::string() : dataParaPessoas(DateTime::parseIso(c->text(i)).value_or(DateTime()));
+    return c->isNull(i) ? std::string()
+                        : dataParaPessoas(DateTime::parseIso(c->text(i)).value_or(DateTime()));
   };
   auto texto = [&](int i) { return c->isNull(i) ? std::string() : c->text(i); };
   d.set("encontrado", true);

@@ -2,9 +2,8 @@
 // templates (every value escaped by the template engine).
 #pragma once
 
-#include <kainjow/mustache.hpp>
-
 #include <functional>
+#include <kainjow/mustache.hpp>
 #include <string>
 
 #include "fluxora/currency.h"

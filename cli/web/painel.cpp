@@ -12,12 +12,14 @@ std::vector<Cadastro> lerCadastros(engine::Connection& db, Dimensao dim) {
       sql = "SELECT Codigo, DesConta, Inativa, Excluida, NULL FROM Contas ORDER BY Codigo";
       break;
     case Dimensao::tipo:
-      sql = "SELECT Codigo, DesMovimentacao, Inativo, Excluido, Tipo FROM TiposMovimentacoes "
-            "ORDER BY Codigo";
+      sql =
+          "SELECT Codigo, DesMovimentacao, Inativo, Excluido, Tipo FROM TiposMovimentacoes "
+          "ORDER BY Codigo";
       break;
     case Dimensao::centro:
-      sql = "SELECT Codigo, DesCentroDeCusto, Inativo, Excluido, NULL FROM CentrosDeCusto ORDER BY "
-            "Codigo";
+      sql =
+          "SELECT Codigo, DesCentroDeCusto, Inativo, Excluido, NULL FROM CentrosDeCusto ORDER BY "
+          "Codigo";
       break;
     case Dimensao::parceiro:
       sql = "SELECT Id, Nome, Inativo, 0, Filial FROM ParceirosComerciais ORDER BY Id";
@@ -31,7 +33,7 @@ std::vector<Cadastro> lerCadastros(engine::Connection& db, Dimensao dim) {
     Cadastro m;
     m.codigo = c->text(0);
     m.nome = c->isNull(1) ? "" : c->text(1);
-    m.situacao = !c->isNull(3) && c->integer(3) ? "excluído"
+    m.situacao = !c->isNull(3) && c->integer(3)   ? "excluído"
                  : !c->isNull(2) && c->integer(2) ? "inativo"
                                                   : "";
     if (dim == Dimensao::parceiro && !c->isNull(4) && !c->text(4).empty())

@@ -123,10 +123,12 @@ struct Servidor::Impl {
       d.set("usuario", s->nome.empty() ? s->login : s->nome);
       d.set("login", s->login);
       kainjow::mustache::list menu;
-      for (const auto& [href, nome] :
-           std::initializer_list<std::pair<const char*, const char*>>{
-               {"/", "Painel"}, {"/razao", "Razão"}, {"/saldos", "Saldos"},
-               {"/lancar", "Lançar"}, {"/cadastros", "Cadastros"}}) {
+      for (const auto& [href, nome] : std::initializer_list<std::pair<const char*, const char*>>{
+               {"/", "Painel"},
+               {"/razao", "Razão"},
+               {"/saldos", "Saldos"},
+               {"/lancar", "Lançar"},
+               {"/cadastros", "Cadastros"}}) {
         Dados m;
         m.set("href", href);
         m.set("nome", nome);
@@ -151,8 +153,8 @@ struct Servidor::Impl {
     res.set_content(renderizar(modelo, d), "text/html; charset=utf-8");
   }
 
-  void pagina(Response& res, int status, const Sessao* s, const std::string& titulo,
-              const Aviso& a, const std::string& voltar = "/",
+  void pagina(Response& res, int status, const Sessao* s, const std::string& titulo, const Aviso& a,
+              const std::string& voltar = "/",
               const std::string& textoDoVoltar = "Voltar ao painel") {
     Dados d = dadosBase(titulo, s, "");
     comAviso(d, a);
@@ -227,7 +229,8 @@ struct Servidor::Impl {
 
   void rotas() {
     httplib::Server& h = *http;
-    h.Get("/entrar", [this](const Request& req, Response& res) { formularioDeEntrada(req, res, {}, ""); });
+    h.Get("/entrar",
+          [this](const Request& req, Response& res) { formularioDeEntrada(req, res, {}, ""); });
     h.Post("/entrar", [this](const Request& req, Response& res) { entrar(req, res); });
     h.Post("/sair", [this](const Request& req, Response& res) { sair(req, res); });
     h.Post("/api", [this](const Request& req, Response& res) { api(req, res); });
@@ -235,7 +238,8 @@ struct Servidor::Impl {
     h.Get("/estatico/([a-z.]+)", [this](const Request& req, Response& res) { estatico(req, res); });
 
     auto parametro = [](const Request& req) {
-      return [&req](const char* nome) { return req.has_param(nome) ? req.get_param_value(nome) : ""; };
+      return
+          [&req](const char* nome) { return req.has_param(nome) ? req.get_param_value(nome) : ""; };
     };
     h.Get("/", [this](const Request& req, Response& res) {
       paginaLida(req, res, "painel", "Painel", "/",
@@ -254,7 +258,7 @@ struct Servidor::Impl {
       paginaLida(req, res, "lancamento", "Lançamento", "/razao",
                  [&](Dados& d, engine::Connection& db) {
                    dadosDoLancamento(d, db, parametro(req), hoje());
-      });
+                 });
     });
     h.Get("/lancar", [this](const Request& req, Response& res) {
       paginaLida(req, res, "lancar", "Lançar", "/lancar",
@@ -271,7 +275,8 @@ struct Servidor::Impl {
       else if (res.status == 413)
         pagina(res, 413, nullptr, "Pedido grande demais", {"O pedido passa do tamanho aceito."});
       else if (res.status >= 400 && req.path != "/api")
-        pagina(res, res.status, nullptr, "Pedido recusado", {"O servidor não pôde atender o pedido."});
+        pagina(res, res.status, nullptr, "Pedido recusado",
+               {"O servidor não pôde atender o pedido."});
     });
     h.set_exception_handler([this](const Request&, Response& res, std::exception_ptr) {
       pagina(res, 500, nullptr, "Erro interno", {"Erro interno do servidor."});
@@ -297,7 +302,8 @@ struct Servidor::Impl {
 
   void entrar(const Request& req, Response& res) {
     if (req.target.find('?') != std::string::npos)
-      return formularioDeEntrada(req, res, Aviso{"A senha só é aceita no corpo do formulário."}, "", 400);
+      return formularioDeEntrada(req, res, Aviso{"A senha só é aceita no corpo do formulário."}, "",
+                                 400);
     httplib::Params f = camposDoFormulario(req);
     const std::string usuario = campo(f, "usuario"), token = campo(f, "csrf");
     std::string senha = campo(f, "senha");
@@ -340,9 +346,9 @@ struct Servidor::Impl {
     sessoes.expirarOciosas();
     std::shared_ptr<Sessao> s = sessoes.abrir(std::move(estacao), usuario, nome, idUsuario);
     if (!s)
-      return formularioDeEntrada(req, res,
-                                 Aviso{"Há sessões demais abertas neste servidor; tente mais tarde."},
-                                 usuario, 503);
+      return formularioDeEntrada(
+          req, res, Aviso{"Há sessões demais abertas neste servidor; tente mais tarde."}, usuario,
+          503);
     apagarCookie(res, kCookieDeEntrada);
     definirCookie(res, kCookieDaSessao, s->id);
     redirecionar(res, "/");
@@ -381,19 +387,22 @@ struct Servidor::Impl {
     std::shared_ptr<Sessao> s = sessaoDe(req);
     if (!s) {
       res.status = 401;
-      return res.set_content(falhaDoContrato("Sessão inexistente ou expirada: entre novamente."), tipo);
+      return res.set_content(falhaDoContrato("Sessão inexistente ou expirada: entre novamente."),
+                             tipo);
     }
     if (!tokensIguais(req.get_header_value("X-CSRF-Token"), s->csrf)) {
       res.status = 403;
       return res.set_content(
-          falhaDoContrato("Pedido sem o token de segurança desta sessão (X-CSRF-Token): nada foi feito."),
+          falhaDoContrato(
+              "Pedido sem o token de segurança desta sessão (X-CSRF-Token): nada foi feito."),
           tipo);
     }
     std::string linha = req.body;
     while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r')) linha.pop_back();
     if (linha.find('\n') != std::string::npos) {
       res.status = 400;
-      return res.set_content(falhaDoContrato("O corpo deve trazer uma única requisição, em uma linha."), tipo);
+      return res.set_content(
+          falhaDoContrato("O corpo deve trazer uma única requisição, em uma linha."), tipo);
     }
     if (linha.find_first_not_of(" \t") == std::string::npos) {
       res.status = 400;
@@ -401,10 +410,9 @@ struct Servidor::Impl {
     }
     if (pedeNovaEntrada(linha)) {
       res.status = 403;
-      return res.set_content(
-          falhaDoContrato("Esta sessão já está conectada como '" + s->login +
-                          "': para usar outro usuário, saia e entre de novo."),
-          tipo);
+      return res.set_content(falhaDoContrato("Esta sessão já está conectada como '" + s->login +
+                                             "': para usar outro usuário, saia e entre de novo."),
+                             tipo);
     }
     std::string resposta;
     const bool feito = s->estacao->executar(
@@ -513,7 +521,8 @@ void Servidor::abrir() {
   } else {
     if (!h.bind_to_port(i.cfg.endereco, i.cfg.porta))
       throw std::runtime_error("Não foi possível escutar em " + i.cfg.endereco + ":" +
-                               std::to_string(i.cfg.porta) + " (endereço inválido ou porta em uso).");
+                               std::to_string(i.cfg.porta) +
+                               " (endereço inválido ou porta em uso).");
     i.porta = i.cfg.porta;
   }
 }

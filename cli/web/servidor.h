@@ -13,10 +13,10 @@
 namespace fluxora::web {
 
 struct ConfiguracaoDoServidor {
-  std::string banco;                 // the database file (or server URI) every session opens
+  std::string banco;  // the database file (or server URI) every session opens
   std::string endereco = "127.0.0.1";
-  int porta = 8080;                  // 0: any free port (see Servidor::porta)
-  std::string certificado, chave;    // PEM files: HTTPS when both are given
+  int porta = 8080;                           // 0: any free port (see Servidor::porta)
+  std::string certificado, chave;             // PEM files: HTTPS when both are given
   std::chrono::seconds inatividade{30 * 60};  // a session idle this long is closed
   // How long a request may wait for its session's workstation before it is answered 503 (the
   // work itself, once started, always runs to its end, bounded by the engine's busy timeout).
@@ -25,7 +25,7 @@ struct ConfiguracaoDoServidor {
   size_t tamanhoMaximo = 1u << 20;           // request bodies larger than this get 413
   int threads = 32;                          // requests served at the same time
   size_t maximoDeSessoes = 256;
-  std::FILE* registro = stderr;  // one line per request (never a body); nullptr for none
+  std::FILE* registro = stderr;    // one line per request (never a body); nullptr for none
   std::function<DateTime()> hoje;  // today's date (the workstation's clock when empty)
 };
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "commands.h"
 #include "banco.h"
+#include "commands.h"
 #include "falhas.h"
 #include "web/servidor.h"
 

@@ -113,7 +113,8 @@ void Tentativas::falhou(const std::string& cliente) {
   ++r.falhas;
   if (r.falhas < kLivres) return;
   const int dobras = std::min(r.falhas - kLivres, 16);
-  r.liberada = agora + std::min<std::chrono::seconds>(std::chrono::seconds(int64_t(1) << dobras), kTeto);
+  r.liberada =
+      agora + std::min<std::chrono::seconds>(std::chrono::seconds(int64_t(1) << dobras), kTeto);
 }
 
 void Tentativas::acertou(const std::string& cliente) {
