@@ -372,6 +372,7 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
   d.set("documento", texto(8));
   d.set("historico", texto(9));
   montante(d, "valor", Currency::fromCents(c->integer(10)));
+  d.set("valorDoContrato", Currency::fromCents(c->integer(10)).toString());
   montante(d, "valorPago", Currency::fromCents(c->integer(11)));
   const std::string realizado = texto(12);
   d.set("situacao", nomeDaSituacao(realizado));
