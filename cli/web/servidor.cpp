@@ -183,46 +183,38 @@ struct Servidor::Impl {
     return id.empty() ? nullptr : sessoes.achar(id);
   }
 
-  // A page that needs a session: without one, the login form.
-  template <class Corpo>
-  void comSessao(const Request& req, Response& res, Corpo corpo) {
-    std::shared_ptr<Sessao> s = sessaoDe(req);
-    if (!s) {
-      const bool tinha = !cookie(req, kCookieDaSessao).empty();
-      if (tinha) apagarCookie(res, kCookieDaSessao);
-      redirecionar(res, tinha ? "/entrar?expirada=1" : "/entrar");
-      return;
-    }
-    corpo(*s);
-  }
-
   // A page read on the session's own connection; a refusal of the library (or of a filter)
-  // is shown on the page as it is.
+  // is shown on the page as it is. Without a session, the login form.
   template <class Leitura>
   void paginaLida(const Request& req, Response& res, const std::string& modelo,
                   const std::string& titulo, const std::string& menu, Leitura leitura) {
-    comSessao(req, res, [&](Sessao& s) {
-      Dados d = dadosBase(titulo, &s, menu);
-      std::optional<Aviso> recusa;
-      const bool feito = s.estacao->executar(
-          [&](Fluxora&) {
-            try {
-              leitura(d, requireDatabase(FX_ERRO_NAO_INICIALIZADO));
-            } catch (const FluxoraError& e) {
-              recusa = Aviso{e.descricao()};
-            }
-          },
-          prazo());
-      if (!feito) return ocupado(res, &s, false);
-      if (recusa) {
-        comAviso(d, *recusa);
-        d.set("voltar", req.path);
-        d.set("textoDoVoltar", "Voltar sem o filtro");
-        return html(res, 400, "mensagem", d);
-      }
-      d.set("grafico", modelo == "painel");
-      html(res, 200, modelo, d);
-    });
+    std::shared_ptr<Sessao> sessao = sessaoDe(req);
+    if (!sessao) {
+      const bool tinha = !cookie(req, kCookieDaSessao).empty();
+      if (tinha) apagarCookie(res, kCookieDaSessao);
+      return redirecionar(res, tinha ? "/entrar?expirada=1" : "/entrar");
+    }
+    Sessao& s = *sessao;
+    Dados d = dadosBase(titulo, &s, menu);
+    std::optional<Aviso> recusa;
+    const bool feito = s.estacao->executar(
+        [&](Fluxora&) {
+          try {
+            leitura(d, requireDatabase(FX_ERRO_NAO_INICIALIZADO));
+          } catch (const FluxoraError& e) {
+            recusa = Aviso{e.descricao()};
+          }
+        },
+        prazo());
+    if (!feito) return ocupado(res, &s, false);
+    if (recusa) {
+      comAviso(d, *recusa);
+      d.set("voltar", req.path);
+      d.set("textoDoVoltar", "Voltar sem o filtro");
+      return html(res, 400, "mensagem", d);
+    }
+    d.set("grafico", modelo == "painel");
+    html(res, 200, modelo, d);
   }
 
   // ---- routes ----------------------------------------------------------------------------
@@ -354,10 +346,6 @@ struct Servidor::Impl {
     redirecionar(res, "/");
   }
 
-  static std::string campoBruto(const Request& req, const char* nome) {
-    return campo(camposDoFormulario(req), nome);
-  }
-
   void recusarPorTentativas(const Request& req, Response& res, const std::string& usuario,
                             std::chrono::seconds espera) {
     res.set_header("Retry-After", std::to_string(espera.count()));
@@ -374,7 +362,7 @@ struct Servidor::Impl {
       apagarCookie(res, kCookieDaSessao);
       return redirecionar(res, "/entrar");
     }
-    if (!tokensIguais(campoBruto(req, "csrf"), s->csrf))
+    if (!tokensIguais(campo(camposDoFormulario(req), "csrf"), s->csrf))
       return pagina(res, 403, s.get(), "Pedido recusado",
                     {"Formulário sem o token de segurança desta sessão: nada foi feito."});
     sessoes.fechar(s->id);

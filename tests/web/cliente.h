@@ -5,7 +5,6 @@
 #include <httplib.h>
 
 #include <map>
-#include <regex>
 #include <string>
 
 namespace fluxora::testing {
@@ -42,14 +41,17 @@ class Navegador {
   // The session's token, as every page carries it.
   std::string token() {
     auto r = get("/");
-    std::smatch m;
-    static const std::regex meta(R"re(<meta name="csrf-token" content="([0-9a-f]*)">)re");
-    return r && std::regex_search(r->body, m, meta) ? m[1].str() : "";
+    return r ? aspasDepoisDe(r->body, R"(<meta name="csrf-token" content=")") : "";
   }
   static std::string campoCsrf(const std::string& html) {
-    std::smatch m;
-    static const std::regex campo(R"re(name="csrf" value="([0-9a-f]*)")re");
-    return std::regex_search(html, m, campo) ? m[1].str() : "";
+    return aspasDepoisDe(html, R"(name="csrf" value=")");
+  }
+  // The text between `marca` and the next double quote ("" without `marca`).
+  static std::string aspasDepoisDe(const std::string& html, const std::string& marca) {
+    const size_t i = html.find(marca);
+    if (i == std::string::npos) return "";
+    const size_t a = i + marca.size();
+    return html.substr(a, html.find('"', a) - a);
   }
 
   std::map<std::string, std::string> cookies;

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -323,10 +322,16 @@ TEST_F(Web, EveryPageEscapesItsValuesAndRunsNoInlineScript) {
   const std::string token = n.token();
   auto r = n.api(lancamento("2027-06-01", "7.00", R"(<script>alert(\"x\")</script> & 'q')"), token);
   ASSERT_EQ(r->body.rfind(R"({"ok":true)", 0), 0u) << r->body;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(r->body, m, std::regex(R"("Id":(\d+),)")));
-  const std::string id = m[1];
-  static const std::regex scriptEmbutido(R"(<script(?![^>]*\ssrc=)[^>]*>)", std::regex::icase);
+  const size_t i = r->body.find(R"("Id":)") + 5;
+  const std::string id = r->body.substr(i, r->body.find(',', i) - i);
+  // Every script element of a page loads a file of the server: none carries code inline.
+  auto scriptEmbutido = [](const std::string& html) {
+    for (size_t p = html.find("<script"); p != std::string::npos; p = html.find("<script", p + 1)) {
+      const std::string tag = html.substr(p, html.find('>', p) - p);
+      if (tag.find(" src=\"/estatico/") == std::string::npos) return true;
+    }
+    return false;
+  };
   for (const std::string& caminho :
        std::vector<std::string>{"/", "/razao", "/razao?dimensao=conta&codigo=1.0101&de=2027-06-01",
                                 "/saldos", "/saldos?dimensao=tipo&data=2027-12-31", "/lancar",
@@ -337,7 +342,7 @@ TEST_F(Web, EveryPageEscapesItsValuesAndRunsNoInlineScript) {
     EXPECT_NE(p->get_header_value("Content-Security-Policy").find("script-src 'self';"),
               std::string::npos);
     EXPECT_EQ(p->get_header_value("X-Content-Type-Options"), "nosniff");
-    EXPECT_FALSE(std::regex_search(p->body, scriptEmbutido)) << caminho;
+    EXPECT_FALSE(scriptEmbutido(p->body)) << caminho;
     EXPECT_EQ(p->body.find("<SCRIPT>"), std::string::npos) << caminho;
     EXPECT_EQ(p->body.find("' & '"), std::string::npos) << caminho;
   }
