@@ -61,13 +61,7 @@ std::string campo(const httplib::Params& p, const char* nome) {
 }
 
 std::string falhaDoContrato(const std::string& descricao) {
-  json::Value r = json::Value::object();
-  r.set("ok", json::Value::boolean(false));
-  json::Value& e = r.set("erro", json::Value::object());
-  e.set("numero", json::Value::number(kNumeroDeRecusa));
-  e.set("descricao", json::Value::string(descricao));
-  e.set("origem", json::Value::string(kOrigem));
-  return json::dump(r) + "\n";
+  return json::dump(cli::failure(kNumeroDeRecusa, descricao, kOrigem)) + "\n";
 }
 
 struct Aviso {
