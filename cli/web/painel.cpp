@@ -56,15 +56,23 @@ ArvoreDoPainel arvoreDeSaldos(engine::Connection& db, Dimensao dim, DateTime dat
         s.nivel = outro.nivel + 1;
     a.codigos.push_back(std::move(s));
   }
-  FiltroDoRazao f;
-  f.ate = data;
-  f.porPagina = 1;
-  f.dimensao = Dimensao::global;
-  a.global = lerRazao(db, f).saldoFinal;
-  f.dimensao = dim;
-  for (auto& s : a.codigos) {
-    f.codigo = s.codigo;
-    s.saldo = lerRazao(db, f).saldoFinal;
+  // One pass over the rows up to the day, each counting row added to every code it belongs to.
+  std::vector<Pertinencia> pertinencias;
+  for (const auto& s : a.codigos) pertinencias.emplace_back(dim, s.codigo);
+  engine::Sql sql(
+      "SELECT CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor FROM Lancamentos "
+      "WHERE Realizado <> 'N' AND DataId <= ");
+  sql.bind(data.yyyymmdd() + "999999999");
+  auto c = db.open(sql);
+  while (c->next()) {
+    const std::string conta = c->text(0), tipo = c->text(1);
+    const std::string centro = c->isNull(2) ? "" : c->text(2);
+    const int32_t parceiro = c->isNull(3) ? 0 : static_cast<int32_t>(c->integer(3));
+    const Currency valor = Currency::fromCents(c->integer(4));
+    a.global = a.global + valor;
+    for (size_t i = 0; i < pertinencias.size(); ++i)
+      if (pertinencias[i](conta, tipo, centro, parceiro))
+        a.codigos[i].saldo = a.codigos[i].saldo + valor;
   }
   return a;
 }
@@ -79,34 +87,38 @@ std::vector<DiaDoFluxo> fluxoDiario(engine::Connection& db, DateTime de, DateTim
     dias.push_back(d);
   }
   engine::Sql sql("SELECT Data, Valor, Realizado FROM Lancamentos WHERE DataId <= ");
-  sql.bind(ate.yyyymmdd() + "999999999") << " ORDER BY DataId";
+  sql.bind(ate.yyyymmdd() + "999999999");
   auto c = db.open(sql);
-  Currency saldo;
+  Currency saldo;  // before `de`, then the days' movements are added in order below
+  std::vector<Currency> movimento(dias.size());
   while (c->next()) {
     const std::string realizado = c->text(2);
     if (realizado == "N") continue;
     const Currency valor = Currency::fromCents(c->integer(1));
-    saldo = saldo + valor;
     const int64_t dia = c->isNull(0) ? 0 : DateTime::parseIso(c->text(0))->dayNumber();
     if (dia < de.dayNumber()) {
-      for (auto& d : dias) d.saldoFinal = saldo;
+      saldo = saldo + valor;
       continue;
     }
-    DiaDoFluxo& d = dias[static_cast<size_t>(dia - de.dayNumber())];
+    const size_t i = static_cast<size_t>(dia - de.dayNumber());
+    DiaDoFluxo& d = dias[i];
+    movimento[i] = movimento[i] + valor;
     const bool entrada = valor.sign() > 0;
     if (realizado == "S") {
-      (entrada ? d.entradasRealizadas : d.saidasRealizadas) =
-          (entrada ? d.entradasRealizadas : d.saidasRealizadas) + valor;
+      Currency& x = entrada ? d.entradasRealizadas : d.saidasRealizadas;
+      x = x + valor;
     } else if (realizado == "?") {
-      (entrada ? d.entradasPrevistas : d.saidasPrevistas) =
-          (entrada ? d.entradasPrevistas : d.saidasPrevistas) + valor;
+      Currency& x = entrada ? d.entradasPrevistas : d.saidasPrevistas;
+      x = x + valor;
       if (d.dia < hoje.dateOnly()) {
         d.vencido = d.vencido + valor;
         ++d.vencidos;
       }
     }
-    for (size_t i = static_cast<size_t>(dia - de.dayNumber()); i < dias.size(); ++i)
-      dias[i].saldoFinal = saldo;
+  }
+  for (size_t i = 0; i < dias.size(); ++i) {
+    saldo = saldo + movimento[i];
+    dias[i].saldoFinal = saldo;
   }
   return dias;
 }

@@ -10,48 +10,39 @@ namespace fluxora::web {
 
 namespace {
 
-struct Pertinencia {
-  Dimensao dim;
-  std::string codigo;
-  int32_t parceiro = 0;
-
-  // Whether a row with these codes belongs to the filter's code.
-  bool pertence(const std::string& conta, const std::string& tipo, const std::string& centro,
-                int32_t idParceiro) const {
-    switch (dim) {
-      case Dimensao::global:
-        return true;
-      case Dimensao::conta:
-        return text::startsWithNoCase(conta, codigo);
-      case Dimensao::tipo:
-        return text::startsWithNoCase(tipo, codigo) &&
-               (!ledger::ehTipoTransferencia(tipo) || ledger::ehTipoTransferencia(codigo));
-      case Dimensao::centro:
-        return !centro.empty() && text::startsWithNoCase(centro, codigo);
-      case Dimensao::parceiro:
-        return idParceiro != 0 && idParceiro == parceiro;
-    }
-    return false;
-  }
-};
-
-Pertinencia pertinenciaDe(const FiltroDoRazao& f) {
-  Pertinencia p{f.dimensao, text::trim(f.codigo)};
-  if (f.dimensao == Dimensao::parceiro) {
-    const char* b = p.codigo.data();
-    const auto [fim, erro] = std::from_chars(b, b + p.codigo.size(), p.parceiro);
-    if (erro != std::errc() || fim != b + p.codigo.size() || p.parceiro <= 0)
-      throw FluxoraError(5, "O parceiro deve ser informado pelo seu número (Id).");
-  }
-  return p;
-}
-
 DateTime dataDaLinha(const engine::Cursor& c, int coluna) {
   if (c.isNull(coluna)) return DateTime();
   return DateTime::parseIso(c.text(coluna)).value_or(DateTime());
 }
 
 }  // namespace
+
+Pertinencia::Pertinencia(Dimensao dim, const std::string& codigo)
+    : dim_(dim), codigo_(text::trim(codigo)) {
+  if (dim_ != Dimensao::parceiro) return;
+  const char* b = codigo_.data();
+  const auto [fim, erro] = std::from_chars(b, b + codigo_.size(), parceiro_);
+  if (erro != std::errc() || fim != b + codigo_.size() || parceiro_ <= 0)
+    throw FluxoraError(5, "O parceiro deve ser informado pelo seu número (Id).");
+}
+
+bool Pertinencia::operator()(const std::string& conta, const std::string& tipo,
+                             const std::string& centro, int32_t parceiro) const {
+  switch (dim_) {
+    case Dimensao::global:
+      return true;
+    case Dimensao::conta:
+      return text::startsWithNoCase(conta, codigo_);
+    case Dimensao::tipo:
+      return text::startsWithNoCase(tipo, codigo_) &&
+             (!ledger::ehTipoTransferencia(tipo) || ledger::ehTipoTransferencia(codigo_));
+    case Dimensao::centro:
+      return !centro.empty() && text::startsWithNoCase(centro, codigo_);
+    case Dimensao::parceiro:
+      return parceiro != 0 && parceiro == parceiro_;
+  }
+  return false;
+}
 
 std::optional<Dimensao> dimensaoDeNome(const std::string& nome) {
   for (Dimensao d :
@@ -77,7 +68,7 @@ const char* nomeDaDimensao(Dimensao d) {
 }
 
 Razao lerRazao(engine::Connection& db, const FiltroDoRazao& f) {
-  const Pertinencia p = pertinenciaDe(f);
+  const Pertinencia pertence(f.dimensao, f.codigo);
   const ledger::LeituraConsistente leitura(db);
   engine::Sql sql(
       "SELECT Id, Data, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Historico, "
@@ -93,7 +84,7 @@ Razao lerRazao(engine::Connection& db, const FiltroDoRazao& f) {
     const std::string conta = c->text(2), tipo = c->text(3);
     const std::string centro = c->isNull(4) ? "" : c->text(4);
     const int32_t parceiro = c->isNull(5) ? 0 : static_cast<int32_t>(c->integer(5));
-    if (!p.pertence(conta, tipo, centro, parceiro)) continue;
+    if (!pertence(conta, tipo, centro, parceiro)) continue;
     const std::string realizado = c->text(10);
     const int64_t valor = c->integer(8);
     const int64_t antes = saldo;

@@ -20,6 +20,22 @@ enum class Dimensao { global, conta, tipo, centro, parceiro };
 std::optional<Dimensao> dimensaoDeNome(const std::string& nome);
 const char* nomeDaDimensao(Dimensao d);
 
+// Whether a row belongs to a code of a dimension with its sub-codes, as the stored balances count
+// it: its code begins with the code (without regard to case), a row of exactly the transfer type
+// belongs only to that type itself, a partner is matched by its Id, every row is global. Raises
+// error 5 with a Portuguese message for a partner code that is not a number.
+class Pertinencia {
+ public:
+  Pertinencia(Dimensao dim, const std::string& codigo);
+  bool operator()(const std::string& conta, const std::string& tipo, const std::string& centro,
+                  int32_t parceiro) const;
+
+ private:
+  Dimensao dim_;
+  std::string codigo_;
+  int32_t parceiro_ = 0;
+};
+
 struct FiltroDoRazao {
   Dimensao dimensao = Dimensao::global;
   std::string codigo;  // with its sub-codes; a partner's Id; ignored for the global dimension
@@ -46,9 +62,8 @@ struct Razao {
   int paginas = 1;
 };
 
-// A settled-as-not-realised row is listed but does not count; a row of exactly the transfer
-// type belongs only to that type itself, as the stored balances have it. Raises error 5 with a
-// Portuguese message for a partner code that is not a number.
+// The rows that belong to the filter's code (Pertinencia); a settled-as-not-realised row is
+// listed but does not count.
 Razao lerRazao(engine::Connection& db, const FiltroDoRazao& f);
 
 }  // namespace fluxora::web

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ledger_fixture.h"
+#include "web/painel.h"
 
 namespace fluxora::testing {
 namespace {
@@ -111,6 +112,47 @@ TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
   EXPECT_EQ(paginas.saldoFinal.toString(), "120.00");
   EXPECT_EQ(refusalOf([&] { web::lerRazao(raw(), filtro(Dimensao::parceiro, "abc")); }).numero(),
             5);
+}
+
+TEST_F(RazaoWeb, DashboardTreeAndDailyFlowAgreeWithTheRows) {
+  auto arvore = [&](Dimensao d, DateTime dia) {
+    std::vector<std::pair<std::string, std::string>> v;
+    const web::ArvoreDoPainel a = web::arvoreDeSaldos(raw(), d, dia);
+    v.emplace_back("global", a.global.toString());
+    for (const auto& s : a.codigos) v.emplace_back(s.codigo, s.saldo.toString());
+    return v;
+  };
+  using Saldos = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(arvore(Dimensao::conta, D(2027, 3, 2)), (Saldos{{"global", "120.00"},
+                                                            {"1", "120.00"},
+                                                            {"1.01", "150.00"},
+                                                            {"1.0101", "100.00"},
+                                                            {"1.0102", "50.00"},
+                                                            {"1.02", "-30.00"},
+                                                            {"1.0201", "-30.00"},
+                                                            {"1.0202", "0.00"},
+                                                            {"2", "0.00"},
+                                                            {"2.01", "0.00"}}));
+  const Saldos depois = arvore(Dimensao::conta, D(2027, 3, 4));
+  EXPECT_EQ(depois[2], (std::pair<std::string, std::string>{"1.01", "140.00"}));
+  EXPECT_EQ(depois[5], (std::pair<std::string, std::string>{"1.02", "-20.00"}));
+
+  const auto dias = web::fluxoDiario(raw(), D(2027, 2, 28), D(2027, 3, 4), D(2027, 3, 3));
+  ASSERT_EQ(dias.size(), 5u);
+  std::vector<std::string> saldos, vencidos;
+  for (const auto& d : dias) {
+    saldos.push_back(d.saldoFinal.toString());
+    vencidos.push_back(d.vencido.toString() + "/" + std::to_string(d.vencidos));
+  }
+  EXPECT_EQ(saldos, (std::vector<std::string>{"0.00", "100.00", "120.00", "120.00", "120.00"}));
+  // Forecasts still open and dated before today are overdue; the one settled as not realised
+  // does not count at all; the transfer's halves move money in and out on their day.
+  EXPECT_EQ(vencidos,
+            (std::vector<std::string>{"0.00/0", "100.00/1", "20.00/2", "0.00/0", "0.00/0"}));
+  EXPECT_EQ(dias[2].entradasPrevistas.toString(), "50.00");
+  EXPECT_EQ(dias[2].saidasPrevistas.toString(), "-30.00");
+  EXPECT_EQ(dias[4].entradasPrevistas.toString(), "10.00");
+  EXPECT_EQ(dias[4].saidasPrevistas.toString(), "-10.00");
 }
 
 }  // namespace
