@@ -333,6 +333,22 @@ class NoNavegador(unittest.TestCase):
         self.ir("/razao")
         self.assertIn("Razão", self.b.title)
 
+    def test_6b_a_caixa_de_mensagem_da_biblioteca_aparece_na_pagina(self):
+        self.ir("/lancar")  # the account is still usable when the form is shown
+        with sqlite3.connect(BANCO) as c:
+            c.execute("UPDATE Contas SET Inativa = 1 WHERE Codigo = '2.01'")
+        try:
+            self.enviar("form-lancamento", {"Valor": "10.00", "Historico": "Conta desativada",
+                                            "CodConta": "2.01", "CodRecDesp": "1.01"})
+            aviso = self.aviso("erro")
+            self.assertIn("Erro definido pelo aplicativo ou pelo objeto.", aviso.text)
+            caixa = aviso.find_element(By.CSS_SELECTOR, ".caixa .texto-da-caixa").text
+            self.assertEqual(caixa, "Não foi possível incluir o lançamento.\nPossível causa: a conta, "
+                             "receita/despesa, centro de custo/lucro ou cliente/fornecedor foi desativado.")
+        finally:
+            with sqlite3.connect(BANCO) as c:
+                c.execute("UPDATE Contas SET Inativa = 0 WHERE Codigo = '2.01'")
+
     def test_7_segunda_sessao_recebe_a_mensagem_de_concorrencia(self):
         joao = type(self).joao or Estacao(BASE, "joao")
         lanc = joao.lancar(dia(20), "-750.00", "Fornecedor D", "1.0202", "2")
@@ -352,7 +368,28 @@ class NoNavegador(unittest.TestCase):
         quem = [c.text for c in self.b.find_elements(By.CSS_SELECTOR, "#historicos td.quem")]
         self.assertEqual(quem, ["JOÃO SOUZA", "JOÃO SOUZA"])
 
-    def test_8_sair_encerra_a_sessao(self):
+    def test_8_transferencia_estorno_e_exclusao_pelos_formularios(self):
+        self.ir("/lancar")
+        self.enviar("form-transferencia", {"Valor": "250.00", "CodContaOrigem": "1.0201",
+                                           "CodContaDestino": "2.01", "HistoricoSaida": "Aplicação",
+                                           "HistoricoEntrada": "Aplicação"})
+        saida, entrada = re.search(r"Transferência gravada: lançamentos (\d+) e (\d+)\.",
+                                   self.aviso("sucesso").text).groups()
+        self.ir("/lancamento?id=" + saida)
+        self.enviar("form-estorno", {"HistoricoDoEstorno": "Aplicação desfeita"})
+        self.assertIn(f"Lançamento {saida} estornado.", self.aviso("sucesso").text)
+        self.assertIn("estornado", self.b.find_element(By.CSS_SELECTOR, "#ficha .situacao").text)
+        lanc = (type(self).joao or Estacao(BASE, "joao")).lancar(dia(5), "-42.00", "Excluir depois", "1.0101", "2")
+        self.ir(f"/lancamento?id={lanc['Id']}")
+        form = self.b.find_element(By.ID, "form-exclusao")
+        form.find_element(By.CSS_SELECTOR, "input[type=checkbox]").click()
+        form.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        self.esperar(EC.url_contains("/razao"))
+        self.assertIn(f"Lançamento {lanc['Id']} excluído.", self.aviso("sucesso").text)
+        self.assertEqual(self.b.find_elements(By.CSS_SELECTOR, f'#razao tr[data-id="{lanc["Id"]}"]'), [])
+        self.conferir_razao("1")
+
+    def test_9_sair_encerra_a_sessao(self):
         antiga = self.b.get_cookie("fluxora_sessao")["value"]
         self.ir("/")
         self.b.find_element(By.CSS_SELECTOR, "form.sair button").click()
