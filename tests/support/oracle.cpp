@@ -65,3 +65,60 @@ std::vector<OracleDifference> recomputeFromScratch(engine::Connection& db) {
 }
 
 }  // namespace fluxora::testing
+
+namespace fluxora::testing {
+
+std::vector<LedgerRow> readLedgerRows(engine::Connection& db) {
+  std::vector<LedgerRow> rows;
+  auto cur = db.open(engine::Sql(
+      "SELECT DataId, Data, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor, "
+      "Realizado FROM Lancamentos"));
+  while (cur->next()) {
+    LedgerRow r;
+    r.key = cur->text(0);
+    r.date = cur->text(1);
+    r.conta = cur->text(2);
+    r.tipo = cur->text(3);
+    r.hasCentre = !cur->isNull(4);
+    r.centro = r.hasCentre ? cur->text(4) : "";
+    r.hasPartner = !cur->isNull(5);
+    r.partner = r.hasPartner ? cur->integer(5) : 0;
+    r.valor = cur->integer(6);
+    r.realizado = cur->text(7);
+    rows.push_back(r);
+  }
+  return rows;
+}
+
+int64_t balanceAtEndOf(const std::vector<LedgerRow>& rows, OracleDimension dim,
+                       const std::string& code, const std::string& isoDate, bool ownCodeOnly) {
+  auto matches = [&](const std::string& rowCode) {
+    return ownCodeOnly ? lower(rowCode) == lower(code) : beginsWith(rowCode, code);
+  };
+  int64_t sum = 0;
+  for (const LedgerRow& x : rows) {
+    if (x.realizado == "N" || x.date > isoDate) continue;
+    bool in = false;
+    switch (dim) {
+      case OracleDimension::account:
+        in = matches(x.conta);
+        break;
+      case OracleDimension::type:
+        in = matches(x.tipo) && (lower(x.tipo) != "001" || lower(code) == "001");
+        break;
+      case OracleDimension::centre:
+        in = x.hasCentre && matches(x.centro);
+        break;
+      case OracleDimension::partner:
+        in = x.hasPartner && std::to_string(x.partner) == code;
+        break;
+      case OracleDimension::global:
+        in = true;
+        break;
+    }
+    if (in) sum += x.valor;
+  }
+  return sum;
+}
+
+}  // namespace fluxora::testing
