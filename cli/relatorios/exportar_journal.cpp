@@ -37,12 +37,14 @@ std::string componente(const std::string& codigo) {
   return out.empty() ? "_" : out;
 }
 
-// A text on one line without the characters that would end it early (a comment) or split a tag.
+// A text on one line without the characters that would end it early (";" opens a comment, so
+// it becomes ",") or split a tag value (",", which becomes a blank there).
 std::string textoDeLinha(const std::string& s, bool tag) {
   std::string out;
   for (char c : s) {
     if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-    if (c == ';' || (tag && c == ',')) c = ' ';
+    if (c == ';') c = tag ? ' ' : ',';
+    if (tag && c == ',') c = ' ';
     out += c;
   }
   return text::trim(out);
