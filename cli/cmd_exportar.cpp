@@ -14,6 +14,10 @@ namespace {
 
 using namespace relatorios;
 
+std::string contagem(int64_t n, const char* um, const char* varios) {
+  return milharesBr(n) + " " + (n == 1 ? um : varios);
+}
+
 char separadorDe(const Options& o) {
   const std::string s = o.get("separador", ",");
   if (s == "," || s == ";") return s[0];
@@ -72,9 +76,10 @@ int importarCmd(const std::vector<std::string>& args) {
     std::fprintf(stderr, "Nada foi importado de %s.\n", i.arquivo.c_str());
     return 1;
   }
-  std::printf("%s: %s lançamentos e %s transferências %s.\n", i.arquivo.c_str(),
-              milharesBr(r.lancamentos).c_str(), milharesBr(r.transferencias).c_str(),
-              r.gravado ? "importados" : "conferidos, nada foi gravado (simulação)");
+  std::printf("%s e %s %s %s%s.\n", contagem(r.lancamentos, "lançamento", "lançamentos").c_str(),
+              contagem(r.transferencias, "transferência", "transferências").c_str(),
+              r.gravado ? "importados de" : "conferidos em", i.arquivo.c_str(),
+              r.gravado ? "" : "; nada foi gravado (simulação)");
   return 0;
 }
 

@@ -68,9 +68,14 @@ int recorrente(const std::vector<std::string>& args) {
     std::fprintf(stderr, "Nada foi gravado.\n");
     return 1;
   }
-  for (size_t i = 0; i < s.ids.size(); ++i)
-    std::printf("%s %s: %s\n", s.gravado ? "Lançamento gravado" : "Lançamento conferido",
-                s.datas[i].shortBr().c_str(), moneyBr(r.valor).c_str());
+  for (size_t i = 0; i < s.ids.size(); ++i) {
+    if (s.gravado)
+      std::printf("Lançamento %d gravado em %s: %s.\n", s.ids[i], s.datas[i].shortBr().c_str(),
+                  moneyBr(r.valor).c_str());
+    else
+      std::printf("Lançamento conferido em %s: %s.\n", s.datas[i].shortBr().c_str(),
+                  moneyBr(r.valor).c_str());
+  }
   std::printf("%zu lançamentos %s.\n", s.ids.size(),
               s.gravado ? "gravados" : "conferidos, nada foi gravado (simulação)");
   return 0;

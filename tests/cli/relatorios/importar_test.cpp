@@ -1,0 +1,158 @@
+// Importing a CSV: every row through the library's operation, the whole file one unit of work.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "helpers/operacoes.h"
+#include "support/ledger_fixture.h"
+#include "support/oracle.h"
+#include "support/tool.h"
+
+namespace fluxora::testing {
+namespace {
+
+class Importar : public LedgerTest {
+ protected:
+  std::string arquivo(const std::string& conteudo) {
+    const std::string a = dir_.file("entrada-" + std::to_string(++arquivos_) + ".csv");
+    std::ofstream(a, std::ios::binary) << conteudo;
+    return a;
+  }
+  ToolResult importar(const std::string& conteudo, std::vector<std::string> opcoes = {}) {
+    std::vector<std::string> args = {"importar", db_, arquivo(conteudo)};
+    args.insert(args.end(), opcoes.begin(), opcoes.end());
+    return runTool(args, "", {"FLUXORA_USUARIO=teste", "FLUXORA_SENHA=senha-de-teste"});
+  }
+  int arquivos_ = 0;
+};
+
+TEST_F(Importar, LancamentosETransferenciasPelasOperacoesDaBiblioteca) {
+  // Brazilian spreadsheet form: ";", decimal commas, dd/mm/aaaa, a byte order mark, names with
+  // accents and in any case, a quoted text with the separator and a line break.
+  const ToolResult r = importar(
+      "\xEF\xBB\xBF"
+      "Data;Valor;Histórico;CONTA;Tipo;Centro;Parceiro;Documento;Destino;Referencia\r\n"
+      "05/03/2027;-1.850,00;Aluguel;1.0201;2.02;01;2;NF 9;;01/03/2027\r\n"
+      "06/03/2027;4200,5;\"Venda; à vista\nparcelada\";1.0101;1.01;0201;1;;;\r\n"
+      "\r\n"
+      "16/03/2027;3.000,00;Aplicação;1.0201;;;;TED 4;2.01;\r\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "2 lançamentos e 1 transferência importados de " + dir_.file("entrada-1.csv") + ".\n");
+  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 4);
+  EXPECT_EQ(scalar("SELECT Valor FROM Lancamentos WHERE Id = 1"), -185000);
+  EXPECT_EQ(scalar("SELECT Valor FROM Lancamentos WHERE Id = 2"), 420050);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos WHERE Historico = 'VENDA; À VISTA' || "
+                   "char(10) || 'PARCELADA'"),
+            1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos WHERE Id = 1 AND DataReferencia = "
+                   "'2027-03-01' AND Documento = 'NF 9' AND IdParceiroComl = 2"),
+            1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Transferencias WHERE SerialSai = 3 AND SerialEntra = 4"),
+            1);
+  EXPECT_EQ(scalar("SELECT count(*) FROM HistoricosDeLancamentos"), 4);
+  EXPECT_TRUE(recomputeFromScratch(raw()).empty());
+}
+
+TEST_F(Importar, PrimeiraLinhaRecusadaDesfazTudoEDizOndeEOPorque) {
+  post(D(2027, 3, 1), "100");
+  const std::string antes = estado(raw());
+  struct Caso {
+    const char* conteudo;
+    const char* erro;
+  };
+  const Caso casos[] = {
+      // The library's own refusal: an outgoing type with an amount coming in.
+      {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-10,a,1.0101,2\n"
+       "2027-03-03,10,b,1.0101,2\n2027-03-04,-10,c,1.0101,2\n",
+       "fluxora: linha 3: "},
+      // A value that is no date, no amount, no partner.
+      {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-10,a,1.0101,2\n31/02/"
+       "2027,-1,b,1.0101,"
+       "2\n",
+       "fluxora: linha 3: Data inválida em Data: '31/02/2027'."},
+      {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,1.234.5,a,1.0101,2\n",
+       "fluxora: linha 2: Valor inválido em Valor: '1.234.5'."},
+      {"Data,Valor,Historico,CodConta,CodRecDesp,Parceiro\n2027-03-02,-1,a,1.0101,2,x\n",
+       "fluxora: linha 2: Parceiro inválido em IdParceiroComl: 'x'."},
+      // A row with fields missing, and a transfer between unknown accounts.
+      {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-1,a,1.0101\n",
+       "fluxora: linha 2: a linha tem 4 campos e o cabeçalho 5."},
+      {"Data,Valor,Historico,CodConta,Destino\n2027-03-02,10,a,1.0101,2.01\n2027-03-02,10,b,9,2."
+       "01\n",
+       "fluxora: linha 3: Não foi possível fazer o lançamento de saída. Transferência cancelada."},
+  };
+  for (const Caso& c : casos) {
+    const ToolResult r = importar(c.conteudo);
+    EXPECT_EQ(r.exitCode, 1) << c.conteudo;
+    EXPECT_EQ(r.err.rfind(c.erro, 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("Nada foi importado de "), std::string::npos) << r.err;
+    EXPECT_EQ(estado(raw()), antes) << c.conteudo;
+  }
+}
+
+TEST_F(Importar, OCabecalhoERecusadoAntesDeQualquerLinha) {
+  const std::string antes = estado(raw());
+  struct Caso {
+    const char* conteudo;
+    const char* erro;
+  };
+  const Caso casos[] = {
+      {"Data,Valor,Historico,CodConta,Cor\n2027-03-02,-1,a,1.0101,azul\n",
+       "Coluna desconhecida no cabeçalho: 'Cor'."},
+      {"Data,Valor,Historico,Tipo\n2027-03-02,-1,a,2\n", "Falta a coluna CodConta no cabeçalho."},
+      {"Data,Valor,Conta,CodConta\n", "A coluna CodConta aparece duas vezes no cabeçalho."},
+      {"", "está vazio."},
+      {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-1,\"aberto,1.0101,2\n",
+       "Linha 2: aspas abertas e não fechadas."},
+  };
+  for (const Caso& c : casos) {
+    const ToolResult r = importar(c.conteudo);
+    EXPECT_EQ(r.exitCode, 1) << c.conteudo;
+    EXPECT_NE(r.err.find(c.erro), std::string::npos) << r.err;
+    EXPECT_EQ(estado(raw()), antes);
+  }
+}
+
+TEST_F(Importar, SimularConfereCadaLinhaENadaGrava) {
+  const std::string antes = estado(raw());
+  const std::string bom =
+      "Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-10,a,1.0101,2\n"
+      "2027-03-03,-20,b,1.0102,2.01\n";
+  const ToolResult ok = importar(bom, {"--simular"});
+  ASSERT_EQ(ok.exitCode, 0) << ok.err;
+  EXPECT_EQ(ok.out, "2 lançamentos e 0 transferências conferidos em " + dir_.file("entrada-1.csv") +
+                        "; nada foi gravado (simulação).\n");
+  EXPECT_EQ(estado(raw()), antes);
+  // Every refused row is listed, not only the first.
+  const ToolResult ruim = importar(
+      "Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,10,a,1.0101,2\n"
+      "2027-03-03,-20,b,1.0102,2.01\n2027-03-04,x,c,1.0101,2\n",
+      {"--simular"});
+  EXPECT_EQ(ruim.exitCode, 1);
+  EXPECT_EQ(ruim.err.rfind("fluxora: linha 2: ", 0), 0u) << ruim.err;
+  EXPECT_NE(ruim.err.find("\nfluxora: linha 4: Valor inválido em Valor: 'x'."), std::string::npos)
+      << ruim.err;
+  EXPECT_EQ(ruim.err.find("linha 3"), std::string::npos) << ruim.err;
+  EXPECT_EQ(estado(raw()), antes);
+}
+
+TEST_F(Importar, UmaRecusaNaUltimaLinhaDesfazAsAnteriores) {
+  std::string csv = "Data,Valor,Historico,CodConta,CodRecDesp,CodCentroCusto\n";
+  for (int i = 0; i < 300; ++i)
+    csv += "2027-03-" + std::to_string(10 + i % 15) + ",-" + std::to_string(1 + i) + ".25,linha " +
+           std::to_string(i) + ",1.0201,2.01," + (i % 2 ? "0102" : "") + "\n";
+  const ToolResult r = importar(csv + "2027-03-30,-1,ultima,1.0201,1.01,\n");
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err.rfind("fluxora: linha 302: ", 0), 0u) << r.err;
+  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 0);
+  EXPECT_EQ(scalar("SELECT Serial FROM Serial"), 0);
+  const ToolResult todas = importar(csv);
+  ASSERT_EQ(todas.exitCode, 0) << todas.err;
+  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 300);
+  EXPECT_EQ(scalar("SELECT sum(Valor) FROM Lancamentos"), -(300 * 301 / 2 * 100 + 300 * 25));
+  EXPECT_TRUE(recomputeFromScratch(raw()).empty());
+}
+
+}  // namespace
+}  // namespace fluxora::testing
