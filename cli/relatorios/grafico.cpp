@@ -110,7 +110,7 @@ class Desenho {
     ymin_ = ymin - (ymin < 0 ? folga : 0);
     ymax_ = ymax + folga;
     xmax_ = xFim(p_.back());
-    plvpor(0.11, 0.97, 0.24, 0.9);
+    plvpor(0.11, 0.97, 0.2, 0.9);
     plwind(0, xmax_, ymin_, ymax_);
     plcol0(kGrade);
     plbox("", 0, 0, "g", 0, 0);
@@ -234,8 +234,8 @@ class Desenho {
     }
     PLFLT w = 0, h = 0;
     pllegend(&w, &h, PL_LEGEND_BACKGROUND | PL_LEGEND_ROW_MAJOR,
-             PL_POSITION_BOTTOM | PL_POSITION_OUTSIDE, 0, 0.1, 0.05, kFundo, kTexto, 1, 2, 4, n,
-             opcoes, 0.6, 0.7, 1.6, 0, corTexto, textos, corCaixa, padrao, escala, larguraCaixa,
+             PL_POSITION_BOTTOM | PL_POSITION_OUTSIDE, 0, 0.1, 0.04, kFundo, kTexto, 1, 2, 4, n,
+             opcoes, 0.5, 0.62, 1.5, 0, corTexto, textos, corCaixa, padrao, escala, larguraCaixa,
              corLinha, estilo, larguraLinha, nullptr, nullptr, nullptr, nullptr);
   }
 
