@@ -81,7 +81,7 @@ class Grafico : public ::testing::Test {
 TempDir* Grafico::dir_ = nullptr;
 engine::Connection* Grafico::db_ = nullptr;
 
-TEST_F(Grafico, SvgComTituloLegendaEixosESeries) {
+TEST_F(Grafico, SvgComTituloLegendaEixosESeriesEArquivosRecusados) {
   const std::string svg = desenhar("fluxo.svg");
   EXPECT_NE(svg.find(R"("largura": "1200pt", "altura": "600pt", "viewBox": "0 0 1200 600")"),
             std::string::npos)
@@ -98,6 +98,13 @@ TEST_F(Grafico, SvgComTituloLegendaEixosESeries) {
     EXPECT_EQ(numero(preenchidos, cor), n + 1) << cor << " em " << preenchidos;
   }
   EXPECT_GT(numero(secao(svg, "tracados"), "#1565C0"), 2);  // the balance line, in two styles
+  // A file of no known format, or one that cannot be written, is refused before PLplot opens it.
+  OpcoesGrafico g;
+  g.arquivo = dir_->file("fluxo.gif");
+  const std::vector<PeriodoDoFluxo> p = preverFluxo(*db_, janeiro());
+  EXPECT_EQ(refusalOf([&] { desenharGrafico(p, g); }).numero(), 5);
+  g.arquivo = dir_->file("nao/existe.png");
+  EXPECT_EQ(refusalOf([&] { desenharGrafico(p, g); }).numero(), 75);
 }
 
 TEST_F(Grafico, PngDoTamanhoPedidoComCadaSerieDesenhada) {
@@ -107,15 +114,6 @@ TEST_F(Grafico, PngDoTamanhoPedidoComCadaSerieDesenhada) {
   EXPECT_GT(numero(cores, "#FFFFFF"), 600000);
   for (const char* cor : {"#1565C0", "#2E7D32", "#A5D6A7", "#C62828", "#EF9A9A", "#EF6C00"})
     EXPECT_GT(numero(cores, cor), 300) << cor;
-}
-
-TEST_F(Grafico, ArquivoSemFormatoConhecidoOuQueNaoSeGravaERecusado) {
-  OpcoesGrafico g;
-  g.arquivo = dir_->file("fluxo.gif");
-  const std::vector<PeriodoDoFluxo> p = preverFluxo(*db_, janeiro());
-  EXPECT_EQ(refusalOf([&] { desenharGrafico(p, g); }).numero(), 5);
-  g.arquivo = dir_->file("nao/existe.png");
-  EXPECT_EQ(refusalOf([&] { desenharGrafico(p, g); }).numero(), 75);
 }
 
 }  // namespace
