@@ -8,10 +8,12 @@
 
 #include "cli/relatorios/razao_aleatorio.h"
 #include "cli/relatorios/razao_fixo.h"
+#include "json.h"
 #include "relatorios/cadastros.h"
 #include "relatorios/exportar.h"
 #include "relatorios/saldos.h"
 #include "support/ledger_fixture.h"
+#include "support/tool.h"
 
 namespace fluxora::testing {
 namespace {
@@ -123,7 +125,26 @@ class Hledger : public LedgerTest {
 
 TEST_F(Hledger, BalancosDoHledgerSaoOsSaldosDoRazao) {
   const DateTime de = D(2027, 2, 27), ate = D(2027, 4, 12);
-  conferir(hledgerPorDia(exportarJournal("todo.journal", std::nullopt), de, ate), de, ate);
+  const Balancos b = hledgerPorDia(exportarJournal("todo.journal", std::nullopt), de, ate);
+  conferir(b, de, ate);
+  // The same, through `fluxora saldos` as a program reads it.
+  const auto contas = nomes(DimensaoDoSaldo::conta, "conta");
+  for (const DateTime dia : {D(2027, 3, 1), D(2027, 3, 10), D(2027, 3, 19), D(2027, 3, 28),
+                             D(2027, 4, 6), D(2027, 4, 12)}) {
+    const ToolResult r = runTool({"saldos", db_, "--data", dia.isoDate(), "--formato", "json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    std::string erro;
+    const auto v = json::parse(r.out, erro);
+    ASSERT_TRUE(v) << erro;
+    ASSERT_EQ(v->items().size(), contas.size());
+    for (const json::Value& o : v->items()) {
+      const std::string codigo = o.find("codigo")->text();
+      const auto conta = b.find(contas.at(codigo));
+      const int64_t h = conta == b.end() ? 0 : conta->second.at(dia.isoDate());
+      EXPECT_EQ(Currency::parse(o.find("saldo")->text())->cents(), h)
+          << codigo << " em " << dia.isoDate();
+    }
+  }
 }
 
 TEST_F(Hledger, JournalDeUmPeriodoParteDosSaldosDoDiaAnterior) {
