@@ -12,11 +12,11 @@ namespace {
 
 using namespace relatorios;
 
-int numero(const Options& o, const char* nome) {
+int numero(const Options& o, const char* nome, long maximo = 31) {
   const std::string t = o.get(nome);
   char* fim = nullptr;
   const long v = std::strtol(t.c_str(), &fim, 10);
-  if (t.empty() || *fim != '\0' || v < 1 || v > 31)
+  if (t.empty() || *fim != '\0' || v < 1 || v > maximo)
     throw FluxoraError(5, std::string("Número inválido em --") + nome + ": '" + t + "'.");
   return static_cast<int>(v);
 }
@@ -55,7 +55,7 @@ int recorrente(const std::vector<std::string>& args) {
   r.tipo = o.get("tipo");
   r.centro = o.get("centro");
   r.documento = o.get("documento");
-  r.parceiro = o.has("parceiro") ? std::stoi(o.get("parceiro")) : 0;
+  r.parceiro = o.has("parceiro") ? numero(o, "parceiro", INT32_MAX) : 0;
   r.simular = o.has("simular");
   Fluxora fx;
   logInFromConsole(fx, o.positional[0]);

@@ -2,6 +2,7 @@
 // forecast, for people (an aligned table) and for programs (CSV, JSON). The work is in
 // relatorios/; this reads the options and lays the rows out.
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands.h"
 #include "console.h"
@@ -125,7 +126,13 @@ int saldos(const std::vector<std::string>& args) {
   s.dimensao = dimensaoDeNome(o.get("dimensao", "conta"));
   if (s.dimensao == ledger::DimensaoDoSaldo::global)
     throw FluxoraError(5, "Dimensão desconhecida: 'global' (use conta, tipo, centro ou parceiro).");
-  if (o.has("nivel")) s.nivel = std::stoi(o.get("nivel"));
+  if (o.has("nivel")) {
+    const std::string t = o.get("nivel");
+    char* fim = nullptr;
+    s.nivel = static_cast<int>(std::strtol(t.c_str(), &fim, 10));
+    if (t.empty() || *fim != '\0' || s.nivel < 1 || s.nivel > 31)
+      throw FluxoraError(5, "Número inválido em --nivel: '" + t + "'.");
+  }
   auto db = openForMaintenance(o.positional[0]);
   const ArvoreDeSaldos a = calcularSaldos(*db, s);
   Listagem l({{"codigo", "Código", Listagem::texto},

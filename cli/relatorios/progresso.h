@@ -18,10 +18,10 @@ class Progresso {
   Progresso(const Progresso&) = delete;
   Progresso& operator=(const Progresso&) = delete;
 
-  // Counts `n` more; redraws at most five times a second.
+  // Counts `n` more; redraws at the first and then at most five times a second.
   void avancar(int64_t n = 1) {
     feito_ += n;
-    if (saida_ && (feito_ & 0x3FF) == 0) redesenhar();
+    if (saida_ && (!escreveu_ || (feito_ & 0x3FF) == 0)) redesenhar();
   }
   // Sets the count (for progress counted in bytes, say).
   void em(int64_t feito) {

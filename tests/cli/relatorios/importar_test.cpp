@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "cli/relatorios/razao_fixo.h"
 #include "helpers/operacoes.h"
 #include "support/ledger_fixture.h"
 #include "support/oracle.h"
@@ -149,9 +150,33 @@ TEST_F(Importar, UmaRecusaNaUltimaLinhaDesfazAsAnteriores) {
   EXPECT_EQ(scalar("SELECT Serial FROM Serial"), 0);
   const ToolResult todas = importar(csv);
   ASSERT_EQ(todas.exitCode, 0) << todas.err;
+  EXPECT_EQ(todas.err, "");  // no progress without a terminal
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 300);
   EXPECT_EQ(scalar("SELECT sum(Valor) FROM Lancamentos"), -(300 * 301 / 2 * 100 + 300 * 25));
   EXPECT_TRUE(recomputeFromScratch(raw()).empty());
+}
+
+TEST_F(Importar, ProgressoNumTerminal) {
+  std::string csv = "Data,Valor,Historico,CodConta,CodRecDesp\n";
+  for (int i = 0; i < 50; ++i) csv += "2027-03-10,-1,linha,1.0201,2.01\n";
+  const std::string entrada = arquivo(csv), saida = dir_.file("saida.csv");
+  auto noTerminal = [&](const std::string& comando) {
+    const std::string s = "FLUXORA_USUARIO=teste FLUXORA_SENHA=senha-de-teste script -qec " +
+                          citado(std::string("'") + FLUXORA_BINARY + "' " + comando) +
+                          " /dev/null 2>&1";
+    std::string out;
+    std::FILE* p = popen(s.c_str(), "r");
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << out;
+    return out;
+  };
+  const std::string imp = noTerminal("importar '" + db_ + "' '" + entrada + "'");
+  EXPECT_NE(imp.find("\rImportando: "), std::string::npos) << imp;
+  EXPECT_NE(imp.find("\r\033[K"), std::string::npos) << imp;  // cleared at the end
+  const std::string exp = noTerminal("exportar '" + db_ + "' '" + saida + "'");
+  EXPECT_NE(exp.find("\rExportando: "), std::string::npos) << exp;
+  EXPECT_NE(exp.find("de 50 linhas)"), std::string::npos) << exp;
 }
 
 }  // namespace
