@@ -20,22 +20,18 @@ struct Tabela {
   const char* nome;      // its name column
   const char* inativo;   // its inactive flag
   const char* excluido;  // its removed flag, or null
-  const char* noRazao;   // the code column of Lancamentos
 };
 
 const Tabela& tabelaDe(DimensaoDoSaldo dim) {
-  static const Tabela kConta{"Contas", "Codigo", "DesConta", "Inativa", "Excluida", "CodConta"};
-  static const Tabela kTipo{"TiposMovimentacoes", "Codigo",    "DesMovimentacao", "Inativo",
-                            "Excluido",           "CodRecDesp"};
-  static const Tabela kCentro{"CentrosDeCusto", "Codigo",   "DesCentroDeCusto",
-                              "Inativo",        "Excluido", "CodCentroCusto"};
-  static const Tabela kParceiro{"ParceirosComerciais",
-                                "Id",
+  static const Tabela kConta{"Contas", "Codigo", "DesConta", "Inativa", "Excluida"};
+  static const Tabela kTipo{"TiposMovimentacoes", "Codigo", "DesMovimentacao", "Inativo",
+                            "Excluido"};
+  static const Tabela kCentro{"CentrosDeCusto", "Codigo", "DesCentroDeCusto", "Inativo",
+                              "Excluido"};
+  static const Tabela kParceiro{"ParceirosComerciais", "Id",
                                 "Nome || CASE WHEN coalesce(Filial, '') <> '' THEN ' (' || Filial "
                                 "|| ')' ELSE '' END",
-                                "Inativo",
-                                nullptr,
-                                "IdParceiroComl"};
+                                "Inativo", nullptr};
   switch (dim) {
     case DimensaoDoSaldo::conta:
       return kConta;
@@ -79,12 +75,12 @@ void lerMestres(engine::Connection& db, const Tabela& t, bool parceiro,
 }
 
 // The distinct codes of the ledger, one index seek each (the rows of a code are skipped over).
-void lerCodigosDoRazao(engine::Connection& db, const Tabela& t, bool parceiro,
+void lerCodigosDoRazao(engine::Connection& db, const char* coluna, bool parceiro,
                        std::map<std::string, Codigo>& codigos) {
   engine::Value anterior = parceiro ? engine::Value(int64_t{INT64_MIN}) : engine::Value("");
   for (;;) {
-    Sql sql(std::string("SELECT ") + t.noRazao + " FROM Lancamentos WHERE " + t.noRazao + " > ");
-    sql.bind(anterior) << " ORDER BY " << t.noRazao << " LIMIT 1";
+    Sql sql(std::string("SELECT ") + coluna + " FROM Lancamentos WHERE " + coluna + " > ");
+    sql.bind(anterior) << " ORDER BY " << coluna << " LIMIT 1";
     auto cur = db.open(sql);
     if (!cur->next()) break;
     Codigo c;
@@ -124,12 +120,28 @@ std::vector<Codigo> codigosDaDimensao(engine::Connection& db, DimensaoDoSaldo di
   const bool parceiro = dim == DimensaoDoSaldo::parceiro;
   std::map<std::string, Codigo> codigos;
   lerMestres(db, t, parceiro, codigos);
-  lerCodigosDoRazao(db, t, parceiro, codigos);
+  lerCodigosDoRazao(db, colunaNoRazao(dim), parceiro, codigos);
   std::vector<Codigo> v;
   v.reserve(codigos.size());
   for (auto& [chave, c] : codigos) v.push_back(std::move(c));
   if (!parceiro) aninhar(v);
   return v;
+}
+
+const char* colunaNoRazao(DimensaoDoSaldo dim) {
+  switch (dim) {
+    case DimensaoDoSaldo::conta:
+      return "CodConta";
+    case DimensaoDoSaldo::recDesp:
+      return "CodRecDesp";
+    case DimensaoDoSaldo::centro:
+      return "CodCentroCusto";
+    case DimensaoDoSaldo::parceiro:
+      return "IdParceiroComl";
+    case DimensaoDoSaldo::global:
+      break;
+  }
+  return nullptr;
 }
 
 const char* nomeDaDimensao(DimensaoDoSaldo dim) {

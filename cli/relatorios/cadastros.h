@@ -24,6 +24,9 @@ struct Codigo {
 // code. Empty for the global dimension.
 std::vector<Codigo> codigosDaDimensao(engine::Connection& db, ledger::DimensaoDoSaldo dim);
 
+// The column of Lancamentos that holds the codes of `dim` (null for the global dimension).
+const char* colunaNoRazao(ledger::DimensaoDoSaldo dim);
+
 // The name of a dimension in the tool's options and messages: "conta", "tipo", "centro",
 // "parceiro", "global".
 const char* nomeDaDimensao(ledger::DimensaoDoSaldo dim);

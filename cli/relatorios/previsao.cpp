@@ -5,6 +5,7 @@
 
 #include "fluxora/errors.h"
 #include "frame/text.h"
+#include "relatorios/cadastros.h"
 
 namespace fluxora::cli::relatorios {
 
@@ -67,21 +68,7 @@ struct Filtro {
   std::string codigo;
   int32_t parceiro = 0;
 
-  const char* coluna() const {
-    switch (dim) {
-      case DimensaoDoSaldo::conta:
-        return "CodConta";
-      case DimensaoDoSaldo::recDesp:
-        return "CodRecDesp";
-      case DimensaoDoSaldo::centro:
-        return "CodCentroCusto";
-      case DimensaoDoSaldo::parceiro:
-        return "IdParceiroComl";
-      case DimensaoDoSaldo::global:
-        break;
-    }
-    return nullptr;
-  }
+  const char* coluna() const { return colunaNoRazao(dim); }
   // Narrows the statement to the rows that may belong: codes that begin with the one asked about
   // sort between it and it followed by a byte no text holds.
   void restringir(Sql& sql) const {

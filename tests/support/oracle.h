@@ -18,15 +18,14 @@ struct OracleDifference {
 // Every stored balance that differs from its definition.
 std::vector<OracleDifference> recomputeFromScratch(engine::Connection& db);
 
-}  // namespace fluxora::testing
-
-namespace fluxora::testing {
-
-// A row of Lancamentos as the definitions below read it.
+// A row of Lancamentos as the definitions read it, with its stored balances.
 struct LedgerRow {
+  int64_t id = 0;
   std::string key, date, conta, tipo, centro, realizado;  // date as "YYYY-MM-DD"
   bool hasCentre = false, hasPartner = false;
   int64_t partner = 0, valor = 0;
+  int64_t stored[5] =
+      {};  // SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal
 };
 std::vector<LedgerRow> readLedgerRows(engine::Connection& db);
 

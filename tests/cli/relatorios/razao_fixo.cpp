@@ -45,15 +45,13 @@ const Previsto kPrevistos[] = {
     {1, 9, "-77.00", "Lançado por engano", "1.0101", "2", "", 0, ""},
 };
 
+// Settles an entry that no operation has changed yet (its concurrency counter still 0).
 void baixar(Fluxora& fx, int32_t id, int32_t tipo, DateTime data, const char* valor) {
-  Recordset rs = fx.AbrirRecordsetFX("SELECT Valor, IdConcorrencia FROM Lancamentos WHERE Id = " +
-                                     std::to_string(id));
   CBaixa b;
   b.IdLancamento(id);
-  b.IdConcorrencia(static_cast<int32_t>(rs.Field("IdConcorrencia").asInteger()));
   b.TipoBaixa(tipo);
   b.DataRealizacao(data);
-  b.ValorBaixado(valor ? M(valor) : rs.Field("Valor").asCurrency());
+  b.ValorBaixado(M(valor));
   fx.BaixarLancamentoFX(b);
 }
 
@@ -90,10 +88,10 @@ void escrever(const std::string& caminho) {
   t.HistoricoEntrada("Aplicação vinda do Banco do Brasil");
   t.DocumentoSaida("TED 1");
   fx.FazerTransferenciaFX(t);
-  baixar(fx, 5, BAIXA_TOTAL, D(2027, 1, 8), nullptr);
-  baixar(fx, 2, BAIXA_TOTAL, D(2027, 1, 4), nullptr);
+  baixar(fx, 5, BAIXA_TOTAL, D(2027, 1, 8), "980.50");
+  baixar(fx, 2, BAIXA_TOTAL, D(2027, 1, 4), "-1850.00");
   baixar(fx, 6, BAIXA_PARCIAL, D(2027, 1, 10), "-6100.00");
-  baixar(fx, 12, BAIXA_NAO_REALIZADO, D(2027, 1, 30), nullptr);
+  baixar(fx, 12, BAIXA_NAO_REALIZADO, D(2027, 1, 30), "-410.10");
   fx.EstornarLancamentoFX("Estorno: material lançado em dobro", 4, 0);
   fx.ExcluirLancamentoFX(14, 0);
   auto db = abrir(caminho);
