@@ -15,6 +15,7 @@
 #include "fluxora/transferencia.h"
 #include "frame/text.h"
 #include "fuzz_check.h"
+#include "settlement/pedido.h"
 
 using namespace fluxora;
 
@@ -165,9 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   validate([&] { e->Copiar(); });
   if (transfersBuilt) validate([&] { t.Validar(); });
   if (settlementBuilt) {
-    b.Lancamento(e);
+    settlement::Lancamento(b, e);
     try {
-      b.Validar();
+      settlement::Validar(b);
     } catch (const FluxoraError& err) {
       check(err.origem().empty());
     }

@@ -10,13 +10,18 @@
 
 namespace fluxora {
 
+namespace settlement {
+struct CBaixaInterno;
+}
+
 enum TIPO_BAIXA : int32_t {
   BAIXA_TOTAL = 1,
   BAIXA_PARCIAL = 2,
   BAIXA_NAO_REALIZADO = 3,
 };
 
-// The five public properties are plain stores; every check happens in Validar.
+// A request to settle an entry: the five public properties are plain stores, which the
+// settlement checks when it is asked for (BaixarLancamentoFX).
 class CBaixa {
  public:
   CBaixa() = default;
@@ -32,15 +37,9 @@ class CBaixa {
   int32_t IdConcorrencia() const { return idConcorrencia_; }
   void IdConcorrencia(int32_t v) { idConcorrencia_ = v; }
 
-  // Library-internal: the entry loaded by the settlement dispatcher (a shared reference; the
-  // dispatcher returns this very object).
-  const std::shared_ptr<CLancamento>& Lancamento() const { return lancamento_; }
-  void Lancamento(std::shared_ptr<CLancamento> v) { lancamento_ = std::move(v); }
-  // Library-internal: checks the request against Lancamento (which must be set); raises
-  // FX_ERRO_BAIXA with an empty source at the first failing check, returns true otherwise.
-  bool Validar() const;
-
  private:
+  friend struct settlement::CBaixaInterno;  // the entry it is attached to, and its validation
+
   int32_t tipoBaixa_ = 0;
   Variant dataRealizacao_;
   Currency valorBaixado_;

@@ -1,7 +1,7 @@
 #include <optional>
 
+#include "corrections/correcoes_ops.h"
 #include "corrections/versao.h"
-#include "facade/operations.h"
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
@@ -31,7 +31,6 @@ const char* const kNaoEstornou =
 const char* const kHistoricoNaoGravado = "Erro na gravação de histórico do estorno.";
 const char* const kNaoEstornado = "O lançamento não foi estornado.";
 const char* const kEstornoNaoIncluido = "Não foi possível incluir o estorno.";
-const char* const kCentroAusente = "@@@";  // a code no centre has
 constexpr uint8_t kMetadeDeSaida = 1;
 
 bool temAspas(const std::string& h) {
@@ -104,9 +103,8 @@ struct Estorno {
   std::string naoIncluido;
   Sql historicoDaContrapartida;
   ledger::Dimensoes dimensoes;
-  std::string chave;  // the counter-entry's DataId
-  int64_t valor;      // the counter-entry's amount, in hundredths
-  std::string centroDaVerificacao;
+  std::string chave;                // the counter-entry's DataId
+  int64_t valor;                    // the counter-entry's amount, in hundredths
   ledger::SaldosAnteriores saldos;  // in force at the date, as read
 };
 
@@ -125,7 +123,7 @@ void estornar(engine::Connection& db, CDaoTrans& trans, const Estorno& x) {
   gravarHistorico(db, x.historicoDaContrapartida);
   ledger::deslocarSaldosPosteriores(db, x.dimensoes, x.valor, x.chave);
   if (!ledger::VerificarApos(db, x.chave, " ", x.dimensoes.conta, x.dimensoes.recDesp,
-                             x.centroDaVerificacao, x.dimensoes.parceiro, x.saldos))
+                             x.dimensoes.centro, x.dimensoes.parceiro, x.saldos))
     RaiseError(FX_ERRO_ESTORNO, twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente));
 }
 
@@ -151,7 +149,7 @@ void EstornoDeTransferencia(engine::Connection& db, const std::string& Historico
       const ledger::Dimensoes d{toStr(par.Field("CodConta")), schema::kTransferType, "", 0};
       const Variant& documento = par.Field("Documento");
       ledger::SerialESaldos lidos =
-          ledger::ParQrySerialESaldos(db, 0, kCentroAusente, d.conta, d.recDesp, data);
+          ledger::ParQrySerialESaldos(db, 0, "", d.conta, d.recDesp, data);
       lidos.saldos.centro = lidos.saldos.parceiro = Currency();  // a half has neither
       const int64_t r = contrario(toCurrency(par.Field("Valor")));
       CLancamento c = contrapartida(d, r, lidos, data, dataReferencia);
@@ -173,7 +171,7 @@ void EstornoDeTransferencia(engine::Connection& db, const std::string& Historico
                                                          NullToStr(par.Field("DesConta")) +
                                                          "' foi desativada."),
                        historico::formaTransferencia(c.Id(), historico::kEstorno, contaNaoExcluida),
-                       d, c.DataId(), r, kCentroAusente, lidos.saldos});
+                       d, c.DataId(), r, lidos.saldos});
     }
     trans.ComTrans();
   });
@@ -196,10 +194,9 @@ void EstornarLancamento(const std::string& HistoricoDoEstorno, int32_t IdLancame
     const std::string h = historicoDoEstorno(HistoricoDoEstorno);
     CHourGlass ampulheta;
     const ledger::Dimensoes d{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()};
-    const std::string centro = d.centro.empty() ? kCentroAusente : d.centro;
     const DateTime data = dataDe(e.Data());
     const ledger::SerialESaldos lidos =
-        ledger::ParQrySerialESaldos(db, d.parceiro, centro, d.conta, d.recDesp, data);
+        ledger::ParQrySerialESaldos(db, d.parceiro, d.centro, d.conta, d.recDesp, data);
     const int64_t r = contrario(e.Valor());
     const CLancamento c = contrapartida(d, r, lidos, data, soData(e.DataReferencia()));
     // An empty document stays an empty text in the counter-entry.
@@ -218,7 +215,6 @@ void EstornarLancamento(const std::string& HistoricoDoEstorno, int32_t IdLancame
                     d,
                     c.DataId(),
                     r,
-                    centro,
                     lidos.saldos};
     testhook::reach("estorno.antes-da-transacao");
     CDaoTrans trans(db);

@@ -1,5 +1,5 @@
+#include "corrections/correcoes_ops.h"
 #include "corrections/versao.h"
-#include "facade/operations.h"
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"

@@ -1,11 +1,13 @@
 #include "fluxora/fluxora.h"
 
-#include "facade/operations.h"
+#include "corrections/correcoes_ops.h"
 #include "frame/convert.h"
 #include "frame/password.h"
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "ledger/lancamento_ops.h"
+#include "settlement/baixa_ops.h"
+#include "transfers/transferencia_ops.h"
 
 namespace fluxora {
 
@@ -73,20 +75,24 @@ CLancamento Fluxora::FazerLancamentoFX(DateTime DataPrevisao, DateTime DataRefer
 }
 
 void Fluxora::ExcluirLancamentoFX(int32_t IdLancamento, int32_t IdConcorrencia) {
-  corrections::ExcluirLancamento(IdLancamento, IdConcorrencia);
+  comNumeroDaOperacao(FX_ERRO_EXCLUSAO,
+                      [&] { corrections::ExcluirLancamento(IdLancamento, IdConcorrencia); });
 }
 
 std::shared_ptr<CLancamento> Fluxora::BaixarLancamentoFX(CBaixa& Baixa) {
-  return settlement::BaixarLancamento(Baixa);
+  return comNumeroDaOperacao(FX_ERRO_BAIXA, [&] { return settlement::BaixarLancamento(Baixa); });
 }
 
 std::vector<CLancamento> Fluxora::FazerTransferenciaFX(const CTransferencia& Transferencia) {
-  return transfers::FazerTransferencia(Transferencia);
+  return comNumeroDaOperacao(FX_ERRO_TRANSFERENCIA,
+                             [&] { return transfers::FazerTransferencia(Transferencia); });
 }
 
 void Fluxora::EstornarLancamentoFX(const std::string& HistoricoDoEstorno, int32_t IdLancamento,
                                    int32_t IdConcorrencia) {
-  corrections::EstornarLancamento(HistoricoDoEstorno, IdLancamento, IdConcorrencia);
+  comNumeroDaOperacao(FX_ERRO_ESTORNO, [&] {
+    corrections::EstornarLancamento(HistoricoDoEstorno, IdLancamento, IdConcorrencia);
+  });
 }
 
 }  // namespace fluxora

@@ -10,7 +10,7 @@ namespace {
 constexpr int64_t kCentsFactor = Currency::kScale / 100;
 
 [[noreturn]] void raiseOverflow() {
-  RaiseError(FX_ERRO_LANCAMENTO, "Valor monetário fora do limite permitido.");
+  RaiseError(FX_ERRO_LANCAMENTO, msg::kValorForaDoLimite);
 }
 }  // namespace
 

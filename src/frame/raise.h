@@ -28,6 +28,23 @@ decltype(auto) withStamp(const std::string& stamp, F&& body) {
   }
 }
 
+namespace msg {
+inline const char* const kValorForaDoLimite = "Valor monetário fora do limite permitido.";
+}  // namespace msg
+
+// Runs an operation whose own failures carry `numero`: an amount out of range, which the money
+// type raises with the posting's number wherever the arithmetic meets it, takes the operation's
+// number and keeps its description and source.
+template <class F>
+decltype(auto) comNumeroDaOperacao(int32_t numero, F&& body) {
+  try {
+    return std::forward<F>(body)();
+  } catch (const FluxoraError& e) {
+    if (e.numero() != FX_ERRO_LANCAMENTO || e.descricao() != msg::kValorForaDoLimite) throw;
+    throw FluxoraError(numero, e.descricao(), e.origem());
+  }
+}
+
 // Two-line messages are joined by a single line feed.
 inline std::string twoLines(const std::string& first, const std::string& second) {
   return first + "\n" + second;

@@ -39,6 +39,10 @@ namespace {
   throw FluxoraError(code, description);
 }
 
+// What the guard of a host's query says when it denies a statement (the engine's own text is
+// "not authorized").
+const char* const kSomenteLeitura = "Consulta somente de leitura: o comando não é permitido.";
+
 // Prepared statements kept for reuse, by text: an operation runs the same few statements (the
 // balance look-ups above all) many times, and preparing costs more than running them.
 class StatementCache {
@@ -314,6 +318,7 @@ class SqliteConnection final : public Connection {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
+    if (rc == SQLITE_AUTH) raiseRefused(kCodeAuth, kSomenteLeitura);
     if (rc != SQLITE_OK) raiseEngine(db_, rc);
     StatementPtr stmt(raw);
     if (!stmt) raiseRefused(kCodeError, "Instrução SQL vazia.");

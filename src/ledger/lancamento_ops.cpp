@@ -35,8 +35,6 @@ enum Linha : int {
   kConfirmaTransacao = 10065,
 };
 
-const char* const kCentroAusente = "@@@";      // a code no centre has, for the read
-const char* const kCentroAusenteApos = "$@#";  // and for the re-check
 const char* const kCausaDesativado =
     "Possível causa: a conta, receita/despesa, centro de custo/lucro ou cliente/fornecedor foi "
     "desativado.";
@@ -92,7 +90,7 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
 
     linha = kLeTipo;
     Sql tipoSql("SELECT Tipo FROM TiposMovimentacoes WHERE Codigo = ");
-    tipoSql.bind(CodRecDesp);
+    tipoSql.bind(CodRecDesp) << " ORDER BY Excluido, Id DESC";  // a removed code created again
     const Recordset tipos = toRecordset(db.query(tipoSql));
     if (tipos.RecordCount() == 0)
       RaiseError(FX_ERRO_LANCAMENTO, "Receita/despesa informada para o lançamento não existe.");
@@ -118,9 +116,8 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     linha = kLeSerialESaldos;
     const bool temCentro = !e.CodCentroCusto().empty();
     const bool temParceiro = e.IdParceiroComl() != 0;
-    const SerialESaldos lidos =
-        ParQrySerialESaldos(db, e.IdParceiroComl(), temCentro ? e.CodCentroCusto() : kCentroAusente,
-                            e.CodConta(), e.CodRecDesp(), DataPrevisao);
+    const SerialESaldos lidos = ParQrySerialESaldos(db, e.IdParceiroComl(), e.CodCentroCusto(),
+                                                    e.CodConta(), e.CodRecDesp(), DataPrevisao);
     e.Realizado("?");
     const SaldosAnteriores& b = lidos.saldos;
     // The entry keeps the exact sums; its row stores each read balance plus the amount rounded
@@ -174,9 +171,8 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
         e.DataId());
 
     linha = kVerificaSaldos;
-    if (!VerificarApos(db, e.DataId(), " ", e.CodConta(), e.CodRecDesp(),
-                       temCentro ? e.CodCentroCusto() : kCentroAusenteApos, e.IdParceiroComl(),
-                       b)) {
+    if (!VerificarApos(db, e.DataId(), " ", e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(),
+                       e.IdParceiroComl(), b)) {
       RaiseError(FX_ERRO_LANCAMENTO,
                  twoLines("Algumas informações de controle que afetam esta operação foram "
                           "modificadas simultaneamente por outro usuário enquanto se dava a "

@@ -259,7 +259,9 @@ SaldosAnteriores saldosAntes(engine::Connection& db, const std::string& conta,
   SaldosAnteriores s;
   s.conta = SaldoHierarquico(db, kConta, conta, lim).calcular(s.chaveConta);
   s.recDesp = SaldoHierarquico(db, kRecDesp, recDesp, lim).calcular(s.chaveRecDesp);
-  s.centro = SaldoHierarquico(db, kCentro, centro, lim).calcular(s.chaveCentro);
+  // No centre is the absence of one, never a code that a centre could also have.
+  if (!centro.empty())
+    s.centro = SaldoHierarquico(db, kCentro, centro, lim).calcular(s.chaveCentro);
   s.parceiro = saldoDaUltima(db, "IdParceiroComl", int64_t{parceiro}, "SaldoParceiroComl", lim,
                              s.chaveParceiro);
   s.global = saldoDaUltima(db, nullptr, engine::nullValue(), "SaldoGlobal", lim, s.chaveGlobal);

@@ -43,14 +43,14 @@ struct SerialESaldos {
 };
 
 // The current serial and the balances after the last counting row dated on or before `data`.
-// `centro` is the centre code, or a code no centre has ("@@@") when the entry has none;
-// `parceiro` 0 when none.
+// `centro` is the centre code, empty when the entry has none (its balance is then 0, whatever
+// codes the centres have); `parceiro` 0 when none.
 SerialESaldos ParQrySerialESaldos(engine::Connection& db, int32_t parceiro,
                                   const std::string& centro, const std::string& conta,
                                   const std::string& recDesp, DateTime data);
 
 // The balances in force just before the key `novaChave`, leaving the row keyed `chaveAntiga`
-// aside (a single blank when there is none).
+// aside (a single blank when there is none); `centro` and `parceiro` as above.
 SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::string& novaChave,
                                           const std::string& chaveAntiga, const std::string& conta,
                                           const std::string& recDesp, const std::string& centro,

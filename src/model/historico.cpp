@@ -118,6 +118,12 @@ Sql contaUtilizavel(const std::string& conta) {
   return sql;
 }
 
+std::string juncaoDoCodigo(const char* tabela, const char* alias, const char* excluido,
+                           const char* codigo) {
+  return std::string(tabela) + " " + alias + " ON " + alias + ".Id = (SELECT Id FROM " + tabela +
+         " WHERE Codigo = " + codigo + " ORDER BY " + excluido + ", Id DESC LIMIT 1)";
+}
+
 }  // namespace mestres
 
 namespace historico {
@@ -171,11 +177,11 @@ Sql formaCompleta(int32_t id, Acao acao, int64_t ajusteCents) {
             adjustedIfPresent("SaldoParceiroComl", "IdParceiroComl", ajusteCents))
       .expr("SaldoGlobal", adjusted("SaldoGlobal", ajusteCents))
       .copied({"Estornado", "Realizado", "Transferencia"});
-  Sql from(
-      "FROM Lancamentos l JOIN Contas c ON c.Codigo = l.CodConta"
-      " JOIN TiposMovimentacoes t ON t.Codigo = l.CodRecDesp"
-      " LEFT JOIN CentrosDeCusto cc ON cc.Codigo = l.CodCentroCusto"
-      " LEFT JOIN ParceirosComerciais p ON p.Id = l.IdParceiroComl WHERE l.Id = ");
+  using mestres::juncaoDoCodigo;
+  Sql from("FROM Lancamentos l JOIN " + juncaoDoCodigo("Contas", "c", "Excluida", "l.CodConta") +
+           " JOIN " + juncaoDoCodigo("TiposMovimentacoes", "t", "Excluido", "l.CodRecDesp") +
+           " LEFT JOIN " + juncaoDoCodigo("CentrosDeCusto", "cc", "Excluido", "l.CodCentroCusto") +
+           " LEFT JOIN ParceirosComerciais p ON p.Id = l.IdParceiroComl WHERE l.Id = ");
   from.bind(int64_t{id});
   return row.build(from);
 }
@@ -197,7 +203,8 @@ Sql formaTransferencia(int32_t id, Acao acao, const OpcoesTransferencia& o) {
       .expr("SaldoRecDesp", adjusted("SaldoRecDesp", o.ajusteCents))
       .expr("SaldoGlobal", adjusted("SaldoGlobal", o.ajusteCents))
       .copied({"Estornado", "Realizado", "Transferencia"});
-  Sql from("FROM Lancamentos l JOIN Contas c ON c.Codigo = l.CodConta");
+  Sql from("FROM Lancamentos l JOIN " +
+           mestres::juncaoDoCodigo("Contas", "c", "Excluida", "l.CodConta"));
   from << (o.exigeContaNaoExcluida ? " AND c.Excluida = 0" : "") << " WHERE l.Id = ";
   from.bind(int64_t{id});
   return row.build(from);

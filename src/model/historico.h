@@ -53,4 +53,10 @@ engine::Sql utilizaveis(const std::string& conta, const std::string& recDesp,
 // The usable account alone (transfers).
 engine::Sql contaUtilizavel(const std::string& conta);
 
+// The join of the master row of `tabela` (alias `alias`) that the code column `codigo` names,
+// for its name: the row of the code that is not removed (`excluido` 0), else the last one
+// removed. One row, though the table may hold a code removed and created again.
+std::string juncaoDoCodigo(const char* tabela, const char* alias, const char* excluido,
+                           const char* codigo);
+
 }  // namespace fluxora::mestres

@@ -27,6 +27,12 @@ Variant checkedDate(const Variant& v, const char* message, const std::string& st
   });
 }
 
+// A date column as the library writes it: the zero date (no date) is stored as null, and is read
+// back as the zero date, so that a loaded entry copies and writes back as it was written.
+Variant dataDaColuna(const Variant& v) {
+  return v.isNull() ? Variant(DateTime()) : NullToValue(v);
+}
+
 // The statement that refuses a date in the two reference-date accessors.
 constexpr int kDateAccessorRefusal = 10010;
 
@@ -121,9 +127,9 @@ void CLancamento::CarregarDeRegistro(Recordset& rs) {
     codCentroCusto_ = NullToStr(rs.Field("CodCentroCusto"));
     codConta_ = toStr(rs.Field("CodConta"));
     codRecDesp_ = toStr(rs.Field("CodRecDesp"));
-    data_ = NullToValue(rs.Field("Data"));
-    dataReferencia_ = NullToValue(rs.Field("DataReferencia"));
-    dataVencimento_ = NullToValue(rs.Field("DataVencimento"));
+    data_ = dataDaColuna(rs.Field("Data"));
+    dataReferencia_ = dataDaColuna(rs.Field("DataReferencia"));
+    dataVencimento_ = dataDaColuna(rs.Field("DataVencimento"));
     dataId_ = toStr(rs.Field("DataId"));
     documento_ = NullToStr(rs.Field("Documento"));
     estornado_ = VarToBool(rs.Field("Estornado"));

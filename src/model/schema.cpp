@@ -30,15 +30,20 @@ std::string ddl() {
   s += "CREATE TABLE Usuarios (Id INTEGER PRIMARY KEY, " + text("IdLogin", 50, "NOT NULL") + ", " +
        text("Senha", 255) + ", Inativo BOOLEAN DEFAULT 0, " + text("DesUsuario", 50) + ");\n";
   s += "CREATE INDEX UsuariosLogin ON Usuarios (IdLogin);\n";
-  s += "CREATE TABLE Contas (Id INTEGER PRIMARY KEY, " +
-       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesConta", 50) + ", " +
-       flag("Inativa") + ", " + flag("Excluida") + ");\n";
+  s += "CREATE TABLE Contas (Id INTEGER PRIMARY KEY, " + text("Codigo", kCodeWidth, "NOT NULL") +
+       ", " + text("DesConta", 50) + ", " + flag("Inativa") + ", " + flag("Excluida") + ");\n";
   s += "CREATE TABLE TiposMovimentacoes (Id INTEGER PRIMARY KEY, " +
-       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesMovimentacao", 50) +
+       text("Codigo", kCodeWidth, "NOT NULL") + ", " + text("DesMovimentacao", 50) +
        ", Tipo INTEGER, " + flag("Inativo") + ", " + flag("Excluido") + ");\n";
   s += "CREATE TABLE CentrosDeCusto (Id INTEGER PRIMARY KEY, " +
-       text("Codigo", kCodeWidth, "NOT NULL UNIQUE") + ", " + text("DesCentroDeCusto", 50) + ", " +
+       text("Codigo", kCodeWidth, "NOT NULL") + ", " + text("DesCentroDeCusto", 50) + ", " +
        flag("Inativo") + ", " + flag("Excluido") + ");\n";
+  // At most one row of a code that is not removed, so that the gated writes find one usable
+  // row; the host keeps removed rows, and may create a removed code again.
+  s += "CREATE UNIQUE INDEX ContasCodigo ON Contas (Codigo) WHERE Excluida = 0;\n";
+  s += "CREATE UNIQUE INDEX TiposMovimentacoesCodigo ON TiposMovimentacoes (Codigo) WHERE "
+       "Excluido = 0;\n";
+  s += "CREATE UNIQUE INDEX CentrosDeCustoCodigo ON CentrosDeCusto (Codigo) WHERE Excluido = 0;\n";
   s += "CREATE TABLE ParceirosComerciais (Id INTEGER PRIMARY KEY, " + text("Nome", 50) + ", " +
        text("Filial", 50) + ", " + flag("Inativo") + ");\n";
 

@@ -2,6 +2,7 @@
 
 #include "frame/raise.h"
 #include "ledger/reescrita.h"
+#include "settlement/pedido.h"
 
 namespace fluxora {
 
@@ -23,8 +24,9 @@ void exigir(bool condicao, const char* mensagem) {
   if (!condicao) RaiseError(FX_ERRO_BAIXA, mensagem);
 }
 
+// An empty date counts as a day far from any entry's date, the zero date's included.
 void validarNaoRealizado(const CLancamento& e, const Variant& realizacao, Currency b) {
-  exigir(ledger::diasEntre(e.Data(), realizacao) == 0,
+  exigir(!realizacao.isEmpty() && ledger::diasEntre(e.Data(), realizacao) == 0,
          "Não é permitido alterar a data de lançamento ao baixá-lo como não-realizado.");
   exigir(b == e.Valor(),
          "Não é permitido alterar o valor de lançamento ao baixá-lo como não-realizado.");
@@ -55,19 +57,19 @@ void validarRealizado(const CLancamento& e, int32_t tipo, const Variant& realiza
 
 }  // namespace
 
-bool CBaixa::Validar() const {
+bool settlement::CBaixaInterno::Validar(const CBaixa& b) {
   try {
-    exigir(idLancamento_ != 0, "Faltando informar o identificador do lançamento a ser baixado.");
-    if (!lancamento_) throw FluxoraError(kObjetoNaoDefinido, kMensagemObjetoNaoDefinido);
-    const CLancamento& e = *lancamento_;
+    exigir(b.idLancamento_ != 0, "Faltando informar o identificador do lançamento a ser baixado.");
+    if (!b.lancamento_) throw FluxoraError(kObjetoNaoDefinido, kMensagemObjetoNaoDefinido);
+    const CLancamento& e = *b.lancamento_;
     exigir(!e.Estornado() && !e.Estorno(),
            "Lançamentos estornados ou que sejam estorno de outro não podem ser baixados.");
-    exigir(valorBaixado_.isZero() || valorBaixado_.sign() != -e.Valor().sign(),
+    exigir(b.valorBaixado_.isZero() || b.valorBaixado_.sign() != -e.Valor().sign(),
            "Valor baixado não pode ser de sinal diferente do valor do lançamento.");
-    if (tipoBaixa_ == BAIXA_NAO_REALIZADO)
-      validarNaoRealizado(e, dataRealizacao_, valorBaixado_);
+    if (b.tipoBaixa_ == BAIXA_NAO_REALIZADO)
+      validarNaoRealizado(e, b.dataRealizacao_, b.valorBaixado_);
     else
-      validarRealizado(e, tipoBaixa_, dataRealizacao_, valorBaixado_);
+      validarRealizado(e, b.tipoBaixa_, b.dataRealizacao_, b.valorBaixado_);
     return true;
   } catch (const FluxoraError& e) {
     throw FluxoraError(e.numero(), e.descricao());  // the dispatcher names itself as the source

@@ -18,7 +18,18 @@ void BaixaDeTransferencia(CBaixa& baixa);  // source "em Fluxora_BaixaDeTransfer
 // A row's five running balances, in hundredths.
 struct SaldosDaLinha {
   int64_t conta = 0, recDesp = 0, centro = 0, parceiro = 0, global = 0;
+
+  bool operator==(const SaldosDaLinha& o) const {
+    return conta == o.conta && recDesp == o.recDesp && centro == o.centro &&
+           parceiro == o.parceiro && global == o.global;
+  }
 };
+
+// The five balances the row of entry `id` holds now (inside the operation's transaction, after
+// its writes: what the settled entry returns to the host).
+SaldosDaLinha saldosDaLinha(engine::Connection& db, int32_t id);
+// Gives `e` the balances `s`.
+void tomarSaldos(CLancamento& e, const SaldosDaLinha& s);
 
 // What the update of the settled entry's row writes besides Realizado, the raised
 // IdConcorrencia and the logged-in user.

@@ -1,17 +1,19 @@
 // The settlement dispatcher: loads the entry in the version the host saw, refuses what is no
 // longer an open forecast, validates the request and hands it to its settlement.
+#include "settlement/baixa_ops.h"
+
 #include "corrections/versao.h"
-#include "facade/operations.h"
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "settlement/baixa_internal.h"
+#include "settlement/pedido.h"
 
 namespace fluxora::settlement {
 
 namespace {
 
 void encaminhar(CBaixa& baixa) {
-  if (baixa.Lancamento()->Transferencia() != 0) return BaixaDeTransferencia(baixa);
+  if (Lancamento(baixa)->Transferencia() != 0) return BaixaDeTransferencia(baixa);
   switch (baixa.TipoBaixa()) {
     case BAIXA_NAO_REALIZADO:
       return BaixarNaoRealizado(baixa);
@@ -30,15 +32,16 @@ void encaminhar(CBaixa& baixa) {
 std::shared_ptr<CLancamento> BaixarLancamento(CBaixa& baixa) {
   return withStamp("em Fluxora.BaixarLancamentoFX", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-    baixa.Lancamento(std::make_shared<CLancamento>(corrections::carregarVersaoVista(
-        db, baixa.IdLancamento(), baixa.IdConcorrencia(), FX_ERRO_BAIXA,
-        "O lançamento não foi localizado ou outro usuário o alterou enquanto você o acessava. A "
-        "baixa não se realizou.")));
-    if (baixa.Lancamento()->Realizado() != "?")
+    Lancamento(baixa, std::make_shared<CLancamento>(corrections::carregarVersaoVista(
+                          db, baixa.IdLancamento(), baixa.IdConcorrencia(), FX_ERRO_BAIXA,
+                          "O lançamento não foi localizado ou outro usuário o alterou enquanto "
+                          "você o acessava. A "
+                          "baixa não se realizou.")));
+    if (Lancamento(baixa)->Realizado() != "?")
       RaiseError(FX_ERRO_JA_BAIXADO, "O lançamento já está baixado.");
-    baixa.Validar();
+    Validar(baixa);
     encaminhar(baixa);
-    return baixa.Lancamento();
+    return Lancamento(baixa);
   });
 }
 

@@ -11,14 +11,13 @@
 #include "ledger/saldos.h"
 #include "model/historico.h"
 #include "settlement/baixa_internal.h"
+#include "settlement/pedido.h"
 
 namespace fluxora::settlement {
 
 namespace {
 
 using engine::Sql;
-
-const char* const kCentroAusente = "@@@";  // a code no centre has
 
 // What tells a total settlement from a partial one.
 struct Modo {
@@ -68,6 +67,15 @@ SaldosDaLinha saldosNovos(const CLancamento& e, const ledger::SaldosAnteriores& 
   return s;
 }
 
+// The balances the moved entry takes at its new place, from what is in force there now.
+SaldosDaLinha saldosNoNovoLugar(engine::Connection& db, const CLancamento& e, const CLancamento& o,
+                                int64_t dias) {
+  const ledger::SaldosAnteriores x =
+      ledger::ParQryLastSaldosByDataId(db, e.DataId(), o.DataId(), e.CodConta(), e.CodRecDesp(),
+                                       e.CodCentroCusto(), e.IdParceiroComl());
+  return saldosNovos(e, x, o.DataId(), dias, o.Valor().cents());
+}
+
 // The rows whose balances the move rewrites: moved later, those after the old place other than
 // the new one; otherwise those after the new place.
 Sql reescritaDosOutros(const CLancamento& e, const CLancamento& o, int64_t dias) {
@@ -93,50 +101,56 @@ void gravarHistorico(engine::Connection& db, const CLancamento& e, const Modo& m
     RaiseError(FX_ERRO_BAIXA, twoLines(m.falhaDoHistorico, m.naoGravado));
 }
 
-// The entry keeps its place, its amount and its balances: only its state changes.
+// The entry keeps its place, its amount and its balances: only its state changes. Another
+// workstation may have shifted those balances since the entry was loaded: it returns its row's.
 void baixarNoLugar(engine::Connection& db, CLancamento& e, const Modo& m) {
+  testhook::reach("baixa.antes-da-transacao");
   CDaoTrans trans(db);
   trans.BegTrans();
   gravarLinha(db, e, m, {});
   gravarHistorico(db, e, m);
+  const SaldosDaLinha gravados = saldosDaLinha(db, e.Id());
   trans.ComTrans();
   e.IdConcorrencia(e.IdConcorrencia() + 1);
+  tomarSaldos(e, gravados);
 }
 
 // The entry takes its new place (or amount) and the balances in force there.
+//
+// The re-check works the new balances out again inside the transaction, before the entry row
+// moves, and requires them to be those computed from the read before it. Comparing the balances
+// in force alone is not enough: a new balance also depends on whether the row it was taken from
+// lies after the old place (it then still holds the old amount), and another workstation can move
+// that row across the old place while leaving the amount equal. Inside the transaction no other
+// workstation writes, so what the re-check reads is what the writes apply to.
 void baixarMovendo(engine::Connection& db, CLancamento& e, const CLancamento& o, int64_t dias,
                    const Modo& m) {
-  const std::string centro = e.CodCentroCusto().empty() ? kCentroAusente : e.CodCentroCusto();
-  const ledger::SaldosAnteriores x = ledger::ParQryLastSaldosByDataId(
-      db, e.DataId(), o.DataId(), e.CodConta(), e.CodRecDesp(), centro, e.IdParceiroComl());
-  const SaldosDaLinha novos = saldosNovos(e, x, o.DataId(), dias, o.Valor().cents());
+  const SaldosDaLinha novos = saldosNoNovoLugar(db, e, o, dias);
   const Sql reescrita = reescritaDosOutros(e, o, dias);
   testhook::reach("baixa.antes-da-transacao");
 
   CDaoTrans trans(db);
   trans.BegTrans();
+  const bool conferem = withStamp("em Module1.VerificarApos",
+                                  [&] { return saldosNoNovoLugar(db, e, o, dias) == novos; });
   gravarLinha(db, e, m, {true, m.parcial, &novos});
-  if (!ledger::VerificarApos(db, e.DataId(), o.DataId(), e.CodConta(), e.CodRecDesp(), centro,
-                             e.IdParceiroComl(), x))
+  if (!conferem)
     RaiseError(FX_ERRO_BAIXA,
                twoLines(fluxora::msg::kModificadasSimultaneamente, fluxora::msg::kTenteNovamente));
   db.execute(reescrita);
   gravarHistorico(db, e, m);
+  const SaldosDaLinha gravados = saldosDaLinha(db, e.Id());
   trans.ComTrans();
 
   e.IdConcorrencia(e.IdConcorrencia() + 1);
-  e.SaldoConta(Currency::fromCents(novos.conta));
-  e.SaldoRecDesp(Currency::fromCents(novos.recDesp));
-  e.SaldoCentroCusto(Currency::fromCents(novos.centro));
-  e.SaldoParceiroComl(Currency::fromCents(novos.parceiro));
-  e.SaldoGlobal(Currency::fromCents(novos.global));
+  tomarSaldos(e, gravados);
 }
 
 void baixarRealizado(CBaixa& baixa, const Modo& m) {
   withStamp(m.carimbo, [&] {
     CHourGlass ampulheta;
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-    CLancamento& e = *baixa.Lancamento();
+    CLancamento& e = *Lancamento(baixa);
     const CLancamento o = e.Copiar();
     if (m.parcial) e.Valor(baixa.ValorBaixado());
     e.Data(baixa.DataRealizacao());

@@ -4,11 +4,13 @@
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
+#include "frame/testhook.h"
 #include "frame/transaction.h"
 #include "ledger/saldos.h"
 #include "model/historico.h"
 #include "model/schema.h"
 #include "settlement/baixa_internal.h"
+#include "settlement/pedido.h"
 #include "transfers/par.h"
 
 namespace fluxora::settlement {
@@ -63,7 +65,7 @@ void gravarHistorico(engine::Connection& db, const Metade& m) {
 void BaixaDeTransferencia(CBaixa& baixa) {
   withStamp("em Fluxora_BaixaDeTransferencia", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-    CLancamento& e = *baixa.Lancamento();
+    CLancamento& e = *Lancamento(baixa);
     Recordset rs = transfers::lerPar(db, e.Id());
     if (rs.RecordCount() < 2) RaiseError(FX_ERRO_BAIXA, fluxora::msg::kParFaltando);
     const Par par = metadesDe(rs);
@@ -71,6 +73,7 @@ void BaixaDeTransferencia(CBaixa& baixa) {
     if (tipo != BAIXA_TOTAL && tipo != BAIXA_NAO_REALIZADO)
       RaiseError(FX_ERRO_BAIXA, "Não é permitida baixa parcial de transferências.");
     const bool naoRealizado = tipo == BAIXA_NAO_REALIZADO;
+    testhook::reach("baixa.antes-da-transacao");
 
     CDaoTrans trans(db);
     trans.BegTrans();

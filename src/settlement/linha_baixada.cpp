@@ -1,3 +1,4 @@
+#include "fluxora/errors.h"
 #include "frame/convert.h"
 #include "frame/session.h"
 #include "model/historico.h"
@@ -13,6 +14,25 @@ void coluna(engine::Sql& sql, const char* nome, engine::Value v) {
 }
 
 }  // namespace
+
+SaldosDaLinha saldosDaLinha(engine::Connection& db, int32_t id) {
+  engine::Sql sql(
+      "SELECT SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal FROM "
+      "Lancamentos WHERE Id = ");
+  sql.bind(int64_t{id});
+  auto cur = db.open(sql);
+  if (!cur->next()) throw FluxoraError(3021, "Nenhum registro atual.");
+  return SaldosDaLinha{cur->integer(0), cur->integer(1), cur->integer(2), cur->integer(3),
+                       cur->integer(4)};
+}
+
+void tomarSaldos(CLancamento& e, const SaldosDaLinha& s) {
+  e.SaldoConta(Currency::fromCents(s.conta));
+  e.SaldoRecDesp(Currency::fromCents(s.recDesp));
+  e.SaldoCentroCusto(Currency::fromCents(s.centro));
+  e.SaldoParceiroComl(Currency::fromCents(s.parceiro));
+  e.SaldoGlobal(Currency::fromCents(s.global));
+}
 
 engine::Sql atualizacaoDaLinha(const CLancamento& e, const char* realizado,
                                const ColunasDaLinha& c) {

@@ -2,27 +2,21 @@
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
+#include "frame/testhook.h"
 #include "frame/transaction.h"
 #include "ledger/saldos.h"
 #include "model/historico.h"
 #include "settlement/baixa_internal.h"
+#include "settlement/pedido.h"
 
 namespace fluxora::settlement {
-
-namespace {
-
-// A balance the entry has loses its own amount; a dimension it lacks keeps its 0.
-Currency semOValor(Currency saldo, bool temDimensao, int64_t cents) {
-  return temDimensao ? Currency::fromCents(addCents(saldo.cents(), -cents)) : saldo;
-}
-
-}  // namespace
 
 void BaixarNaoRealizado(CBaixa& baixa) {
   withStamp("em Fluxora.BaixarNaoRealizado", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
-    CLancamento& e = *baixa.Lancamento();
+    CLancamento& e = *Lancamento(baixa);
     const int64_t v = e.Valor().cents();
+    testhook::reach("baixa.antes-da-transacao");
 
     CDaoTrans trans(db);
     trans.BegTrans();
@@ -37,15 +31,14 @@ void BaixarNaoRealizado(CBaixa& baixa) {
         -v, e.DataId(), true);
     if (db.execute(historico::formaCompleta(e.Id(), historico::kNaoRealizado)) < 1)
       RaiseError(FX_ERRO_BAIXA, twoLines(msg::kErroHistoricoDaBaixa, msg::kNaoFoiBaixado));
+    // Its own balances less its amount, as the row now holds them: another workstation may
+    // have shifted them since the entry was loaded.
+    const SaldosDaLinha gravados = saldosDaLinha(db, e.Id());
     trans.ComTrans();
 
     e.Realizado("N");
     e.IdConcorrencia(e.IdConcorrencia() + 1);
-    e.SaldoConta(semOValor(e.SaldoConta(), true, v));
-    e.SaldoRecDesp(semOValor(e.SaldoRecDesp(), true, v));
-    e.SaldoCentroCusto(semOValor(e.SaldoCentroCusto(), !e.CodCentroCusto().empty(), v));
-    e.SaldoParceiroComl(semOValor(e.SaldoParceiroComl(), e.IdParceiroComl() != 0, v));
-    e.SaldoGlobal(semOValor(e.SaldoGlobal(), true, v));
+    tomarSaldos(e, gravados);
   });
 }
 

@@ -12,8 +12,6 @@ const char* const kCodigoLongo = "Código de conta não pode ter mais do que 31 
 const char* const kHistoricoLongo = "Histórico não deve ter mais do que 50 caracteres.";
 const char* const kDocumentoLongo = "Documento não deve ter mais do que 15 caracteres.";
 const char* const kDataInvalida = "Data de transferência inválida.";
-constexpr int kPrimeiroAno = 1932;
-constexpr int kUltimoAno = 2028;
 
 // Trims and checks the width of a text being assigned; returns the value to store, or raises
 // with the property's stamp (the stored value then stays as it was).
@@ -82,10 +80,11 @@ bool CTransferencia::Validar() const {
   if (tamanho < 10 && tamanho != 8)
     RaiseError(FX_ERRO_TRANSFERENCIA,
                "Data incompleta. Deve ser no formato dd/mm/aaaa ou dd/mm/aa.");
+  // Any day of the calendar, as a posting takes, but the zero date's: it stands for no date.
+  // A forecast looks years ahead.
   const std::optional<DateTime> lida = lerDataCurta(curta);
-  if (!lida) RaiseError(FX_ERRO_TRANSFERENCIA, kDataInvalida);
-  const int ano = lida->civil().year;
-  if (ano < kPrimeiroAno || ano > kUltimoAno) RaiseError(FX_ERRO_TRANSFERENCIA, kDataInvalida);
+  if (!lida || lida->dayNumber() == DateTime().dayNumber())
+    RaiseError(FX_ERRO_TRANSFERENCIA, kDataInvalida);
   if (text::trim(historicoSaida_).empty())
     RaiseError(FX_ERRO_TRANSFERENCIA, "Informar histórico de saída.");
   if (text::trim(historicoEntrada_).empty())

@@ -1,4 +1,5 @@
-#include "facade/operations.h"
+#include "transfers/transferencia_ops.h"
+
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
@@ -15,7 +16,6 @@ namespace {
 
 using engine::Sql;
 
-const char* const kCentroAusente = "@@@";  // a code no centre has
 const char* const kCausaConta = "Possível causa: a conta foi desativada.";
 
 // The marks of the two halves in Lancamentos.Transferencia.
@@ -38,7 +38,7 @@ struct Metade {
 int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, DateTime data) {
   const int64_t vs = m.valor.cents();
   const ledger::SerialESaldos lidos =
-      ledger::ParQrySerialESaldos(db, 0, kCentroAusente, m.conta, schema::kTransferType, data);
+      ledger::ParQrySerialESaldos(db, 0, "", m.conta, schema::kTransferType, data);
 
   const ledger::Dimensoes d{m.conta, schema::kTransferType, "", 0};
   CLancamento e =
@@ -63,7 +63,7 @@ int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, 
                         kCausaConta));
 
   ledger::deslocarSaldosPosteriores(db, d, vs, e.DataId());
-  if (!ledger::VerificarApos(db, e.DataId(), " ", m.conta, schema::kTransferType, kCentroAusente, 0,
+  if (!ledger::VerificarApos(db, e.DataId(), " ", m.conta, schema::kTransferType, "", 0,
                              lidos.saldos.conta, lidos.saldos.recDesp, Currency(), Currency(),
                              lidos.saldos.global))
     RaiseError(FX_ERRO_TRANSFERENCIA,

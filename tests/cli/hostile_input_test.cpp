@@ -270,7 +270,7 @@ std::vector<Refused> refusedCases() {
        badParam("Valor", kDecimal)},
       {"TransferDateImpossible", transfer("DataDaTransferencia", "\"2027-02-30\""), 13,
        badParam("DataDaTransferencia", kData)},
-      {"TransferDateFarOff", transfer("DataDaTransferencia", "\"9999-12-31\""), T,
+      {"TransferZeroDate", transfer("DataDaTransferencia", "\"1899-12-30\""), T,
        "Data de transferência inválida."},
       {"TransferNulInOrigem", transfer("CodContaOrigem", "\"1.0101\\u0000\""), 13,
        badParam("CodContaOrigem", "um texto sem caracteres nulos")},
@@ -328,7 +328,7 @@ std::vector<Refused> refusedCases() {
        "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"SELECT 1; DELETE FROM Lancamentos\"}", 8,
        "A consulta deve conter uma única instrução."},
       {"WriteStatement", "{\"op\":\"AbrirRecordsetFX\",\"SQL\":\"UPDATE Serial SET Serial = 0\"}",
-       23, "not authorized"},
+       23, "Consulta somente de leitura: o comando não é permitido."},
   };
 }
 

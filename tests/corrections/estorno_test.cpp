@@ -228,7 +228,8 @@ TEST_F(Estorno, AnUnusableMasterRowLeavesTheEntryUnmarked) {
     EXPECT_FALSE(linha(raw(), x.Id()).Estornado());
     // Make the master rows usable again for the next case.
     raw().execute(engine::Sql(
-        "INSERT OR IGNORE INTO Contas (Codigo, DesConta) VALUES ('1.0101', 'CAIXA MATRIZ')"));
+        "INSERT INTO Contas (Codigo, DesConta) SELECT '1.0101', 'CAIXA MATRIZ' WHERE NOT EXISTS "
+        "(SELECT 1 FROM Contas WHERE Codigo = '1.0101')"));
     for (const char* t :
          {"Contas SET Inativa = 0, Excluida = 0",
           "TiposMovimentacoes SET Inativo = 0, Excluido = 0",

@@ -89,6 +89,7 @@ struct Expected {
 Expected reference(const std::vector<Row>& rows, Dim d, const std::string& code, int32_t parceiro,
                    const std::function<bool(const std::string&)>& qualifies) {
   Expected e;
+  if (d == kCentro && code.empty()) return e;  // no centre: no balance
   const Row* r = nullptr;
   for (const Row& x : rows) {
     if (!qualifies(x.dataId)) continue;
@@ -126,7 +127,9 @@ class SaldosRapidos : public LedgerTest {
   std::vector<std::string> contasSemLinhas_ = {"A.1.X.1.z9Q", "B.1.1.1.", "Z", "A.1.X."};
   std::vector<std::string> tipos_ = {"0", "00", "001", "0011", "00111", "002",
                                      "1", "11", "111", "1111", "2",     "21"};
-  std::vector<std::string> centros_ = {"01", "010", "0101", "01011", "010110", "02", "0201"};
+  // "@@@" and "$@#" are codes like any other: no centre is the absence of one.
+  std::vector<std::string> centros_ = {"01", "010",  "0101", "01011", "010110",
+                                       "02", "0201", "@@@",  "$@#"};
 
   std::mt19937 rng_{20240317};
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
@@ -232,7 +235,7 @@ class SaldosRapidos : public LedgerTest {
     return variant(pick(5) == 0 ? pickOf(contasSemLinhas_) : pickOf(contas_));
   }
   std::string anyTipo() { return pick(6) == 0 ? "001" : pickOf(tipos_); }
-  std::string anyCentro() { return pick(4) == 0 ? "@@@" : variant(pickOf(centros_)); }
+  std::string anyCentro() { return pick(4) == 0 ? "" : variant(pickOf(centros_)); }
 };
 
 TEST_F(SaldosRapidos, AgreeWithTheDefinitionOnRandomLedgers) {
@@ -258,7 +261,7 @@ TEST_F(SaldosRapidos, AgreeWithTheDefinitionOnRandomLedgers) {
         const bool own = pick(3) != 0;
         SCOPED_TRACE("limite " + std::to_string(limite));
         compare(rows, nova, antiga, own ? e.conta : anyConta(), own ? e.tipo : anyTipo(),
-                own ? e.centro.value_or("$@#") : anyCentro(), own ? e.parceiro : pick(6));
+                own ? e.centro.value_or("") : anyCentro(), own ? e.parceiro : pick(6));
         compareAtDate(rows, 1 + pick(days + 1), anyConta(), anyTipo(), anyCentro(), pick(6));
         if (HasFatalFailure()) return;
       }
@@ -281,7 +284,7 @@ TEST_F(SaldosRapidos, AgreeWhileAMovedEntryAwaitsTheRewrite) {
     e.realizado = "S";
     store(rows);
     SCOPED_TRACE("rodada " + std::to_string(round));
-    compare(rows, e.dataId, antiga, e.conta, e.tipo, e.centro.value_or("@@@"), e.parceiro);
+    compare(rows, e.dataId, antiga, e.conta, e.tipo, e.centro.value_or(""), e.parceiro);
     if (HasFatalFailure()) return;
   }
 }
@@ -292,8 +295,7 @@ TEST_F(SaldosRapidos, ReadScopesNest) {
   engine::Connection& db = raw();
   {
     const ledger::LeituraConsistente fora(db);
-    const ledger::SerialESaldos s =
-        ledger::ParQrySerialESaldos(db, 0, "@@@", "1", "3", D(2024, 1, 1));
+    const ledger::SerialESaldos s = ledger::ParQrySerialESaldos(db, 0, "", "1", "3", D(2024, 1, 1));
     EXPECT_EQ(s.saldos.global, Currency());
   }
   db.beginLevel();

@@ -164,18 +164,22 @@ TEST_F(CLancamentoRow, LoadsEveryColumnAsStored) {
   EXPECT_FALSE(e.Estorno());
 }
 
-TEST_F(CLancamentoRow, NullDateLoadsAsZeroWhichValidarCallsInvalid) {
+// The library stores the zero date (no date) as null: a row it wrote loads with the zero date,
+// copies, validates and is written back as it was.
+TEST_F(CLancamentoRow, NullDatesLoadAsTheZeroDateAndCopyBack) {
   post(D(2008, 3, 5), "10");
-  raw().execute(engine::Sql("UPDATE Lancamentos SET Data = NULL"));
-  Recordset rs = row(1);
-  CLancamento e;
-  e.CarregarDeRegistro(rs);
-  EXPECT_EQ(e.Data(), Variant(0));
-  try {
-    e.Validar();
-    FAIL();
-  } catch (const FluxoraError& err) {
-    EXPECT_EQ(err.descricao(), "Data de previsão inválida.");
+  for (const char* coluna : {"Data", "DataReferencia", "DataVencimento"}) {
+    SCOPED_TRACE(coluna);
+    raw().execute(engine::Sql(std::string("UPDATE Lancamentos SET ") + coluna + " = NULL"));
+    Recordset rs = row(1);
+    CLancamento e;
+    e.CarregarDeRegistro(rs);
+    const CLancamento c = e.Copiar();
+    EXPECT_TRUE(c.Validar());
+    for (const Variant* d : {&c.Data(), &c.DataReferencia(), &c.DataVencimento()})
+      if (d->asDate() == DateTime()) {
+        EXPECT_EQ(dateValue(*d), engine::nullValue());
+      }
   }
 }
 

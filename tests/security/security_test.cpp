@@ -201,7 +201,16 @@ TEST_P(ReadOnlyQuery, IsRefusedAndChangesNothing) {
   post(D(2027, 3, 1), "25.00", "1.01", "3", "01", 1);
   const uint64_t before = tableDigest(raw());
   const std::set<std::string> filesBefore = files();
-  EXPECT_THROW(fx_.AbrirRecordsetFX(inDir(GetParam())), FluxoraError) << GetParam();
+  try {
+    fx_.AbrirRecordsetFX(inDir(GetParam()));
+    ADD_FAILURE() << "aceita: " << GetParam();
+  } catch (const FluxoraError& e) {
+    // The guard's refusals speak Portuguese; other failures are the engine's own.
+    if (e.numero() == engine::kCodeAuth) {
+      EXPECT_EQ(e.descricao(), "Consulta somente de leitura: o comando não é permitido.");
+    }
+    EXPECT_NE(e.descricao(), "not authorized");
+  }
   EXPECT_EQ(tableDigest(raw()), before) << GetParam();
   EXPECT_EQ(files(), filesBefore) << GetParam();
   // The connection writes again for the library itself: nothing of the guard is left on it.

@@ -3,6 +3,7 @@
 // (type, centre, partner) and rows without centre and partner, before, between and after.
 #include "ledger/verificacao.h"
 #include "settlement/baixa_support.h"
+#include "settlement/pedido.h"
 #include "support/oracle.h"
 
 namespace fluxora::testing {
@@ -78,7 +79,7 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
 
   CBaixa b = pedido(entrada_, caso.tipo, caso.data, M(caso.valor));
   const std::shared_ptr<CLancamento> e = fx_.BaixarLancamentoFX(b);
-  EXPECT_EQ(e.get(), b.Lancamento().get());
+  EXPECT_EQ(e.get(), settlement::Lancamento(b).get());
 
   // The entry: its new place, state, counter and balances, returned as its row holds them.
   const auto depois = lerLinhas(raw());

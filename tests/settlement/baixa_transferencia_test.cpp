@@ -3,6 +3,7 @@
 #include "helpers/operacoes.h"
 #include "ledger/verificacao.h"
 #include "settlement/baixa_support.h"
+#include "settlement/pedido.h"
 #include "support/oracle.h"
 
 namespace fluxora::testing {
@@ -49,7 +50,7 @@ TEST_P(BaixaDeTransferencia, TotalMarcaAsDuasMetadesSemMoverSaldo) {
   const auto antes = lerLinhas(raw());
   CBaixa b = pedidoDe(BAIXA_TOTAL);
   const std::shared_ptr<CLancamento> e = fx_.BaixarLancamentoFX(b);
-  EXPECT_EQ(e.get(), b.Lancamento().get());
+  EXPECT_EQ(e.get(), settlement::Lancamento(b).get());
 
   const auto depois = lerLinhas(raw());
   for (const auto& [id, l] : depois) {

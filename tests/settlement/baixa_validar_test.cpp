@@ -1,5 +1,6 @@
 // The checks of a settlement request against its entry, in their order.
 #include "settlement/baixa_support.h"
+#include "settlement/pedido.h"
 
 namespace fluxora::testing {
 namespace {
@@ -38,6 +39,7 @@ struct Caso {
   uint8_t transferencia = 0;
   bool estornado = false, estorno = false;
   int32_t id = 7;
+  bool naDataZero = false;  // the entry was posted on the zero date (no date)
 };
 void PrintTo(const Caso& c, std::ostream* os) {
   *os << c.nome;
@@ -50,7 +52,7 @@ TEST_P(ValidarBaixa, RecusaNaPrimeiraVerificacaoQueFalha) {
   auto e = std::make_shared<CLancamento>();
   e->Id(7);
   e->Valor(M("-100"));
-  e->Data(D(2008, 3, 10));
+  e->Data(c.naDataZero ? DateTime() : D(2008, 3, 10));
   e->Transferencia(c.transferencia);
   e->Estornado(c.estornado);
   e->Estorno(c.estorno);
@@ -59,12 +61,12 @@ TEST_P(ValidarBaixa, RecusaNaPrimeiraVerificacaoQueFalha) {
   b.DataRealizacao(c.data);
   b.ValorBaixado(M(c.valor));
   b.IdLancamento(c.id);
-  b.Lancamento(e);
+  settlement::Lancamento(b, e);
   if (!c.mensagem) {
-    EXPECT_TRUE(b.Validar());
+    EXPECT_TRUE(settlement::Validar(b));
     return;
   }
-  const FluxoraError f = refusalOf([&] { b.Validar(); });
+  const FluxoraError f = refusalOf([&] { settlement::Validar(b); });
   EXPECT_EQ(f.numero(), c.numero);
   EXPECT_EQ(f.descricao(), c.mensagem);
   EXPECT_EQ(f.origem(), "");
@@ -86,6 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"NaoRealizadoOutroDia", BAIXA_NAO_REALIZADO, D(2008, 3, 11), "-100",
              kDataNaoRealizado},
         Caso{"NaoRealizadoSemData", BAIXA_NAO_REALIZADO, Variant(), "-100", kDataNaoRealizado},
+        Caso{"NaoRealizadoSemDataDeLancamentoNaDataZero", BAIXA_NAO_REALIZADO, Variant(), "-100",
+             kDataNaoRealizado, FX_ERRO_BAIXA, 0, false, false, 7, true},
+        Caso{"NaoRealizadoNaDataZero", BAIXA_NAO_REALIZADO, DateTime(), "-100", nullptr,
+             FX_ERRO_BAIXA, 0, false, false, 7, true},
         Caso{"NaoRealizadoQualquerHoraDoDia", BAIXA_NAO_REALIZADO, D(2008, 3, 10, 23, 59, 59),
              "-100", nullptr},
         Caso{"NaoRealizadoDataEmTexto", BAIXA_NAO_REALIZADO, Variant("10/03/2008"), "-100",
@@ -120,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ValidarBaixaSemLancamento, RecusaSemAcessarOQueNaoExiste) {
   CBaixa b;
   b.IdLancamento(7);
-  const FluxoraError f = refusalOf([&] { b.Validar(); });
+  const FluxoraError f = refusalOf([&] { settlement::Validar(b); });
   EXPECT_EQ(f.numero(), 91);
   EXPECT_EQ(f.origem(), "");
 }

@@ -295,10 +295,24 @@ TEST_F(FazerTransferencia, AnInvalidRequestIsRefusedWithTheOperationsSourceBefor
   esperarFalha(falha([&] { fx_.FazerTransferenciaFX(t); }), FX_ERRO_TRANSFERENCIA,
                "Valor de transferência não pode ser zero.", kOrigem);
   t.Valor(M("1.00"));
-  t.DataDaTransferencia(D(2029, 1, 1));
+  t.DataDaTransferencia(DateTime());  // no date
   esperarFalha(falha([&] { fx_.FazerTransferenciaFX(t); }), FX_ERRO_TRANSFERENCIA,
                "Data de transferência inválida.", kOrigem);
   EXPECT_EQ(estado(raw()), antes);
+}
+
+// A forecast looks years ahead: a transfer takes the days a posting takes.
+TEST_F(FazerTransferencia, IsMadeOnAnyDayAPostingTakes) {
+  for (const DateTime d : {D(2029, 1, 1), D(2041, 6, 30), D(9999, 12, 31), D(1931, 12, 31)}) {
+    SCOPED_TRACE(d.isoDate());
+    const CLancamento posted = post(d, "10.00", "1.0101", "3");
+    const std::vector<CLancamento> par =
+        fx_.FazerTransferenciaFX(transferencia("1.0101", "1.0201", "10.00", d));
+    ASSERT_EQ(par.size(), 2u);
+    EXPECT_EQ(par[0].DataId().substr(0, 8), posted.DataId().substr(0, 8));
+    EXPECT_EQ(par[1].SaldoGlobal(), posted.SaldoGlobal());
+  }
+  EXPECT_EQ(divergencias(raw()), 0);
 }
 
 TEST_F(FazerTransferencia, WithoutAConnectionIsRefusedAsNotInitialised) {

@@ -39,8 +39,29 @@ void LedgerModel::remember(const KnownEntry& e) {
 
 std::optional<KnownEntry> LedgerModel::pick(std::mt19937_64& rng, double staleChance) {
   std::lock_guard<std::mutex> lock(mu_);
+  return pickLocked(rng, staleChance, false, ids_.size());
+}
+
+std::optional<KnownEntry> LedgerModel::pickOpen(std::mt19937_64& rng, double staleChance,
+                                                size_t recent) {
+  std::lock_guard<std::mutex> lock(mu_);
+  return pickLocked(rng, staleChance, true, recent);
+}
+
+std::optional<KnownEntry> LedgerModel::pickLocked(std::mt19937_64& rng, double staleChance,
+                                                  bool open, size_t recent) {
   if (ids_.empty()) return std::nullopt;
-  KnownEntry e = entries_.at(ids_[std::uniform_int_distribution<size_t>(0, ids_.size() - 1)(rng)]);
+  const size_t first = ids_.size() > recent ? ids_.size() - recent : 0;
+  auto any = [&] {
+    return ids_[std::uniform_int_distribution<size_t>(first, ids_.size() - 1)(rng)];
+  };
+  int32_t id = any();
+  // A few tries find an open forecast in a ledger where many are settled already.
+  for (int tries = 0; open && tries < 16; ++tries, id = any()) {
+    const KnownEntry& k = entries_.at(id);
+    if (!k.gone && k.realizado == "?" && k.transferencia == 0) break;
+  }
+  KnownEntry e = entries_.at(id);
   if (std::uniform_real_distribution<double>(0, 1)(rng) < staleChance)
     e.idConcorrencia += e.idConcorrencia > 0 && (rng() & 1) ? -1 : 1;
   return e;

@@ -52,6 +52,9 @@ class LedgerModel {
   void remember(const KnownEntry& e);
   // A random entry to act on, if any; `staleChance` of the time its IdConcorrencia is off by one.
   std::optional<KnownEntry> pick(std::mt19937_64& rng, double staleChance);
+  // The same among the open forecasts that are no transfer halves of the `recent` entries
+  // remembered last; any of them when a few tries find none.
+  std::optional<KnownEntry> pickOpen(std::mt19937_64& rng, double staleChance, size_t recent);
   void update(int32_t id, const std::function<void(KnownEntry&)>& change);
 
   void commit(const Committed& c);
@@ -61,6 +64,9 @@ class LedgerModel {
   int64_t committedRows(int32_t userId, int32_t id, int32_t acao) const;
 
  private:
+  std::optional<KnownEntry> pickLocked(std::mt19937_64& rng, double staleChance, bool open,
+                                       size_t recent);
+
   mutable std::mutex mu_;
   std::map<int32_t, KnownEntry> entries_;
   std::vector<int32_t> ids_;  // every id known, for picking

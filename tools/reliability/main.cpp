@@ -33,6 +33,7 @@ struct Options {
   double staleChance = 0.1;
   uint64_t seed = 1;
   bool encrypted = false;
+  bool adversarial = false;
   bool toggleMasters = true;
   int loginSamples = 0;
   std::string figures;  // JSON file for the figures, when given
@@ -42,6 +43,7 @@ struct Options {
   std::fprintf(stderr,
                "Usage: fluxora_reliability [--dir DIR] [--workstations N] [--operations M]\n"
                "         [--kill-chance P] [--stale-chance P] [--seed S] [--encrypted]\n"
+               "         [--adversarial]\n"
                "         [--no-master-changes] [--login-samples K] [--figures FILE.json]\n"
                "         [--binary PATH/fluxora]\n");
   std::exit(2);
@@ -71,6 +73,8 @@ Options parse(int argc, char** argv) {
       o.seed = std::stoull(value());
     else if (a == "--encrypted")
       o.encrypted = true;
+    else if (a == "--adversarial")
+      o.adversarial = true;
     else if (a == "--no-master-changes")
       o.toggleMasters = false;
     else if (a == "--login-samples")
@@ -204,7 +208,7 @@ int run(int argc, char** argv) {
   createLedger(o, db);
 
   LedgerModel model;
-  Workload workload(o.staleChance);
+  Workload workload(o.staleChance, o.adversarial ? Mix::Adversarial : Mix::General);
   std::vector<WorkstationConfig> configs(static_cast<size_t>(o.workstations));
   std::vector<WorkstationStats> stats(configs.size());
   std::vector<std::string> logs;
@@ -229,9 +233,9 @@ int run(int argc, char** argv) {
 
   std::printf(
       "Fluxora reliability run: %d workstations x %lld operations, seed %llu, kill chance "
-      "%.3f, %s database\n",
+      "%.3f, %s database, %s mix\n",
       o.workstations, static_cast<long long>(o.operations), static_cast<unsigned long long>(o.seed),
-      o.killChance, o.encrypted ? "encrypted" : "plain");
+      o.killChance, o.encrypted ? "encrypted" : "plain", o.adversarial ? "adversarial" : "general");
   std::fflush(stdout);
   const auto t0 = std::chrono::steady_clock::now();
   std::atomic<bool> stop{false};
@@ -326,6 +330,7 @@ int run(int argc, char** argv) {
     f.set("operationsPerWorkstation", Value::number(o.operations));
     f.set("seed", Value::number(static_cast<int64_t>(o.seed)));
     f.set("encrypted", Value::boolean(o.encrypted));
+    f.set("adversarial", Value::boolean(o.adversarial));
     f.set("seconds", Value::number(std::to_string(elapsed)));
     f.set("attempted", countsJson(all.attempted));
     f.set("committed", countsJson(all.committed));

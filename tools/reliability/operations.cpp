@@ -23,6 +23,17 @@ const Code kTipos[] = {{"1", 1},     {"1.01", 1},  {"1.02", 1}, {"2", -1}, {"2.0
 const char* const kCentros[] = {"01", "0101", "0102", "02", "0201"};
 constexpr int kDias = 60;  // forecast dates fall within two months, so many share a day
 
+// The adversarial mix: the leaf accounts (each of them quiet enough that a settled entry often
+// has no row of its account between its old and its new place, while the global balance always
+// has), a type of either sign and one of outgoing amounts, few centres, a week of days.
+const char* const kContasVizinhas[] = {"1.0101", "1.0102", "1.0201", "1.0202", "2.01"};
+const Code kTiposVizinhos[] = {{"3", 0}, {"2.02", -1}};
+const char* const kCentrosVizinhos[] = {"", "", "", "0201"};
+const int64_t kValoresEspelhados[] = {10000, 6000, 4000, 10001, 9999};  // hundredths
+// The days move on with the run, so that the stretch the workstations work in stays quiet: a
+// day of its own every 20 operations of a workstation, dates on that day or the next.
+constexpr int kOperacoesPorDia = 3;
+
 template <class T, size_t N>
 const T& oneOf(std::mt19937_64& rng, const T (&items)[N]) {
   return items[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
@@ -51,6 +62,11 @@ int64_t amountCents(std::mt19937_64& rng) {
 }
 std::string money(int64_t cents) {
   return Currency::fromCents(cents).toString();
+}
+
+// A date of the adversarial mix: on the workstation's current day or the next one.
+std::string diaCorrente(std::mt19937_64& rng, const OpContext& c) {
+  return isoDay(static_cast<int>(c.seq / kOperacoesPorDia + between(rng, 0, 1)));
 }
 
 std::string tag(const char* prefix, const OpContext& c) {
@@ -131,25 +147,41 @@ const char* kindName(Kind k) {
   return "?";
 }
 
-Request Workload::next(OpContext& c) {
+Kind Workload::nextKind(OpContext& c) const {
   struct Weight {
     Kind kind;
     int weight;
   };
-  static const Weight kMix[] = {{Kind::Post, 40},   {Kind::Transfer, 12}, {Kind::Delete, 8},
-                                {Kind::Reverse, 8}, {Kind::Settle, 20},   {Kind::Read, 12}};
-  int total = 0;
-  for (const auto& w : kMix) total += available(w.kind) ? w.weight : 0;
-  int roll = static_cast<int>(between(*c.rng, 0, total - 1));
-  Kind k = Kind::Post;
-  for (const auto& w : kMix) {
-    if (!available(w.kind)) continue;
-    if (roll < w.weight) {
-      k = w.kind;
-      break;
-    }
-    roll -= w.weight;
+  static const Weight kGeneral[] = {{Kind::Post, 40},   {Kind::Transfer, 12}, {Kind::Delete, 8},
+                                    {Kind::Reverse, 8}, {Kind::Settle, 20},   {Kind::Read, 12}};
+  static const Weight kSettlers[] = {{Kind::Post, 35}, {Kind::Settle, 65}};
+  static const Weight kDisturbers[] = {{Kind::Post, 25},
+                                       {Kind::Transfer, 35},
+                                       {Kind::Delete, 15},
+                                       {Kind::Reverse, 15},
+                                       {Kind::Settle, 10}};
+  const Weight* begin = kGeneral;
+  const Weight* end = std::end(kGeneral);
+  if (mix_ == Mix::Adversarial && c.ws % 2 == 1) {
+    begin = kSettlers;
+    end = std::end(kSettlers);
+  } else if (mix_ == Mix::Adversarial) {
+    begin = kDisturbers;
+    end = std::end(kDisturbers);
   }
+  int total = 0;
+  for (const Weight* w = begin; w != end; ++w) total += available(w->kind) ? w->weight : 0;
+  int roll = static_cast<int>(between(*c.rng, 0, total - 1));
+  for (const Weight* w = begin; w != end; ++w) {
+    if (!available(w->kind)) continue;
+    if (roll < w->weight) return w->kind;
+    roll -= w->weight;
+  }
+  return Kind::Post;
+}
+
+Request Workload::next(OpContext& c) {
+  const Kind k = nextKind(c);
   if (k == Kind::Post) return post(c);
   if (k == Kind::Transfer) return transfer(c);
   return onEntry(c, k);
@@ -160,17 +192,24 @@ Request Workload::post(OpContext& c) {
   Request r;
   r.kind = Kind::Post;
   r.op = kindName(r.kind);
-  const Code& tipo = oneOf(rng, kTipos);
+  const bool vizinho = mix_ == Mix::Adversarial;
+  const Code& tipo = vizinho ? oneOf(rng, kTiposVizinhos) : oneOf(rng, kTipos);
   int sign = tipo.sign != 0 ? tipo.sign : (chance(rng, 0.5) ? 1 : -1);
   if (chance(rng, 0.03)) sign = -sign;  // refused by the type's sign rule when it has one
-  // A quarter of the amounts carry four decimals, many of them halves of a cent.
-  int64_t scaled = amountCents(rng) * 100;
-  if (chance(rng, 0.25)) scaled += chance(rng, 0.5) ? 50 : between(rng, -99, 99);
+  int64_t scaled = 0;
+  if (vizinho) {
+    scaled = oneOf(rng, kValoresEspelhados) * 100;
+  } else {
+    // A quarter of the amounts carry four decimals, many of them halves of a cent.
+    scaled = amountCents(rng) * 100;
+    if (chance(rng, 0.25)) scaled += chance(rng, 0.5) ? 50 : between(rng, -99, 99);
+  }
   if (chance(rng, 0.01)) scaled = 0;  // refused: an entry needs an amount
   scaled *= sign;
   // Now and then the zero date, which stands for no date (the row's Data stays empty).
-  const std::string data =
-      chance(rng, 0.01) ? "1899-12-30" : isoDay(static_cast<int>(between(rng, 0, kDias - 1)));
+  const std::string data = chance(rng, 0.01) ? "1899-12-30"
+                           : vizinho         ? diaCorrente(rng, c)
+                                             : isoDay(static_cast<int>(between(rng, 0, kDias - 1)));
   r.tags = {tag("L", c)};
   Value q = Value::object();
   q.set("op", Value::string(r.op));
@@ -178,10 +217,13 @@ Request Workload::post(OpContext& c) {
   q.set("DataReferencia", Value::string(isoDay(static_cast<int>(between(rng, 0, kDias - 1)))));
   q.set("Valor", Value::string(Currency::fromScaled(scaled).toString()));
   q.set("Historico", Value::string(r.tags[0]));
-  q.set("CodConta", Value::string(oneOf(rng, kContas)));
+  q.set("CodConta", Value::string(vizinho ? oneOf(rng, kContasVizinhas) : oneOf(rng, kContas)));
   q.set("CodRecDesp", Value::string(chance(rng, 0.01) ? "9.99" : tipo.code));
-  if (chance(rng, 0.6)) q.set("CodCentroDeCusto", Value::string(oneOf(rng, kCentros)));
-  if (chance(rng, 0.6)) q.set("IdParceiroComl", Value::number(between(rng, 1, 3)));
+  const char* centro =
+      vizinho ? oneOf(rng, kCentrosVizinhos) : (chance(rng, 0.6) ? oneOf(rng, kCentros) : "");
+  if (*centro) q.set("CodCentroDeCusto", Value::string(centro));
+  if (chance(rng, vizinho ? 0.1 : 0.6))
+    q.set("IdParceiroComl", Value::number(vizinho ? 1 : between(rng, 1, 3)));
   if (chance(rng, 0.3)) q.set("Documento", Value::string("NF " + std::to_string(c.seq)));
   r.line = json::dump(q);
   r.effect.kind = r.kind;
@@ -197,16 +239,21 @@ Request Workload::transfer(OpContext& c) {
   Request r;
   r.kind = Kind::Transfer;
   r.op = kindName(r.kind);
-  const std::string origem = oneOf(rng, kContas);
-  const std::string destino = chance(rng, 0.05) ? origem : oneOf(rng, kContas);
-  const int64_t cents = amountCents(rng) * (chance(rng, 0.5) ? 1 : -1);
+  const bool vizinho = mix_ == Mix::Adversarial;
+  const std::string origem = vizinho ? oneOf(rng, kContasVizinhas) : oneOf(rng, kContas);
+  const std::string destino = chance(rng, 0.05) ? origem
+                              : vizinho         ? oneOf(rng, kContasVizinhas)
+                                                : oneOf(rng, kContas);
+  const int64_t cents =
+      (vizinho ? oneOf(rng, kValoresEspelhados) : amountCents(rng)) * (chance(rng, 0.5) ? 1 : -1);
   r.tags = {tag("TS", c), tag("TE", c)};
   Value q = Value::object();
   q.set("op", Value::string(r.op));
   q.set("CodContaOrigem", Value::string(origem));
   q.set("CodContaDestino", Value::string(destino));
   q.set("Valor", Value::string(money(cents)));
-  const std::string data = isoDay(static_cast<int>(between(rng, 0, kDias - 1)));
+  const std::string data =
+      vizinho ? diaCorrente(rng, c) : isoDay(static_cast<int>(between(rng, 0, kDias - 1)));
   q.set("DataDaTransferencia", Value::string(data));
   q.set("HistoricoSaida", Value::string(r.tags[0]));
   q.set("HistoricoEntrada", Value::string(r.tags[1]));
@@ -223,7 +270,10 @@ Request Workload::transfer(OpContext& c) {
 
 Request Workload::onEntry(OpContext& c, Kind k) {
   std::mt19937_64& rng = *c.rng;
-  const std::optional<KnownEntry> picked = c.model->pick(rng, staleChance_);
+  const bool vizinho = mix_ == Mix::Adversarial;
+  const std::optional<KnownEntry> picked = vizinho && k == Kind::Settle
+                                               ? c.model->pickOpen(rng, staleChance_, 48)
+                                               : c.model->pick(rng, staleChance_);
   if (!picked) return post(c);
   const KnownEntry& e = *picked;
   Request r;
@@ -248,36 +298,61 @@ Request Workload::onEntry(OpContext& c, Kind k) {
           Value::string(chance(rng, 0.02) ? r.effect.tag + " 'X'" : r.effect.tag));
     q.set("IdLancamento", Value::number(e.id));
     q.set("IdConcorrencia", Value::number(e.idConcorrencia));
-  } else {  // settlement
-    int32_t tipo;
-    if (e.transferencia != 0) {
-      tipo = chance(rng, 0.05) ? 2 : chance(rng, 0.6) ? 1 : 3;
-    } else {
-      tipo = chance(rng, 0.45) ? 1 : chance(rng, 0.55) ? 2 : 3;
-    }
-    const int64_t v = e.valorCents;
-    const int64_t mag = v < 0 ? -v : v;
-    int64_t baixado = v;
-    std::string data = e.data;
-    if (tipo == 2 && e.transferencia == 0 && mag > 1) {
-      baixado = between(rng, 1, mag - 1) * (v < 0 ? -1 : 1);
-    } else if (tipo == 2 && e.transferencia == 0) {
-      tipo = 1;
-    }
-    if (tipo != 3 && e.transferencia == 0 && chance(rng, 0.7))
-      data = shiftDay(e.data, static_cast<int>(between(rng, -10, 10)));
-    if (tipo == 2 && chance(rng, 0.03)) baixado = v;  // refused: a partial settlement of it all
-    q.set("TipoBaixa", Value::number(tipo));
-    q.set("DataRealizacao", Value::string(data));
-    q.set("ValorBaixado", Value::string(money(baixado)));
+  } else {
+    const Settlement b = settlement(c, e);
+    q.set("TipoBaixa", Value::number(b.tipo));
+    q.set("DataRealizacao", Value::string(b.data));
+    q.set("ValorBaixado", Value::string(money(b.baixadoCents)));
     q.set("IdLancamento", Value::number(e.id));
     q.set("IdConcorrencia", Value::number(e.idConcorrencia));
-    r.effect.tipoBaixa = tipo;
-    r.effect.valorBaixadoCents = baixado;
-    r.effect.dataRealizacao = data;
+    r.effect.tipoBaixa = b.tipo;
+    r.effect.valorBaixadoCents = b.baixadoCents;
+    r.effect.dataRealizacao = b.data;
   }
   r.line = json::dump(q);
   return r;
+}
+
+Workload::Settlement Workload::settlement(OpContext& c, const KnownEntry& e) const {
+  std::mt19937_64& rng = *c.rng;
+  const int64_t v = e.valorCents;
+  const int64_t mag = v < 0 ? -v : v;
+  const int64_t sinal = v < 0 ? -1 : 1;
+  Settlement b{1, e.data, v};
+  if (e.transferencia != 0) {
+    b.tipo = chance(rng, 0.05) ? 2 : chance(rng, 0.6) ? 1 : 3;
+    return b;
+  }
+  if (mix_ == Mix::Adversarial && c.ws % 2 == 0) {  // in place: in full or as not realised
+    b.tipo = chance(rng, 0.7) ? 1 : 3;
+    return b;
+  }
+  if (mix_ == Mix::Adversarial) {  // across the days of the others' operations
+    b.tipo = chance(rng, 0.15) ? 3 : chance(rng, 0.6) ? 1 : 2;
+    if (b.tipo == 2) {
+      const int64_t parte = oneOf(rng, kValoresEspelhados);
+      b.baixadoCents = (parte < mag ? parte : mag / 2) * sinal;
+      if (b.baixadoCents == 0) {  // a cent has no smaller part: settled in full
+        b.tipo = 1;
+        b.baixadoCents = v;
+      }
+    }
+    if (b.tipo != 3 && chance(rng, 0.85)) {
+      const int dias = static_cast<int>(between(rng, 1, 2));
+      b.data = shiftDay(e.data, chance(rng, 0.7) ? dias : -dias);
+    }
+    return b;
+  }
+  b.tipo = chance(rng, 0.45) ? 1 : chance(rng, 0.55) ? 2 : 3;
+  if (b.tipo == 2 && mag > 1)
+    b.baixadoCents = between(rng, 1, mag - 1) * sinal;
+  else if (b.tipo == 2)
+    b.tipo = 1;
+  if (b.tipo != 3 && chance(rng, 0.7))
+    b.data = shiftDay(e.data, static_cast<int>(between(rng, -10, 10)));
+  if (b.tipo == 2 && chance(rng, 0.03))
+    b.baixadoCents = v;  // refused: a partial settlement of it all
+  return b;
 }
 
 void Workload::confirmed(OpContext& c, Request& r, const Value& response) {

@@ -36,10 +36,17 @@ struct Request {
 
 const char* kindName(Kind k);
 
+// The general mix spreads every operation over the whole chart, two months and amounts of every
+// size. The adversarial one makes the coincidences a re-check can miss: odd workstations settle
+// entries across a few days, even ones post, delete, reverse and settle in place inside those
+// days, in two accounts and two types, with amounts that mirror each other (100.00, 60.00,
+// 40.00 of either sign, and a cent off).
+enum class Mix { General, Adversarial };
+
 class Workload {
  public:
-  // Chance that an operation names an entry with an outdated IdConcorrencia.
-  explicit Workload(double staleChance) : staleChance_(staleChance) {}
+  // `staleChance`: chance that an operation names an entry with an outdated IdConcorrencia.
+  Workload(double staleChance, Mix mix) : staleChance_(staleChance), mix_(mix) {}
 
   Request next(OpContext& c);
   void confirmed(OpContext& c, Request& r, const json::Value& response);
@@ -52,11 +59,20 @@ class Workload {
   bool available(Kind k) const { return !unavailable_[static_cast<size_t>(k)]; }
 
  private:
+  struct Settlement {
+    int32_t tipo = 1;
+    std::string data;
+    int64_t baixadoCents = 0;
+  };
+
+  Kind nextKind(OpContext& c) const;
   Request post(OpContext& c);
   Request transfer(OpContext& c);
   Request onEntry(OpContext& c, Kind k);
+  Settlement settlement(OpContext& c, const KnownEntry& e) const;
 
   double staleChance_;
+  Mix mix_;
   std::array<std::atomic<bool>, 6> unavailable_{};
 };
 
