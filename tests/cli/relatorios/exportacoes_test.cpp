@@ -80,6 +80,14 @@ TEST_F(Exportacoes, HistoricoComAHoraDeCadaMudanca) {
   const std::string antigo =
       exportar("historico-2000.csv", {"--tabela", "historico", "--ate", "2000-12-31"});
   EXPECT_EQ(lido("csv " + citado(antigo) + " ,"), registros.substr(0, registros.find('\n') + 1));
+  // In the spreadsheet the time of each change is a date with its time.
+  const std::string planilha =
+      lido("xlsx " + citado(exportar("historico.xlsx", {"--tabela", "historico"})));
+  EXPECT_EQ(planilha.rfind(R"({"folha": "Histórico", "congelado": "A2", "filtro": "A1:AG24")", 0),
+            0u)
+      << planilha.substr(0, 200);
+  EXPECT_NE(planilha.find(R"(["int", 1, "General"], ["datetime", ")"), std::string::npos);
+  EXPECT_NE(planilha.find(R"("dd/mm/yyyy hh:mm:ss"])"), std::string::npos);
 }
 
 TEST_F(Exportacoes, PlanilhaLidaPeloOpenpyxl) {
