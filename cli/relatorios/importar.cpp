@@ -138,14 +138,25 @@ struct Cabecalho {
 // One record's values by column.
 class Registro {
  public:
-  Registro(const Cabecalho& c, const std::vector<std::string>& campos) : c_(c), campos_(campos) {}
+  Registro(const Cabecalho& c, const std::vector<std::string>& campos, char separador)
+      : c_(c), campos_(campos), separador_(separador) {}
 
   std::string texto(Coluna col) const {
     const int p = c_.posicao[col];
     return p < 0 ? std::string() : text::trim(campos_[static_cast<size_t>(p)]);
   }
   DateTime data(Coluna col) const { return requireDate(texto(col), kCabecalhos[col]); }
-  Currency valor() const { return requireAmount(texto(kValor), "Valor"); }
+  // A file separated by ";" is a Brazilian spreadsheet's: "." groups thousands and "," marks the
+  // decimals ("1.234,56", "1.500"). Otherwise "." marks the decimals ("-1234.56"), as the export
+  // writes them, unless the amount has a decimal comma.
+  Currency valor() const {
+    const std::string t = texto(kValor);
+    if (separador_ != ';' && t.find(',') == std::string::npos) {
+      if (auto c = Currency::parse(t)) return *c;
+      throw FluxoraError(13, "Valor inválido em Valor: '" + t + "'.");
+    }
+    return valorBrasileiro(t);
+  }
   int32_t parceiro() const {
     const std::string t = texto(kParceiro);
     if (t.empty()) return 0;
@@ -157,8 +168,37 @@ class Registro {
   }
 
  private:
+  static Currency valorBrasileiro(const std::string& t) {
+    std::string n;
+    size_t digitos = 0;  // since the last "." or the start
+    bool decimais = false, agrupado = false;
+    for (size_t i = 0; i < t.size(); ++i) {
+      const char c = t[i];
+      if ((c == '-' || c == '+') && i == 0) {
+        n += c;
+      } else if (c >= '0' && c <= '9') {
+        n += c;
+        ++digitos;
+      } else if (c == '.' && !decimais && digitos > 0 && (!agrupado || digitos == 3)) {
+        agrupado = true;
+        digitos = 0;
+      } else if (c == ',' && !decimais && (!agrupado || digitos == 3)) {
+        n += '.';
+        decimais = true;
+        agrupado = false;
+      } else {
+        n.clear();
+        break;
+      }
+    }
+    if (agrupado && digitos != 3) n.clear();
+    if (auto c = Currency::parse(n)) return *c;
+    throw FluxoraError(13, "Valor inválido em Valor: '" + t + "'.");
+  }
+
   const Cabecalho& c_;
   const std::vector<std::string>& campos_;
+  char separador_;
 };
 
 // The operation of one record, its values already read (a value that is not what its operation
@@ -226,7 +266,7 @@ ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const Opcoe
     }
     std::function<void()> operacao;
     try {
-      operacao = operacaoDe(fx, Registro(cabecalho, campos), res);
+      operacao = operacaoDe(fx, Registro(cabecalho, campos, csv.separador()), res);
     } catch (const FluxoraError& e) {
       lote.recusar(linha, e.numero(), e.descricao());
       continue;

@@ -30,10 +30,12 @@ struct ResultadoImportacao {
 // (case and accents aside) by the database's names or short ones: Data, DataReferencia
 // (Referencia), Valor, Historico, CodConta (Conta, CodContaOrigem, Origem), CodRecDesp (Tipo),
 // CodCentroCusto (Centro), IdParceiroComl (Parceiro), Documento, CodContaDestino (Destino),
-// HistoricoEntrada, DocumentoEntrada. Amounts as -1234.56 or -1.234,56, dates as aaaa-mm-dd or
-// dd/mm/aaaa. Everything or nothing stays: the first refused row rolls the whole file back.
-// Raises error 5 (nothing imported) for a header with an unknown or repeated column or without
-// Data, Valor or CodConta, error 75 when the file cannot be read.
+// HistoricoEntrada, DocumentoEntrada. Amounts as the export writes them: with "," as separator
+// "-1234.56" (a quoted "-1.234,56" too), with ";" the Brazilian way ("-1.234,56", "1.500" being
+// fifteen hundred); dates as aaaa-mm-dd or dd/mm/aaaa. Everything or nothing stays: the first
+// refused row rolls the whole file back. Raises error 5 (nothing imported) for a header with an
+// unknown or repeated column or without Data, Valor or CodConta, error 75 when the file cannot be
+// read.
 ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const OpcoesImportacao& o);
 
 }  // namespace fluxora::cli::relatorios

@@ -156,6 +156,36 @@ TEST_F(Importar, UmaRecusaNaUltimaLinhaDesfazAsAnteriores) {
   EXPECT_TRUE(recomputeFromScratch(raw()).empty());
 }
 
+TEST_F(Importar, ValoresNaFormaDoArquivo) {
+  // ";": a Brazilian spreadsheet's, "." groups thousands and "," marks the decimals.
+  const std::string h = "Data;Valor;Historico;CodConta;CodRecDesp\n";
+  auto linha = [](const char* valor) {
+    return std::string("2027-03-02;") + valor + ";a;1.0101;3\n";
+  };
+  ToolResult r = importar(h + linha("1.500") + linha("1.234,56") + linha("-0,5") + linha("1500"));
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // ",": "." marks the decimals, as the export writes them; a quoted amount may be Brazilian.
+  r = importar(
+      "Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,1.5,a,1.0101,3\n"
+      "2027-03-02,\"1.234,56\",a,1.0101,3\n2027-03-02,-1234.56,a,1.0101,3\n");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<int64_t> valores;
+  auto cur = raw().open(engine::Sql("SELECT Valor FROM Lancamentos ORDER BY Id"));
+  while (cur->next()) valores.push_back(cur->integer(0));
+  EXPECT_EQ(valores, (std::vector<int64_t>{150000, 123456, -50, 150000, 150, 123456, -123456}));
+  // What fits neither form is refused, each on its line.
+  r = importar(h + linha("12.34") + linha("1.23,4") + linha("1,2,3") + linha("abc") + linha(""),
+               {"--simular"});
+  EXPECT_EQ(r.exitCode, 1);
+  for (int l = 2; l <= 6; ++l)
+    EXPECT_NE(r.err.find("linha " + std::to_string(l) + ": Valor inválido em Valor"),
+              std::string::npos)
+        << r.err;
+  r = importar("Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,1.2.3,a,1.0101,3\n",
+               {"--simular"});
+  EXPECT_NE(r.err.find("linha 2: Valor inválido em Valor: '1.2.3'."), std::string::npos) << r.err;
+}
+
 TEST_F(Importar, ProgressoNumTerminal) {
   std::string csv = "Data,Valor,Historico,CodConta,CodRecDesp\n";
   for (int i = 0; i < 50; ++i) csv += "2027-03-10,-1,linha,1.0201,2.01\n";
