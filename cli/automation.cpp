@@ -8,9 +8,42 @@ namespace fluxora::cli {
 
 namespace {
 
-std::map<std::string, OpHandler>& ops() {
-  static std::map<std::string, OpHandler> r;
+struct Op {
+  std::vector<OpParam> params;
+  OpHandler handler;
+};
+
+std::map<std::string, Op>& ops() {
+  static std::map<std::string, Op> r;
   return r;
+}
+
+// The operation being answered on this thread: its parameter readers accept only its declared
+// parameters.
+thread_local const Op* current = nullptr;
+
+struct Answering {
+  explicit Answering(const Op& op) { current = &op; }
+  ~Answering() { current = nullptr; }
+};
+
+bool declared(const Op& op, const std::string& key) {
+  for (const OpParam& p : op.params)
+    if (key == p.name) return true;
+  return false;
+}
+
+// The first key of the request that is not a parameter of the operation, if any.
+const std::string* unknownKey(const Op& op, const json::Value& req) {
+  for (const auto& [key, value] : req.members())
+    if (key != "op" && !declared(op, key)) return &key;
+  return nullptr;
+}
+
+std::string paramList(const Op& op) {
+  std::string s;
+  for (const OpParam& p : op.params) s += (s.empty() ? "" : ", ") + std::string(p.name);
+  return s.empty() ? "nenhum" : s;
 }
 
 json::Value failure(int32_t numero, const std::string& descricao, const std::string& origem,
@@ -29,6 +62,8 @@ json::Value failure(int32_t numero, const std::string& descricao, const std::str
 constexpr int32_t kBadRequest = 5;
 
 const json::Value* member(const json::Value& req, const char* key) {
+  if (current && !declared(*current, key))
+    throw std::logic_error(std::string("parâmetro não declarado: ") + key);
   const json::Value* v = req.find(key);
   return v && !v->isNull() ? v : nullptr;
 }
@@ -40,8 +75,14 @@ const json::Value* member(const json::Value& req, const char* key) {
 
 }  // namespace
 
-RegisterOp::RegisterOp(const char* name, OpHandler handler) {
-  ops()[name] = std::move(handler);
+RegisterOp::RegisterOp(const char* name, std::vector<OpParam> params, OpHandler handler) {
+  ops()[name] = Op{std::move(params), std::move(handler)};
+}
+
+std::vector<OpDeclaration> declaredOps() {
+  std::vector<OpDeclaration> r;
+  for (const auto& [name, op] : ops()) r.push_back({name, op.params});
+  return r;
 }
 
 std::string answer(AutomationContext& ctx, const std::string& line) {
@@ -65,8 +106,15 @@ std::string answer(AutomationContext& ctx, const std::string& line) {
   if (it == ops().end())
     return json::dump(
         failure(kBadRequest, "Operação desconhecida: '" + op->text() + "'.", "fluxora run", ""));
+  if (const std::string* key = unknownKey(it->second, *req))
+    return json::dump(failure(kBadRequest,
+                              "Parâmetro desconhecido em " + op->text() + ": '" + *key +
+                                  "'. Os parâmetros de " + op->text() +
+                                  " são: " + paramList(it->second) + ".",
+                              "fluxora run", ""));
   try {
-    json::Value result = it->second(ctx, *req);
+    const Answering answering(it->second);
+    json::Value result = it->second.handler(ctx, *req);
     json::Value r = json::Value::object();
     r.set("ok", json::Value::boolean(true));
     for (const auto& [k, v] : result.members()) r.set(k, v);

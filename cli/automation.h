@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "fluxora/fluxora.h"
 #include "json.h"
@@ -20,9 +21,28 @@ struct AutomationContext {
 // response besides "ok"; failures are raised (FluxoraError, or RequestError for bad values).
 using OpHandler = std::function<json::Value(AutomationContext&, const json::Value& request)>;
 
-struct RegisterOp {
-  RegisterOp(const char* name, OpHandler handler);
+// A parameter of an operation: its name (the request key), its type and what a missing key
+// means, as the README's table of operations shows them.
+struct OpParam {
+  const char* name;
+  const char* type;          // "text", "integer", "amount", "date", "date or text"
+  const char* defaultValue;  // what a missing key (or null) stands for
 };
+
+struct OpDeclaration {
+  std::string name;
+  std::vector<OpParam> params;  // in the operation's order
+};
+
+// Registers an operation: its parameters are declared once, here. A request with a key that is
+// not among them (other than "op") is refused with number 5 naming the key, and nothing is done;
+// the handler reads only declared parameters.
+struct RegisterOp {
+  RegisterOp(const char* name, std::vector<OpParam> params, OpHandler handler);
+};
+
+// Every registered operation with its parameters, by name.
+std::vector<OpDeclaration> declaredOps();
 
 // A request value that cannot be turned into its parameter (wrong JSON type, bad text): the
 // platform's type mismatch (13), as an Automation host would get it.

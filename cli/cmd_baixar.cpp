@@ -1,86 +1,68 @@
 // `fluxora baixar`: settling a forecast entry, for people. What the person leaves out is taken
 // from the entry as it stands: its amount, its forecast date and its current version.
 #include <cstdio>
-#include <cstdlib>
 
+#include "banco.h"
 #include "commands.h"
-#include "console.h"
-#include "frame/convert.h"
+#include "entrada.h"
+#include "falhas.h"
+#include "visto.h"
 
 namespace fluxora::cli {
 namespace {
 
-int32_t requireCount(const std::string& text, const char* what) {
-  char* end = nullptr;
-  const long long v = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || v < 0 || v > INT32_MAX)
-    throw FluxoraError(5, std::string("Número inválido em ") + what + ": '" + text + "'.");
-  return static_cast<int32_t>(v);
-}
+class Baixar final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararNumero(app, "--id", id_, "o Id do lançamento", 1)->required();
+    declararTexto(app, "--tipo", tipo_, "total|parcial|nao-realizado", "o tipo da baixa")
+        ->required();
+    declararData(app, "--data", data_, "o dia da realização (sem ela, a data prevista)");
+    declararValor(app, "--valor", valor_,
+                  "o valor realizado (sem ele, o previsto; a baixa parcial o exige)");
+    declararNumero(app, "--concorrencia", concorrencia_,
+                   "a versão do lançamento (IdConcorrencia) que você viu; sem ela, a atual", 0);
+  }
 
-int32_t tipoDaBaixa(const std::string& nome) {
-  if (nome == "total") return BAIXA_TOTAL;
-  if (nome == "parcial") return BAIXA_PARCIAL;
-  if (nome == "nao-realizado") return BAIXA_NAO_REALIZADO;
-  throw FluxoraError(
-      5, "Tipo de baixa desconhecido: '" + nome + "' (use total, parcial ou nao-realizado).");
-}
+  int executar() override {
+    const std::string tipo = lerEscolha(tipo_, "--tipo", {"total", "parcial", "nao-realizado"});
+    if (tipo == "parcial" && !valor_) throw UsoIncorreto("a baixa parcial exige --valor");
+    const LancamentoVisto visto = lerLancamentoVisto(banco_, *id_).value_or(LancamentoVisto{});
+    CBaixa b;
+    b.TipoBaixa(tipo == "total"     ? BAIXA_TOTAL
+                : tipo == "parcial" ? BAIXA_PARCIAL
+                                    : BAIXA_NAO_REALIZADO);
+    b.IdLancamento(*id_);
+    b.IdConcorrencia(concorrencia_.value_or(visto.idConcorrencia));
+    b.ValorBaixado(valor_.value_or(visto.valor));
+    b.DataRealizacao(data_ ? Variant(*data_) : visto.data);
 
-struct Previsto {
-  Currency valor;
-  Variant data;
-  int32_t concorrencia = 0;
+    Fluxora fx;
+    entrar(fx, banco_);
+    const std::shared_ptr<CLancamento> e = fx.BaixarLancamentoFX(b);
+    if (tipo == "nao-realizado") {
+      std::printf("Lançamento %d baixado como não realizado: %s deixa de contar nos saldos.\n",
+                  e->Id(), valorBr(e->Valor()).c_str());
+    } else {
+      std::printf("Lançamento %d baixado em %s: %s realizado. Saldo da conta %s: %s.\n", e->Id(),
+                  dataBr(e->Data().toDate().value_or(DateTime())).c_str(),
+                  valorBr(e->Valor()).c_str(), e->CodConta().c_str(),
+                  valorBr(e->SaldoConta()).c_str());
+    }
+    return 0;
+  }
+
+ private:
+  std::string banco_, tipo_;
+  std::optional<int32_t> id_, concorrencia_;
+  std::optional<DateTime> data_;
+  std::optional<Currency> valor_;
 };
 
-Previsto lerPrevisto(const std::string& banco, int32_t id) {
-  auto db = openForMaintenance(banco);
-  engine::Sql sql("SELECT Valor, Data, IdConcorrencia FROM Lancamentos WHERE Id = ");
-  sql.bind(int64_t{id});
-  const Recordset rs = AbrirRecordset(*db, sql);
-  if (rs.RecordCount() == 0)
-    throw FluxoraError(5, "Lançamento " + std::to_string(id) + " não encontrado.");
-  return {toCurrency(rs.Field("Valor")), rs.Field("Data"), toInt32(rs.Field("IdConcorrencia"))};
-}
-
-int baixar(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {});
-  if (o.positional.size() != 1 || !o.has("id") || !o.has("tipo") ||
-      (o.get("tipo") == "parcial" && !o.has("valor"))) {
-    std::fprintf(stderr,
-                 "Uso: fluxora baixar BANCO --id ID --tipo total|parcial|nao-realizado\n"
-                 "       [--data DATA] [--valor VALOR] [--concorrencia N]\n"
-                 "  Sem --data, a data prevista; sem --valor, o valor previsto (a baixa parcial\n"
-                 "  exige --valor); sem --concorrencia, a versão atual do lançamento.\n");
-    return 2;
-  }
-  const int32_t id = requireCount(o.get("id"), "--id");
-  const int32_t tipo = tipoDaBaixa(o.get("tipo"));
-  const Previsto previsto = lerPrevisto(o.positional[0], id);
-  CBaixa b;
-  b.TipoBaixa(tipo);
-  b.IdLancamento(id);
-  b.IdConcorrencia(o.has("concorrencia") ? requireCount(o.get("concorrencia"), "--concorrencia")
-                                         : previsto.concorrencia);
-  b.ValorBaixado(o.has("valor") ? requireAmount(o.get("valor"), "--valor") : previsto.valor);
-  b.DataRealizacao(o.has("data") ? Variant(requireDate(o.get("data"), "--data")) : previsto.data);
-
-  Fluxora fx;
-  logInFromConsole(fx, o.positional[0]);
-  const std::shared_ptr<CLancamento> e = fx.BaixarLancamentoFX(b);
-  if (tipo == BAIXA_NAO_REALIZADO) {
-    std::printf("Lançamento %d baixado como não realizado: %s deixa de contar nos saldos.\n",
-                e->Id(), moneyBr(e->Valor()).c_str());
-  } else {
-    std::printf("Lançamento %d baixado em %s: %s realizado. Saldo da conta %s: %s.\n", e->Id(),
-                e->Data().toDate().value_or(DateTime()).shortBr().c_str(),
-                moneyBr(e->Valor()).c_str(), e->CodConta().c_str(),
-                moneyBr(e->SaldoConta()).c_str());
-  }
-  return 0;
-}
-
-const RegisterCommand kBaixar({"baixar", "BANCO --id ID --tipo T [--data D] [--valor V]",
-                               "baixa um lançamento: total, parcial ou não realizado", baixar});
+const RegistroDeComando<Baixar> kBaixar(
+    {"baixar", "baixa um lançamento: total, parcial ou não realizado", Grupo::Lancamentos,
+     "fluxora baixar razao.db --id 3 --tipo parcial --valor -1.800,00 --data 10/03/2027"});
 
 }  // namespace
 }  // namespace fluxora::cli

@@ -1,134 +1,132 @@
 // `fluxora transferir`, `fluxora excluir` and `fluxora estornar`: transfers, deletion and
 // reversal, for people.
 #include <cstdio>
-#include <optional>
 
+#include "banco.h"
 #include "commands.h"
-#include "console.h"
+#include "falhas.h"
+#include "visto.h"
 
 namespace fluxora::cli {
 namespace {
 
-int32_t requireId(const std::string& text, const char* what) {
-  size_t used = 0;
-  long long n = 0;
-  try {
-    n = std::stoll(text, &used);
-  } catch (...) {
-    used = 0;
+class Transferir final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararData(app, "--data", data_, "a data da transferência")->required();
+    declararValor(app, "--valor", valor_, "o valor transferido (1.234,56)")->required();
+    declararTexto(app, "--origem", origem_, "CONTA", "a conta de onde o valor sai")->required();
+    declararTexto(app, "--destino", destino_, "CONTA", "a conta aonde o valor chega")->required();
+    declararTexto(app, "--historico", historico_, "TEXTO", "o histórico das duas metades");
+    declararTexto(app, "--historico-saida", historicoSaida_, "TEXTO",
+                  "o histórico da saída (sem ele, --historico)");
+    declararTexto(app, "--historico-entrada", historicoEntrada_, "TEXTO",
+                  "o histórico da entrada (sem ele, --historico)");
+    declararTexto(app, "--documento-saida", documentoSaida_, "DOC", "o documento da saída");
+    declararTexto(app, "--documento-entrada", documentoEntrada_, "DOC", "o documento da entrada");
   }
-  if (used == 0 || used != text.size() || n < INT32_MIN || n > INT32_MAX)
-    throw FluxoraError(5, std::string("Número inválido em ") + what + ": '" + text + "'.");
-  return static_cast<int32_t>(n);
-}
 
-// The entry as the user is looking at it: the version to act on and a line describing it.
-struct Visto {
-  int32_t idConcorrencia = 0;
-  bool transferencia = false;
-  std::string descricao;
+  int executar() override {
+    if (!historico_ && !(historicoSaida_ && historicoEntrada_))
+      throw UsoIncorreto("falta a opção --historico (ou --historico-saida e --historico-entrada)");
+    Fluxora fx;
+    entrar(fx, banco_);
+    CTransferencia t;
+    t.CodContaOrigem(origem_);
+    t.CodContaDestino(destino_);
+    t.Valor(*valor_);
+    t.DataDaTransferencia(*data_);
+    t.HistoricoSaida(historicoSaida_.value_or(historico_.value_or("")));
+    t.HistoricoEntrada(historicoEntrada_.value_or(historico_.value_or("")));
+    t.DocumentoSaida(documentoSaida_);
+    t.DocumentoEntrada(documentoEntrada_);
+    const std::vector<CLancamento> metades = fx.FazerTransferenciaFX(t);
+    std::printf("Transferência gravada em %s:\n", dataBr(*data_).c_str());
+    for (const CLancamento& e : metades) {
+      std::printf("  lançamento %d (%s) na conta %s: %s; saldo da conta: %s\n", e.Id(),
+                  e.Transferencia() == 1 ? "saída" : "entrada", e.CodConta().c_str(),
+                  valorBr(e.Valor()).c_str(), valorBr(e.SaldoConta()).c_str());
+    }
+    return 0;
+  }
+
+ private:
+  std::string banco_, origem_, destino_, documentoSaida_, documentoEntrada_;
+  std::optional<std::string> historico_, historicoSaida_, historicoEntrada_;
+  std::optional<DateTime> data_;
+  std::optional<Currency> valor_;
 };
 
-std::optional<Visto> lerLancamento(const std::string& banco, int32_t id) {
-  auto db = openForMaintenance(banco);
-  engine::Sql sql(
-      "SELECT IdConcorrencia, Transferencia, DataId, CodConta, Valor, Historico FROM Lancamentos "
-      "WHERE Id = ");
-  sql.bind(int64_t{id});
-  auto cur = db->open(sql);
-  if (!cur->next()) return std::nullopt;
-  Visto v;
-  v.idConcorrencia = static_cast<int32_t>(cur->integer(0));
-  v.transferencia = cur->integer(1) != 0;
-  const std::string dataId = cur->text(2);
-  v.descricao = dataId.substr(6, 2) + "/" + dataId.substr(4, 2) + "/" + dataId.substr(0, 4) +
-                ", conta " + cur->text(3) + ", " + moneyBr(Currency::fromCents(cur->integer(4))) +
-                ", " + cur->text(5);
-  return v;
-}
-
-// The version to act on: --concorrencia when given, else the one stored now (what the user
-// sees); an entry that does not exist gets the library's own message.
-Visto versaoVista(const Options& o, const std::string& banco, int32_t id) {
-  Visto v = lerLancamento(banco, id).value_or(Visto{});
-  if (o.has("concorrencia")) v.idConcorrencia = requireId(o.get("concorrencia"), "--concorrencia");
-  return v;
-}
-
-int transferir(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {});
-  const bool historicos =
-      o.has("historico") || (o.has("historico-saida") && o.has("historico-entrada"));
-  if (o.positional.size() != 1 || !o.has("data") || !o.has("valor") || !o.has("origem") ||
-      !o.has("destino") || !historicos) {
-    std::fprintf(stderr,
-                 "Uso: fluxora transferir BANCO --data DATA --valor VALOR --origem CONTA\n"
-                 "       --destino CONTA --historico TEXTO [--historico-saida TEXTO]\n"
-                 "       [--historico-entrada TEXTO] [--documento-saida DOC]\n"
-                 "       [--documento-entrada DOC]\n");
-    return 2;
+// What deletion and reversal share: the entry named by --id, in the version the person sees
+// (or the one given with --concorrencia).
+class CorrecaoDeLancamento : public Comando {
+ protected:
+  void declararLancamento(CLI::App& app) {
+    declararBanco(app, banco_);
+    declararNumero(app, "--id", id_, "o Id do lançamento", 1)->required();
+    declararNumero(app, "--concorrencia", concorrencia_,
+                   "a versão do lançamento (IdConcorrencia) que você viu; sem ela, a atual", 0);
   }
-  Fluxora fx;
-  logInFromConsole(fx, o.positional[0]);
-  CTransferencia t;
-  t.CodContaOrigem(o.get("origem"));
-  t.CodContaDestino(o.get("destino"));
-  t.Valor(requireAmount(o.get("valor"), "--valor"));
-  t.DataDaTransferencia(requireDate(o.get("data"), "--data"));
-  t.HistoricoSaida(o.get("historico-saida", o.get("historico")));
-  t.HistoricoEntrada(o.get("historico-entrada", o.get("historico")));
-  t.DocumentoSaida(o.get("documento-saida"));
-  t.DocumentoEntrada(o.get("documento-entrada"));
-  const std::vector<CLancamento> metades = fx.FazerTransferenciaFX(t);
-  std::printf("Transferência gravada em %s:\n", t.DataDaTransferencia().shortBr().c_str());
-  for (const CLancamento& e : metades) {
-    std::printf("  lançamento %d (%s) na conta %s: %s; saldo da conta: %s\n", e.Id(),
-                e.Transferencia() == 1 ? "saída" : "entrada", e.CodConta().c_str(),
-                moneyBr(e.Valor()).c_str(), moneyBr(e.SaldoConta()).c_str());
-  }
-  return 0;
-}
 
-int excluir(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {});
-  if (o.positional.size() != 1 || !o.has("id")) {
-    std::fprintf(stderr, "Uso: fluxora excluir BANCO --id ID [--concorrencia N]\n");
-    return 2;
+  LancamentoVisto visto() const {
+    LancamentoVisto v = lerLancamentoVisto(banco_, *id_).value_or(LancamentoVisto{});
+    if (concorrencia_) v.idConcorrencia = *concorrencia_;
+    return v;
   }
-  const int32_t id = requireId(o.get("id"), "--id");
-  Fluxora fx;
-  logInFromConsole(fx, o.positional[0]);
-  const Visto v = versaoVista(o, o.positional[0], id);
-  fx.ExcluirLancamentoFX(id, v.idConcorrencia);
-  std::printf("Lançamento %d excluído (%s)%s.\n", id, v.descricao.c_str(),
-              v.transferencia ? ", com a outra metade da transferência" : "");
-  return 0;
-}
 
-int estornar(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {});
-  if (o.positional.size() != 1 || !o.has("id") || !o.has("historico")) {
-    std::fprintf(stderr,
-                 "Uso: fluxora estornar BANCO --id ID --historico TEXTO [--concorrencia N]\n");
-    return 2;
+  static std::string metade(const LancamentoVisto& v) {
+    return v.transferencia ? ", com a outra metade da transferência" : "";
   }
-  const int32_t id = requireId(o.get("id"), "--id");
-  Fluxora fx;
-  logInFromConsole(fx, o.positional[0]);
-  const Visto v = versaoVista(o, o.positional[0], id);
-  fx.EstornarLancamentoFX(o.get("historico"), id, v.idConcorrencia);
-  std::printf("Lançamento %d estornado (%s)%s.\n", id, v.descricao.c_str(),
-              v.transferencia ? ", com a outra metade da transferência" : "");
-  return 0;
-}
 
-const RegisterCommand kTransferir({"transferir",
-                                   "BANCO --data --valor --origem --destino --historico",
-                                   "transfere um valor entre duas contas", transferir});
-const RegisterCommand kExcluir({"excluir", "BANCO --id ID [--concorrencia N]",
-                                "exclui um lançamento (ou a transferência inteira)", excluir});
-const RegisterCommand kEstornar({"estornar", "BANCO --id ID --historico TEXTO",
-                                 "estorna um lançamento (ou a transferência inteira)", estornar});
+  std::string banco_;
+  std::optional<int32_t> id_, concorrencia_;
+};
+
+class Excluir final : public CorrecaoDeLancamento {
+ public:
+  void declarar(CLI::App& app) override { declararLancamento(app); }
+
+  int executar() override {
+    Fluxora fx;
+    entrar(fx, banco_);
+    const LancamentoVisto v = visto();
+    fx.ExcluirLancamentoFX(*id_, v.idConcorrencia);
+    std::printf("Lançamento %d excluído (%s)%s.\n", *id_, v.descricao.c_str(), metade(v).c_str());
+    return 0;
+  }
+};
+
+class Estornar final : public CorrecaoDeLancamento {
+ public:
+  void declarar(CLI::App& app) override {
+    declararLancamento(app);
+    declararTexto(app, "--historico", historico_, "TEXTO", "o histórico do estorno")->required();
+  }
+
+  int executar() override {
+    Fluxora fx;
+    entrar(fx, banco_);
+    const LancamentoVisto v = visto();
+    fx.EstornarLancamentoFX(historico_, *id_, v.idConcorrencia);
+    std::printf("Lançamento %d estornado (%s)%s.\n", *id_, v.descricao.c_str(), metade(v).c_str());
+    return 0;
+  }
+
+ private:
+  std::string historico_;
+};
+
+const RegistroDeComando<Transferir> kTransferir(
+    {"transferir", "transfere um valor entre duas contas", Grupo::Lancamentos,
+     "fluxora transferir razao.db --data 16/03/2027 --valor 3.000 --origem 1.0201 --destino 2.01 "
+     "--historico \"Aplicação\""});
+const RegistroDeComando<Excluir> kExcluir({"excluir",
+                                           "exclui um lançamento (ou a transferência inteira)",
+                                           Grupo::Lancamentos, "fluxora excluir razao.db --id 7"});
+const RegistroDeComando<Estornar> kEstornar(
+    {"estornar", "estorna um lançamento (ou a transferência inteira)", Grupo::Lancamentos,
+     "fluxora estornar razao.db --id 7 --historico \"Lançado em duplicidade\""});
 
 }  // namespace
 }  // namespace fluxora::cli

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "banco.h"
 #include "commands.h"
-#include "console.h"
 #include "ledger/verificacao.h"
 #include "model/schema.h"
 #include "register.h"
@@ -91,47 +91,52 @@ void demonstrarCorrecoes(Fluxora& fx) {
   std::printf("Tarifas bancárias (lançamento 18) excluídas.\n\n");
 }
 
-int demo(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {});
-  const std::string path = o.positional.empty() ? "fluxora-demo.db" : o.positional[0];
-  for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-
-  {
-    auto db = openForMaintenance(path, /*create=*/true);
-    schema::create(*db);
-    schema::addSampleMasterData(*db);
+class Demo final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararArgumento(app, "BANCO", banco_,
+                      "o arquivo novo do razão de demonstração (fluxora-demo.db sem ele); um "
+                      "arquivo que já existe é recusado");
   }
-  const std::string senha = oneTimePassword();
-  {
-    auto db = openForMaintenance(path);
-    schema::addUser(*db, 1, "demo", senha, "USUÁRIO DE DEMONSTRAÇÃO");
+
+  int executar() override {
+    const std::string senha = oneTimePassword();
+    {
+      auto db = abrirBanco(banco_, Abertura::Nova);
+      schema::create(*db);
+      schema::addSampleMasterData(*db);
+      schema::addUser(*db, 1, "demo", senha, "USUÁRIO DE DEMONSTRAÇÃO");
+    }
+    std::printf("Banco de demonstração: %s\n\n", banco_.c_str());
+
+    Fluxora fx;
+    fx.InicializarFX(banco_, "demo", senha);
+    for (const Previsto& p : kMes) {
+      const DateTime d = *DateTime::fromCivil(2027, 1, p.dia);
+      fx.FazerLancamentoFX(d, d, *Currency::parse(p.valor), p.historico, p.conta, p.tipo, p.centro,
+                           p.parceiro, "");
+    }
+    std::printf("%zu lançamentos previstos para janeiro de 2027.\n", std::size(kMes));
+    demonstrarCorrecoes(fx);
+
+    auto db = abrirBanco(banco_);
+    std::printf("Razão geral:\n");
+    lerRegister(*db, RegisterFilter{}).tabela.escrever(stdout, Formato::Tabela);
+    std::printf("\nRazão da conta 1.02 (bancos, com as subcontas):\n");
+    lerRegister(*db, RegisterFilter{"1.02", {}, {}}).tabela.escrever(stdout, Formato::Tabela);
+
+    const ledger::ResultadoVerificacao r = ledger::verificarSaldos(*db);
+    std::printf("\nVerificação: %lld lançamentos recalculados do zero, %lld divergentes.\n",
+                static_cast<long long>(r.linhas), static_cast<long long>(r.linhasDivergentes));
+    return r.linhasDivergentes == 0 ? 0 : 1;
   }
-  std::printf("Banco de demonstração: %s\n\n", path.c_str());
 
-  Fluxora fx;
-  fx.InicializarFX(path, "demo", senha);
-  for (const Previsto& p : kMes) {
-    const DateTime d = *DateTime::fromCivil(2027, 1, p.dia);
-    fx.FazerLancamentoFX(d, d, *Currency::parse(p.valor), p.historico, p.conta, p.tipo, p.centro,
-                         p.parceiro, "");
-  }
-  std::printf("%zu lançamentos previstos para janeiro de 2027.\n", std::size(kMes));
-  demonstrarCorrecoes(fx);
+ private:
+  std::string banco_ = "fluxora-demo.db";
+};
 
-  auto db = openForMaintenance(path);
-  std::printf("Razão geral:\n");
-  printRegister(*db, RegisterFilter{}, stdout);
-  std::printf("\nRazão da conta 1.02 (bancos, com as subcontas):\n");
-  printRegister(*db, RegisterFilter{"1.02", {}, {}}, stdout);
-
-  const ledger::ResultadoVerificacao r = ledger::verificarSaldos(*db);
-  std::printf("\nVerificação: %lld lançamentos recalculados do zero, %lld divergentes.\n",
-              static_cast<long long>(r.linhas), static_cast<long long>(r.linhasDivergentes));
-  return r.linhasDivergentes == 0 ? 0 : 1;
-}
-
-const RegisterCommand kDemo({"demo", "[BANCO]", "cria um razão de exemplo, lança um mês e verifica",
-                             demo});
+const RegistroDeComando<Demo> kDemo({"demo", "cria um razão de exemplo, lança um mês e verifica",
+                                     Grupo::Automacao, "fluxora demo demo.db"});
 
 }  // namespace
 }  // namespace fluxora::cli

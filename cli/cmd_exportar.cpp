@@ -1,9 +1,11 @@
 // `fluxora exportar` and `fluxora importar`: the ledger to CSV, a spreadsheet or a journal, and
-// forecast entries and transfers from CSV. The work is in relatorios/; this reads the options.
+// forecast entries and transfers from CSV. The work is in relatorios/; this declares the options.
 #include <cstdio>
 
+#include "banco.h"
 #include "commands.h"
-#include "console.h"
+#include "entrada.h"
+#include "falhas.h"
 #include "frame/session.h"
 #include "relatorios/exportar.h"
 #include "relatorios/importar.h"
@@ -18,75 +20,94 @@ std::string contagem(int64_t n, const char* um, const char* varios) {
   return milharesBr(n) + " " + (n == 1 ? um : varios);
 }
 
-char separadorDe(const Options& o) {
-  const std::string s = o.get("separador", ",");
-  if (s == "," || s == ";") return s[0];
-  throw FluxoraError(5, "Separador inválido: '" + s + "' (use \",\" ou \";\").");
+char separadorDe(const std::string& texto, const char* onde) {
+  return lerEscolha(texto, onde, {",", ";"})[0];
 }
 
-int exportarCmd(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {"bom"});
-  if (o.positional.size() != 2) {
-    std::fprintf(stderr,
-                 "Uso: fluxora exportar BANCO ARQUIVO.csv|.xlsx|.journal [--de DATA] [--ate DATA]\n"
-                 "       [--tabela lancamentos|historico] [--separador ,|;] [--bom]\n"
-                 "       [--datas iso|br]\n");
-    return 2;
+class Exportar final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararArgumento(app, "ARQUIVO", o_.arquivo,
+                      "o arquivo a gravar: .csv, .xlsx (planilha) ou .journal (hledger, ledger)")
+        ->required();
+    declararData(app, "--de", o_.de, "só os lançamentos a partir deste dia");
+    declararData(app, "--ate", o_.ate, "só os lançamentos até este dia");
+    declararTexto(app, "--tabela", tabela_, "lancamentos|historico",
+                  "os lançamentos (sem ela) ou o histórico de cada mudança (o período é então o "
+                  "dia da mudança)");
+    declararTexto(app, "--separador", separador_, ",|;",
+                  "CSV: o separador; com \";\" os valores levam vírgula decimal");
+    declararChave(app, "--bom", o_.bom, "CSV: começa com a marca de ordem de bytes do UTF-8");
+    declararTexto(app, "--datas", datas_, "iso|br",
+                  "CSV: datas aaaa-mm-dd (sem ela) ou dd/mm/aaaa");
   }
-  OpcoesExportacao e;
-  e.arquivo = o.positional[1];
-  const std::string tabela = o.get("tabela", "lancamentos");
-  if (tabela != "lancamentos" && tabela != "historico")
-    throw FluxoraError(5, "Tabela desconhecida: '" + tabela + "' (use lancamentos ou historico).");
-  e.tabela = tabela == "historico" ? TabelaExportada::historico : TabelaExportada::lancamentos;
-  if (o.has("de")) e.de = requireDate(o.get("de"), "--de");
-  if (o.has("ate")) e.ate = requireDate(o.get("ate"), "--ate");
-  e.separador = separadorDe(o);
-  e.bom = o.has("bom");
-  const std::string datas = o.get("datas", "iso");
-  if (datas != "iso" && datas != "br")
-    throw FluxoraError(5, "Formato de datas desconhecido: '" + datas + "' (use iso ou br).");
-  e.datasBr = datas == "br";
-  auto db = openForMaintenance(o.positional[0]);
-  const int64_t n = exportar(*db, e);
-  std::fprintf(stderr, "%s linhas exportadas para %s.\n", milharesBr(n).c_str(), e.arquivo.c_str());
-  return 0;
-}
 
-int importarCmd(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {"simular"});
-  if (o.positional.size() != 2) {
-    std::fprintf(stderr, "Uso: fluxora importar BANCO ARQUIVO.csv [--simular] [--separador ,|;]\n");
-    return 2;
+  int executar() override {
+    if (o_.de && o_.ate && *o_.ate < *o_.de) throw UsoIncorreto("--ate é anterior a --de");
+    o_.tabela = lerEscolha(tabela_, "--tabela", {"lancamentos", "historico"}) == "historico"
+                    ? TabelaExportada::historico
+                    : TabelaExportada::lancamentos;
+    o_.separador = separadorDe(separador_, "--separador");
+    o_.datasBr = lerEscolha(datas_, "--datas", {"iso", "br"}) == "br";
+    auto db = abrirBanco(banco_);
+    const int64_t n = exportar(*db, o_);
+    aviso("exportar",
+          contagem(n, "linha exportada", "linhas exportadas") + " para " + o_.arquivo + ".");
+    return 0;
   }
-  OpcoesImportacao i;
-  i.arquivo = o.positional[1];
-  i.simular = o.has("simular");
-  if (o.has("separador")) i.separador = separadorDe(o);
-  Fluxora fx;
-  logInFromConsole(fx, o.positional[0]);
-  const ResultadoImportacao r = importarCsv(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), i);
-  for (const Recusa& x : r.recusas)
-    std::fprintf(stderr, "fluxora: linha %lld: %s (erro %d)\n", static_cast<long long>(x.item),
-                 x.mensagem.c_str(), x.numero);
-  if (r.totalDeRecusas > static_cast<int64_t>(r.recusas.size()))
-    std::fprintf(stderr, "fluxora: e mais %lld linhas recusadas.\n",
-                 static_cast<long long>(r.totalDeRecusas - static_cast<int64_t>(r.recusas.size())));
-  if (r.totalDeRecusas > 0) {
-    std::fprintf(stderr, "Nada foi importado de %s.\n", i.arquivo.c_str());
-    return 1;
-  }
-  std::printf("%s e %s %s %s%s.\n", contagem(r.lancamentos, "lançamento", "lançamentos").c_str(),
-              contagem(r.transferencias, "transferência", "transferências").c_str(),
-              r.gravado ? "importados de" : "conferidos em", i.arquivo.c_str(),
-              r.gravado ? "" : "; nada foi gravado (simulação)");
-  return 0;
-}
 
-const RegisterCommand kExportar({"exportar", "BANCO ARQUIVO.csv|.xlsx|.journal",
-                                 "exporta o razão (ou o histórico)", exportarCmd});
-const RegisterCommand kImportar({"importar", "BANCO ARQUIVO.csv [--simular]",
-                                 "importa lançamentos e transferências de um CSV", importarCmd});
+ private:
+  std::string banco_, tabela_ = "lancamentos", separador_ = ",", datas_ = "iso";
+  OpcoesExportacao o_;
+};
+
+class Importar final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararArgumento(app, "ARQUIVO", o_.arquivo,
+                      "o CSV: um cabeçalho com os nomes das colunas, um lançamento (ou uma "
+                      "transferência, com CodContaDestino) por linha")
+        ->required();
+    declararChave(app, "--simular", o_.simular,
+                  "confere cada linha pela operação da biblioteca e não grava nada");
+    declararTexto(app, "--separador", separador_, ",|;",
+                  "o separador (sem ela, o que o cabeçalho usa)");
+  }
+
+  int executar() override {
+    if (separador_) o_.separador = separadorDe(*separador_, "--separador");
+    Fluxora fx;
+    entrar(fx, banco_);
+    const ResultadoImportacao r = importarCsv(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), o_);
+    for (const ItemRecusado& x : r.recusas)
+      std::fprintf(stderr, "fluxora importar: linha %lld: %s\n", static_cast<long long>(x.item),
+                   x.mensagem.c_str());
+    const int64_t naoListadas = r.totalDeRecusas - static_cast<int64_t>(r.recusas.size());
+    if (naoListadas > 0)
+      std::fprintf(stderr, "fluxora importar: e mais %s.\n",
+                   contagem(naoListadas, "linha recusada", "linhas recusadas").c_str());
+    if (r.totalDeRecusas > 0) throw Recusa("nada foi importado de " + o_.arquivo);
+    std::printf("%s e %s %s %s%s.\n", contagem(r.lancamentos, "lançamento", "lançamentos").c_str(),
+                contagem(r.transferencias, "transferência", "transferências").c_str(),
+                r.gravado ? "importados de" : "conferidos em", o_.arquivo.c_str(),
+                r.gravado ? "" : "; nada foi gravado (simulação)");
+    return 0;
+  }
+
+ private:
+  std::string banco_;
+  std::optional<std::string> separador_;
+  OpcoesImportacao o_;
+};
+
+const RegistroDeComando<Exportar> kExportar(
+    {"exportar", "exporta o razão (ou o histórico) para CSV, planilha ou journal", Grupo::Consultas,
+     "fluxora exportar razao.db marco.xlsx --de 01/03/2027 --ate 31/03/2027"});
+const RegistroDeComando<Importar> kImportar(
+    {"importar", "importa lançamentos e transferências de um CSV, todos ou nenhum",
+     Grupo::Lancamentos, "fluxora importar razao.db previstos.csv --simular"});
 
 }  // namespace
 }  // namespace fluxora::cli

@@ -1,57 +1,64 @@
-// `fluxora lancar` and `fluxora razao`: posting and showing the ledger, for people.
+// `fluxora razao`: the register of an account (with its sub-accounts) or of every account, with
+// the running balance.
 #include <cstdio>
 
+#include "banco.h"
 #include "commands.h"
-#include "console.h"
+#include "falhas.h"
 #include "register.h"
 
 namespace fluxora::cli {
 namespace {
 
-int lancar(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {});
-  if (o.positional.size() != 1 || !o.has("data") || !o.has("valor") || !o.has("conta") ||
-      !o.has("tipo") || !o.has("historico")) {
-    std::fprintf(stderr,
-                 "Uso: fluxora lancar BANCO --data DATA --valor VALOR --conta CONTA --tipo TIPO\n"
-                 "       --historico TEXTO [--referencia DATA] [--centro CENTRO] [--parceiro ID]\n"
-                 "       [--documento DOC]\n");
-    return 2;
+class Razao final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararTexto(app, "--conta", conta_, "CONTA",
+                  "só esta conta e as suas subcontas, com o saldo delas (sem ela, todas, com o "
+                  "saldo global)");
+    declararData(app, "--de", de_, "a partir deste dia (a primeira linha é o saldo anterior)");
+    declararData(app, "--ate", ate_, "até este dia");
+    declararFormato(app, formato_);
   }
-  Fluxora fx;
-  logInFromConsole(fx, o.positional[0]);
-  const DateTime data = requireDate(o.get("data"), "--data");
-  const DateTime ref =
-      o.has("referencia") ? requireDate(o.get("referencia"), "--referencia") : data;
-  const CLancamento e = fx.FazerLancamentoFX(
-      data, ref, requireAmount(o.get("valor"), "--valor"), o.get("historico"), o.get("conta"),
-      o.get("tipo"), o.get("centro"), o.has("parceiro") ? std::stoi(o.get("parceiro")) : 0,
-      o.get("documento"));
-  std::printf("Lançamento %d gravado em %s: %s. Saldo da conta %s: %s.\n", e.Id(),
-              data.shortBr().c_str(), moneyBr(e.Valor()).c_str(), e.CodConta().c_str(),
-              moneyBr(e.SaldoConta()).c_str());
-  return 0;
-}
 
-int razao(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {});
-  if (o.positional.size() != 1) {
-    std::fprintf(stderr, "Uso: fluxora razao BANCO [--conta CONTA] [--de DATA] [--ate DATA]\n");
-    return 2;
+  int executar() override {
+    if (de_ && ate_ && *ate_ < *de_) throw UsoIncorreto("--ate é anterior a --de");
+    auto db = abrirBanco(banco_);
+    if (!conta_.empty()) exigirConta(*db);
+    const Register r = lerRegister(*db, {conta_, de_, ate_});
+    r.tabela.escrever(stdout, formato_);
+    if (r.lancamentos == 0) aviso("razao", "nenhum lançamento" + recorte() + ".");
+    return 0;
   }
-  auto db = openForMaintenance(o.positional[0]);
-  RegisterFilter f;
-  f.conta = o.get("conta");
-  if (o.has("de")) f.de = requireDate(o.get("de"), "--de");
-  if (o.has("ate")) f.ate = requireDate(o.get("ate"), "--ate");
-  printRegister(*db, f, stdout);
-  return 0;
-}
 
-const RegisterCommand kLancar({"lancar", "BANCO --data --valor --conta --tipo --historico",
-                               "grava um lançamento previsto", lancar});
-const RegisterCommand kRazao({"razao", "BANCO [--conta C] [--de D] [--ate D]",
-                              "mostra o razão com os saldos acumulados", razao});
+ private:
+  void exigirConta(engine::Connection& db) const {
+    engine::Sql sql("SELECT count(*) FROM Contas WHERE Codigo = ");
+    sql.bind(conta_);
+    auto cur = db.open(sql);
+    cur->next();
+    if (cur->integer(0) == 0)
+      throw Recusa("a conta " + conta_ + " não está cadastrada (as contas: fluxora mestres " +
+                   banco_ + " conta)");
+  }
+
+  std::string recorte() const {
+    std::string s = conta_.empty() ? "" : " na conta " + conta_;
+    if (de_ && ate_) return s + " de " + dataBr(*de_) + " a " + dataBr(*ate_);
+    if (de_) return s + " a partir de " + dataBr(*de_);
+    if (ate_) return s + " até " + dataBr(*ate_);
+    return s;
+  }
+
+  std::string banco_, conta_;
+  std::optional<DateTime> de_, ate_;
+  Formato formato_ = Formato::Tabela;
+};
+
+const RegistroDeComando<Razao> kRazao(
+    {"razao", "mostra o razão com os saldos acumulados", Grupo::Consultas,
+     "fluxora razao razao.db --conta 1.02 --de 01/03/2027 --ate 31/03/2027"});
 
 }  // namespace
 }  // namespace fluxora::cli

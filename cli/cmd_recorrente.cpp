@@ -1,9 +1,11 @@
 // `fluxora recorrente`: a series of forecast entries, all of them or none. The work is in
-// relatorios/recorrente.*; this reads the options.
+// relatorios/recorrente.*; this declares the options.
 #include <cstdio>
 
+#include "banco.h"
 #include "commands.h"
-#include "console.h"
+#include "entrada.h"
+#include "falhas.h"
 #include "frame/session.h"
 #include "relatorios/recorrente.h"
 
@@ -12,77 +14,84 @@ namespace {
 
 using namespace relatorios;
 
-int numero(const Options& o, const char* nome, long maximo = 31) {
-  const std::string t = o.get(nome);
-  char* fim = nullptr;
-  const long v = std::strtol(t.c_str(), &fim, 10);
-  if (t.empty() || *fim != '\0' || v < 1 || v > maximo)
-    throw FluxoraError(5, std::string("Número inválido em --") + nome + ": '" + t + "'.");
-  return static_cast<int>(v);
-}
+class Recorrente final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararData(app, "--de", de_, "o primeiro dia da série")->required();
+    declararData(app, "--ate", ate_, "o último dia da série")->required();
+    declararTexto(app, "--frequencia", frequencia_, "mensal|quinzenal|semanal",
+                  "mensal, ou a cada 14 ou 7 dias a partir de --de")
+        ->required();
+    declararNumero(app, "--dia", dia_,
+                   "mensal: o dia do mês (sem ela, o de --de); o que o mês não tem cai no último",
+                   1, 31);
+    declararNumero(app, "--dia-util", diaUtil_, "mensal: o N-ésimo dia útil do mês", 1, 23);
+    declararChave(app, "--ultimo-dia-util", ultimoDiaUtil_, "mensal: o último dia útil do mês");
+    declararValor(app, "--valor", valor_, "o valor de cada lançamento (1.234,56)")->required();
+    declararTexto(app, "--conta", o_.conta, "CONTA", "o código da conta")->required();
+    declararTexto(app, "--tipo", o_.tipo, "TIPO", "o código da receita/despesa")->required();
+    declararTexto(app, "--historico", o_.historico, "TEXTO", "o histórico (até 50 caracteres)")
+        ->required();
+    declararTexto(app, "--centro", o_.centro, "CENTRO", "o código do centro de custo");
+    declararNumero(app, "--parceiro", parceiro_, "o Id do parceiro (cliente ou fornecedor)", 0);
+    declararTexto(app, "--documento", o_.documento, "DOC", "o documento (até 15 caracteres)");
+    declararChave(app, "--simular", o_.simular,
+                  "lança e confere cada um pela operação da biblioteca e não grava nada");
+  }
 
-int recorrente(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {"ultimo-dia-util", "simular"});
-  if (o.positional.size() != 1 || !o.has("de") || !o.has("ate") || !o.has("frequencia") ||
-      !o.has("valor") || !o.has("conta") || !o.has("tipo") || !o.has("historico")) {
-    std::fprintf(stderr,
-                 "Uso: fluxora recorrente BANCO --de DATA --ate DATA --frequencia "
-                 "mensal|quinzenal|semanal\n"
-                 "       [--dia N | --dia-util N | --ultimo-dia-util] --valor VALOR --conta CONTA\n"
-                 "       --tipo TIPO --historico TEXTO [--centro C] [--parceiro ID]\n"
-                 "       [--documento DOC] [--simular]\n");
-    return 2;
+  int executar() override {
+    if (!!dia_ + !!diaUtil_ + ultimoDiaUtil_ > 1)
+      throw UsoIncorreto("escolha uma só de --dia, --dia-util e --ultimo-dia-util");
+    const std::string f =
+        lerEscolha(frequencia_, "--frequencia", {"mensal", "quinzenal", "semanal"});
+    o_.frequencia = f == "mensal"      ? Frequencia::mensal
+                    : f == "quinzenal" ? Frequencia::quinzenal
+                                       : Frequencia::semanal;
+    if (o_.frequencia != Frequencia::mensal && (dia_ || diaUtil_ || ultimoDiaUtil_))
+      throw UsoIncorreto("--dia, --dia-util e --ultimo-dia-util são da frequência mensal");
+    o_.de = *de_;
+    o_.ate = *ate_;
+    o_.dia = dia_.value_or(0);
+    o_.diaUtil = diaUtil_.value_or(0);
+    o_.ultimoDiaUtil = ultimoDiaUtil_;
+    o_.valor = *valor_;
+    o_.parceiro = parceiro_.value_or(0);
+    datasDaSerie(o_);  // an impossible series is wrong usage, before the login
+    Fluxora fx;
+    entrar(fx, banco_);
+    const ResultadoSerie s = lancarSerie(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), o_);
+    for (const ItemRecusado& x : s.recusas)
+      std::fprintf(stderr, "fluxora recorrente: lançamento de %s: %s\n",
+                   dataBr(s.datas[static_cast<size_t>(x.item - 1)]).c_str(), x.mensagem.c_str());
+    if (s.totalDeRecusas > 0) throw Recusa("nada foi gravado");
+    for (size_t i = 0; i < s.ids.size(); ++i) {
+      if (s.gravado)
+        std::printf("Lançamento %d gravado em %s: %s.\n", s.ids[i], dataBr(s.datas[i]).c_str(),
+                    valorBr(o_.valor).c_str());
+      else
+        std::printf("Lançamento conferido em %s: %s.\n", dataBr(s.datas[i]).c_str(),
+                    valorBr(o_.valor).c_str());
+    }
+    std::printf("%zu %s.\n", s.ids.size(),
+                s.gravado ? "lançamentos gravados"
+                          : "lançamentos conferidos, nada foi gravado (simulação)");
+    return 0;
   }
-  OpcoesRecorrente r;
-  r.de = requireDate(o.get("de"), "--de");
-  r.ate = requireDate(o.get("ate"), "--ate");
-  const std::string f = o.get("frequencia");
-  if (f == "mensal")
-    r.frequencia = Frequencia::mensal;
-  else if (f == "quinzenal")
-    r.frequencia = Frequencia::quinzenal;
-  else if (f == "semanal")
-    r.frequencia = Frequencia::semanal;
-  else
-    throw FluxoraError(5,
-                       "Frequência desconhecida: '" + f + "' (use mensal, quinzenal ou semanal).");
-  if (o.has("dia")) r.dia = numero(o, "dia");
-  if (o.has("dia-util")) r.diaUtil = numero(o, "dia-util");
-  r.ultimoDiaUtil = o.has("ultimo-dia-util");
-  r.valor = requireAmount(o.get("valor"), "--valor");
-  r.historico = o.get("historico");
-  r.conta = o.get("conta");
-  r.tipo = o.get("tipo");
-  r.centro = o.get("centro");
-  r.documento = o.get("documento");
-  r.parceiro = o.has("parceiro") ? numero(o, "parceiro", INT32_MAX) : 0;
-  r.simular = o.has("simular");
-  Fluxora fx;
-  logInFromConsole(fx, o.positional[0]);
-  const ResultadoSerie s = lancarSerie(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), r);
-  for (const Recusa& x : s.recusas)
-    std::fprintf(stderr, "fluxora: lançamento de %s: %s (erro %d)\n",
-                 s.datas[static_cast<size_t>(x.item - 1)].shortBr().c_str(), x.mensagem.c_str(),
-                 x.numero);
-  if (s.totalDeRecusas > 0) {
-    std::fprintf(stderr, "Nada foi gravado.\n");
-    return 1;
-  }
-  for (size_t i = 0; i < s.ids.size(); ++i) {
-    if (s.gravado)
-      std::printf("Lançamento %d gravado em %s: %s.\n", s.ids[i], s.datas[i].shortBr().c_str(),
-                  moneyBr(r.valor).c_str());
-    else
-      std::printf("Lançamento conferido em %s: %s.\n", s.datas[i].shortBr().c_str(),
-                  moneyBr(r.valor).c_str());
-  }
-  std::printf("%zu lançamentos %s.\n", s.ids.size(),
-              s.gravado ? "gravados" : "conferidos, nada foi gravado (simulação)");
-  return 0;
-}
 
-const RegisterCommand kRecorrente({"recorrente", "BANCO --de D --ate D --frequencia F ...",
-                                   "grava uma série de lançamentos previstos", recorrente});
+ private:
+  std::string banco_, frequencia_;
+  std::optional<DateTime> de_, ate_;
+  std::optional<int32_t> dia_, diaUtil_, parceiro_;
+  std::optional<Currency> valor_;
+  bool ultimoDiaUtil_ = false;
+  OpcoesRecorrente o_;
+};
+
+const RegistroDeComando<Recorrente> kRecorrente(
+    {"recorrente", "grava uma série de lançamentos previstos, todos ou nenhum", Grupo::Lancamentos,
+     "fluxora recorrente razao.db --de 01/01/2027 --ate 31/12/2027 --frequencia mensal "
+     "--ultimo-dia-util --valor -6.400,00 --conta 1.0201 --tipo 2.01 --historico \"Folha\""});
 
 }  // namespace
 }  // namespace fluxora::cli

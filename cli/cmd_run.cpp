@@ -24,31 +24,55 @@ bool nextLine(std::istream& in, std::string& line) {
   return any;
 }
 
-int run(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr, "Uso: fluxora run BANCO\n");
-    return 2;
+class Run final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    std::string ops = "Operações (\"op\") e os seus parâmetros:";
+    for (const OpDeclaration& op : declaredOps()) {
+      std::string linha = "  " + op.name + ":";
+      for (size_t i = 0; i < op.params.size(); ++i) {
+        const std::string p = std::string(i ? ", " : " ") + op.params[i].name;
+        if (linha.size() + p.size() > 98) {
+          ops += "\n" + linha + (i ? "," : "");
+          linha = "    " + p.substr(i ? 2 : 1);
+        } else {
+          linha += p;
+        }
+      }
+      ops += "\n" + linha;
+    }
+    app.footer(ops + "\nO README traz os tipos e o que vale quando uma chave falta.");
   }
-  Fluxora fluxora;
-  AutomationContext ctx{fluxora, args[0]};
-  std::string line;
-  while (nextLine(std::cin, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    const std::string response =
-        line.size() > kMaxLine
-            ? std::string(
-                  R"({"ok":false,"erro":{"numero":5,"descricao":"Requisição longa demais.","origem":"fluxora run"}})")
-            : answer(ctx, line);
-    std::fwrite(response.data(), 1, response.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-  }
-  return 0;
-}
 
-const RegisterCommand kRun({"run", "BANCO",
-                            "interface de automação: requisições JSON, uma por linha", run});
+  int executar() override {
+    Fluxora fluxora;
+    AutomationContext ctx{fluxora, banco_};
+    std::string line;
+    while (nextLine(std::cin, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") == std::string::npos) continue;
+      const std::string response =
+          line.size() > kMaxLine
+              ? std::string(
+                    R"({"ok":false,"erro":{"numero":5,"descricao":"Requisição longa demais.","origem":"fluxora run"}})")
+              : answer(ctx, line);
+      std::fwrite(response.data(), 1, response.size(), stdout);
+      std::fputc('\n', stdout);
+      std::fflush(stdout);
+    }
+    return 0;
+  }
+
+ private:
+  std::string banco_;
+};
+
+const RegistroDeComando<Run> kRun(
+    {"run", "interface de automação: requisições JSON, uma por linha", Grupo::Automacao,
+     "printf '%s\\n' '{\"op\":\"InicializarFX\",\"IdUsuario\":\"admin\",\"SenhaUsuario\":\"...\"}' "
+     "| "
+     "fluxora run razao.db"});
 
 }  // namespace
 }  // namespace fluxora::cli

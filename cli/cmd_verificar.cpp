@@ -1,23 +1,31 @@
 // `fluxora verificar DB`: recomputes every balance from scratch and lists the rows that differ.
 #include <cstdio>
 
+#include "banco.h"
 #include "commands.h"
-#include "console.h"
 #include "json.h"
 #include "ledger/verificacao.h"
 
 namespace fluxora::cli {
 namespace {
 
-int verificar(const std::vector<std::string>& args) {
-  const Options o = parseOptions(args, {"json"});
-  if (o.positional.size() != 1) {
-    std::fprintf(stderr, "Uso: fluxora verificar BANCO [--json]\n");
-    return 2;
+class Verificar final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararChave(app, "--json", json_, "o resultado em JSON, para programas");
   }
-  auto db = openForMaintenance(o.positional[0]);
+  int executar() override;
+
+ private:
+  std::string banco_;
+  bool json_ = false;
+};
+
+int Verificar::executar() {
+  auto db = abrirBanco(banco_);
   const ledger::ResultadoVerificacao r = ledger::verificarSaldos(*db);
-  if (o.has("json")) {
+  if (json_) {
     json::Value out = json::Value::object();
     out.set("linhas", json::Value::number(r.linhas));
     out.set("linhasDivergentes", json::Value::number(r.linhasDivergentes));
@@ -34,8 +42,8 @@ int verificar(const std::vector<std::string>& args) {
   } else {
     for (const auto& d : r.divergencias)
       std::printf("Id %d (%s) %s: gravado %s, esperado %s\n", d.id, d.dataId.c_str(),
-                  d.coluna.c_str(), moneyBr(Currency::fromCents(d.gravadoCents)).c_str(),
-                  moneyBr(Currency::fromCents(d.esperadoCents)).c_str());
+                  d.coluna.c_str(), valorBr(Currency::fromCents(d.gravadoCents)).c_str(),
+                  valorBr(Currency::fromCents(d.esperadoCents)).c_str());
     if (r.linhasDivergentes == 0) {
       std::printf("%lld lançamentos verificados: todos os saldos conferem.\n",
                   static_cast<long long>(r.linhas));
@@ -47,8 +55,9 @@ int verificar(const std::vector<std::string>& args) {
   return r.linhasDivergentes == 0 ? 0 : 1;
 }
 
-const RegisterCommand kVerificar({"verificar", "BANCO [--json]",
-                                  "recalcula todos os saldos e lista os divergentes", verificar});
+const RegistroDeComando<Verificar> kVerificar({"verificar",
+                                               "recalcula todos os saldos e lista os divergentes",
+                                               Grupo::Consultas, "fluxora verificar razao.db"});
 
 }  // namespace
 }  // namespace fluxora::cli

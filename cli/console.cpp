@@ -3,117 +3,120 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <optional>
 
-#include "frame/session.h"
+#include "falhas.h"
 
 namespace fluxora::cli {
 
-std::string Options::get(const std::string& name, const std::string& def) const {
-  auto it = values.find(name);
-  return it == values.end() ? def : it->second;
-}
-
-Options parseOptions(const std::vector<std::string>& args, const std::vector<std::string>& flags) {
-  Options o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a.rfind("--", 0) == 0) {
-      const std::string name = a.substr(2);
-      bool isFlag = false;
-      for (const auto& f : flags) isFlag |= f == name;
-      if (isFlag) {
-        o.values[name] = "1";
-      } else if (i + 1 < args.size()) {
-        o.values[name] = args[++i];
-      } else {
-        throw FluxoraError(5, "A opção --" + name + " precisa de um valor.");
-      }
-    } else {
-      o.positional.push_back(a);
-    }
-  }
-  return o;
-}
-
 namespace {
-std::string readLineFromTerminal(const char* prompt, bool echo) {
-  FILE* tty = std::fopen("/dev/tty", "r+");
-  if (!tty) throw FluxoraError(5, std::string("Sem terminal para pedir: ") + prompt);
-  std::fprintf(tty, "%s", prompt);
-  std::fflush(tty);
-  termios old{};
-  const int fd = fileno(tty);
-  const bool haveTermios = tcgetattr(fd, &old) == 0;
-  if (!echo && haveTermios) {
-    termios quiet = old;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    tcsetattr(fd, TCSAFLUSH, &quiet);
-  }
-  char buf[1024];
-  std::string line = std::fgets(buf, sizeof buf, tty) ? buf : "";
-  if (!echo && haveTermios) {
-    tcsetattr(fd, TCSAFLUSH, &old);
-    std::fprintf(tty, "\n");
-  }
-  std::fclose(tty);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  return line;
+
+// While the echo is off, an interruption (Ctrl-C, a kill) first gives the terminal its echo back,
+// then ends the tool as the signal would have.
+int terminalSemEco = -1;
+termios estadoAnterior{};
+
+void devolverEco(int sinal) {
+  if (terminalSemEco >= 0) tcsetattr(terminalSemEco, TCSANOW, &estadoAnterior);
+  std::signal(sinal, SIG_DFL);
+  std::raise(sinal);
 }
+
+class EcoDesligado {
+ public:
+  EcoDesligado(int fd, const termios& antes) {
+    estadoAnterior = antes;
+    terminalSemEco = fd;
+    for (int s : kSinais) std::signal(s, devolverEco);
+    termios quieto = antes;
+    quieto.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    tcsetattr(fd, TCSANOW, &quieto);
+  }
+  ~EcoDesligado() {
+    tcsetattr(terminalSemEco, TCSANOW, &estadoAnterior);
+    terminalSemEco = -1;
+    for (int s : kSinais) std::signal(s, SIG_DFL);
+  }
+  EcoDesligado(const EcoDesligado&) = delete;
+  EcoDesligado& operator=(const EcoDesligado&) = delete;
+
+ private:
+  static constexpr int kSinais[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+};
+
+// The controlling terminal, opened for one question; closed with the object.
+class Terminal {
+ public:
+  Terminal() : tty_(std::fopen("/dev/tty", "r+")) {}
+  ~Terminal() {
+    if (tty_) std::fclose(tty_);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  bool aberto() const { return tty_ != nullptr; }
+
+  // Asks `pergunta` and reads one line. Without echo, the echo is off before the question is
+  // shown, so nothing typed after the question is ever echoed or thrown away.
+  std::string perguntar(const std::string& pergunta, bool eco) {
+    const int fd = fileno(tty_);
+    termios antes{};
+    std::optional<EcoDesligado> semEco;
+    if (!eco && tcgetattr(fd, &antes) == 0) semEco.emplace(fd, antes);
+    std::fputs(pergunta.c_str(), tty_);
+    std::fflush(tty_);
+    char buf[1024];
+    std::string linha = std::fgets(buf, sizeof buf, tty_) ? buf : "";
+    if (semEco) {
+      semEco.reset();
+      std::fputs("\n", tty_);  // the line feed the person typed was not echoed
+      std::fflush(tty_);
+    }
+    while (!linha.empty() && (linha.back() == '\n' || linha.back() == '\r')) linha.pop_back();
+    return linha;
+  }
+
+ private:
+  std::FILE* tty_;
+};
+
+const char* ambiente(const char* nome) {
+  const char* v = std::getenv(nome);
+  return v && *v ? v : nullptr;
+}
+
+[[noreturn]] void semTerminal(const std::string& oQue, const char* variavel) {
+  throw Recusa("sem terminal para pedir " + oQue + ": defina " + variavel);
+}
+
 }  // namespace
 
-std::string secret(const char* envName, const char* prompt) {
-  if (const char* v = std::getenv(envName); v && *v) return v;
-  return readLineFromTerminal(prompt, false);
+std::string loginDoConsole() {
+  if (const char* v = ambiente("FLUXORA_USUARIO")) return v;
+  Terminal t;
+  if (!t.aberto()) semTerminal("o usuário", "FLUXORA_USUARIO");
+  return t.perguntar("Usuário: ", true);
 }
 
-std::string login() {
-  if (const char* v = std::getenv("FLUXORA_USUARIO"); v && *v) return v;
-  return readLineFromTerminal("Usuário: ", true);
+std::string senhaDoConsole() {
+  if (const char* v = ambiente("FLUXORA_SENHA")) return v;
+  Terminal t;
+  if (!t.aberto()) semTerminal("a senha", "FLUXORA_SENHA");
+  return t.perguntar("Senha: ", false);
 }
 
-void logInFromConsole(Fluxora& fx, const std::string& db) {
-  const std::string user = login();
-  fx.InicializarFX(db, user, secret("FLUXORA_SENHA", "Senha: "));
-}
-
-std::unique_ptr<engine::Connection> openForMaintenance(const std::string& path, bool create) {
-  engine::OpenOptions o;
-  o.path = path;
-  o.create = create;
-  o.password = databasePasswordSetting();
-  return engine::openSqlite(o);
-}
-
-std::string moneyBr(Currency c) {
-  const int64_t cents = c.cents();
-  const uint64_t mag = cents < 0 ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
-  std::string units = std::to_string(mag / 100);
-  for (int i = static_cast<int>(units.size()) - 3; i > 0; i -= 3)
-    units.insert(static_cast<size_t>(i), ".");
-  char frac[4];
-  std::snprintf(frac, sizeof frac, "%02u", static_cast<unsigned>(mag % 100));
-  return (cents < 0 ? "-" : "") + units + "," + frac;
-}
-
-DateTime requireDate(const std::string& text, const char* what) {
-  if (auto d = DateTime::parse(text)) return *d;
-  throw FluxoraError(5, std::string("Data inválida em ") + what + ": '" + text + "'.");
-}
-
-Currency requireAmount(const std::string& text, const char* what) {
-  std::string t = text;
-  // People write "1.234,56"; a comma marks the decimals, dots group thousands.
-  if (t.find(',') != std::string::npos) {
-    std::string n;
-    for (char c : t)
-      if (c != '.') n += c == ',' ? '.' : c;
-    t = n;
-  }
-  if (auto c = Currency::parse(t)) return *c;
-  throw FluxoraError(5, std::string("Valor inválido em ") + what + ": '" + text + "'.");
+std::string senhaNova(const std::string& quem) {
+  if (const char* v = ambiente("FLUXORA_SENHA")) return v;
+  Terminal t;
+  if (!t.aberto()) semTerminal("a senha de " + quem, "FLUXORA_SENHA");
+  const std::string senha = t.perguntar("Senha nova de " + quem + ": ", false);
+  if (senha.empty()) throw Recusa("a senha não pode ser vazia: nada foi gravado");
+  if (t.perguntar("Repita a senha: ", false) != senha)
+    throw Recusa("as duas senhas digitadas não conferem: nada foi gravado");
+  return senha;
 }
 
 }  // namespace fluxora::cli

@@ -1,43 +1,18 @@
-// Console helpers of the host tool: options, credentials and money formatting.
+// The terminal of the person running the tool: credentials from the environment or typed, the
+// password without echo.
 #pragma once
 
-#include <map>
-#include <memory>
-#include <optional>
 #include <string>
-#include <vector>
-
-#include "fluxora/fluxora.h"
-#include "frame/engine.h"
 
 namespace fluxora::cli {
 
-// "--name value" options and "--flag" switches after the positional arguments.
-struct Options {
-  std::vector<std::string> positional;
-  std::map<std::string, std::string> values;
-  bool has(const std::string& name) const { return values.count(name) != 0; }
-  std::string get(const std::string& name, const std::string& def = "") const;
-};
-// `flags` lists the options that take no value.
-Options parseOptions(const std::vector<std::string>& args,
-                     const std::vector<std::string>& flags = {});
-
-// A secret from the environment variable `envName`, or typed at the terminal without echo.
-// Raises when neither is available (no terminal).
-std::string secret(const char* envName, const char* prompt);
 // The login from FLUXORA_USUARIO, or typed at the terminal.
-std::string login();
-// Logs in on `db` with the credentials of the environment or the terminal.
-void logInFromConsole(Fluxora& fx, const std::string& db);
-
-// A direct engine connection for the tool's own maintenance commands.
-std::unique_ptr<engine::Connection> openForMaintenance(const std::string& path,
-                                                       bool create = false);
-
-// "1.234,56" style for people (the automation interface keeps plain decimals).
-std::string moneyBr(Currency c);
-DateTime requireDate(const std::string& text, const char* what);
-Currency requireAmount(const std::string& text, const char* what);
+std::string loginDoConsole();
+// The password of a login from FLUXORA_SENHA, or typed once at the terminal without echo.
+std::string senhaDoConsole();
+// A new password (for `quem`, shown in the prompts) from FLUXORA_SENHA, or typed twice at the
+// terminal without echo; the two must match and it cannot be empty. Raises Recusa when there is
+// neither the variable nor a terminal.
+std::string senhaNova(const std::string& quem);
 
 }  // namespace fluxora::cli

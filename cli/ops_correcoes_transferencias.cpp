@@ -19,27 +19,43 @@ CTransferencia transferenciaDe(const json::Value& req) {
   return t;
 }
 
-const RegisterOp kTransferir("FazerTransferenciaFX", [](AutomationContext& ctx,
-                                                        const json::Value& req) {
-  json::Value r = json::Value::object();
-  json::Value& lancamentos = r.set("lancamentos", json::Value::array());
-  for (const CLancamento& e : ctx.fluxora.FazerTransferenciaFX(transferenciaDe(req)))
-    lancamentos.push(entryJson(e));
-  return r;
-});
+const RegisterOp kTransferir("FazerTransferenciaFX",
+                             {{"CodContaOrigem", "text", "\"\""},
+                              {"CodContaDestino", "text", "\"\""},
+                              {"Valor", "amount", "0"},
+                              {"DataDaTransferencia", "date", "zero date"},
+                              {"HistoricoSaida", "text", "\"\""},
+                              {"HistoricoEntrada", "text", "\"\""},
+                              {"DocumentoSaida", "text", "\"\""},
+                              {"DocumentoEntrada", "text", "\"\""}},
+                             [](AutomationContext& ctx, const json::Value& req) {
+                               json::Value r = json::Value::object();
+                               json::Value& lancamentos =
+                                   r.set("lancamentos", json::Value::array());
+                               for (const CLancamento& e :
+                                    ctx.fluxora.FazerTransferenciaFX(transferenciaDe(req)))
+                                 lancamentos.push(entryJson(e));
+                               return r;
+                             });
 
-const RegisterOp kExcluir("ExcluirLancamentoFX", [](AutomationContext& ctx,
-                                                    const json::Value& req) {
-  ctx.fluxora.ExcluirLancamentoFX(intParam(req, "IdLancamento"), intParam(req, "IdConcorrencia"));
-  return json::Value::object();
-});
+const RegisterOp kExcluir("ExcluirLancamentoFX",
+                          {{"IdLancamento", "integer", "0"}, {"IdConcorrencia", "integer", "0"}},
+                          [](AutomationContext& ctx, const json::Value& req) {
+                            ctx.fluxora.ExcluirLancamentoFX(intParam(req, "IdLancamento"),
+                                                            intParam(req, "IdConcorrencia"));
+                            return json::Value::object();
+                          });
 
-const RegisterOp kEstornar("EstornarLancamentoFX", [](AutomationContext& ctx,
-                                                      const json::Value& req) {
-  ctx.fluxora.EstornarLancamentoFX(textParam(req, "HistoricoDoEstorno"),
-                                   intParam(req, "IdLancamento"), intParam(req, "IdConcorrencia"));
-  return json::Value::object();
-});
+const RegisterOp kEstornar("EstornarLancamentoFX",
+                           {{"HistoricoDoEstorno", "text", "\"\""},
+                            {"IdLancamento", "integer", "0"},
+                            {"IdConcorrencia", "integer", "0"}},
+                           [](AutomationContext& ctx, const json::Value& req) {
+                             ctx.fluxora.EstornarLancamentoFX(textParam(req, "HistoricoDoEstorno"),
+                                                              intParam(req, "IdLancamento"),
+                                                              intParam(req, "IdConcorrencia"));
+                             return json::Value::object();
+                           });
 
 }  // namespace
 }  // namespace fluxora::cli

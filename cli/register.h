@@ -1,12 +1,13 @@
-// The register: entries in ledger order with their amounts and a running balance.
+// The register: entries in ledger order with their amounts and a running balance, as a table of
+// the output layer (saida.h).
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "fluxora/datetime.h"
 #include "frame/engine.h"
+#include "saida.h"
 
 namespace fluxora::cli {
 
@@ -15,8 +16,15 @@ struct RegisterFilter {
   std::optional<DateTime> de, ate;
 };
 
-// Prints the entries that pass the filter; the running balance is that of the filter's account
-// (with its sub-accounts), or the global balance without one. Returns the rows printed.
-int printRegister(engine::Connection& db, const RegisterFilter& filter, std::FILE* out);
+struct Register {
+  Tabela tabela;
+  size_t lancamentos = 0;  // entry rows (the opening balance row is not one)
+};
+
+// The entries that pass the filter; the running balance is that of the filter's account (with
+// its sub-accounts), or the global balance without one; a settled-as-not-realised row shows its
+// amount but does not count. With `de`, the first row is the balance before that day ("saldo
+// anterior").
+Register lerRegister(engine::Connection& db, const RegisterFilter& filter);
 
 }  // namespace fluxora::cli

@@ -92,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool transfersBuilt = built([] { CTransferencia().Validar(); });
   static const bool settlementBuilt = built([] {
     CBaixa x;
-    x.Lancamento(std::make_shared<CLancamento>());
-    x.Validar();
+    settlement::Lancamento(x, std::make_shared<CLancamento>());
+    settlement::Validar(x);
   });
   const int32_t L = FX_ERRO_LANCAMENTO, T = FX_ERRO_TRANSFERENCIA;
   const TextProperty texts[] = {

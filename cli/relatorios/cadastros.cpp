@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <map>
 
-#include "fluxora/errors.h"
+#include "falhas.h"
 #include "frame/text.h"
 
 namespace fluxora::cli::relatorios {
@@ -165,8 +165,7 @@ DimensaoDoSaldo dimensaoDeNome(const std::string& nome) {
        {DimensaoDoSaldo::conta, DimensaoDoSaldo::recDesp, DimensaoDoSaldo::centro,
         DimensaoDoSaldo::parceiro, DimensaoDoSaldo::global})
     if (nome == nomeDaDimensao(d)) return d;
-  throw FluxoraError(
-      5, "Dimensão desconhecida: '" + nome + "' (use conta, tipo, centro, parceiro ou global).");
+  throw UsoIncorreto("dimensão desconhecida: '" + nome + "' (use conta, tipo, centro ou parceiro)");
 }
 
 }  // namespace fluxora::cli::relatorios

@@ -1,6 +1,6 @@
 #include "relatorios/csv.h"
 
-#include "fluxora/errors.h"
+#include "falhas.h"
 
 namespace fluxora::cli::relatorios {
 
@@ -70,7 +70,7 @@ bool LeitorCsv::proximo(std::vector<std::string>& campos) {
   int c = ler();
   if (c < 0) return false;
   auto recusar = [&](const char* motivo) -> bool {
-    throw FluxoraError(5, "Linha " + std::to_string(linhaDoRegistro_) + ": " + motivo);
+    throw Recusa("linha " + std::to_string(linhaDoRegistro_) + ": " + motivo);
   };
   size_t tamanho = 0;
   std::string campo;
@@ -81,21 +81,21 @@ bool LeitorCsv::proximo(std::vector<std::string>& campos) {
       citado = true;
       for (;;) {
         c = ler();
-        if (c < 0) return recusar("aspas abertas e não fechadas.");
+        if (c < 0) return recusar("aspas abertas e não fechadas");
         if (c == '"') {
           if (espiar() != '"') break;
           c = ler();
         }
         campo += static_cast<char>(c);
-        if (++tamanho > kMaximo) return recusar("registro longo demais.");
+        if (++tamanho > kMaximo) return recusar("registro longo demais");
       }
       c = ler();
     }
     for (; c >= 0 && c != separador_ && c != '\n'; c = ler()) {
       if (c == '\r' && (espiar() == '\n' || espiar() < 0)) continue;
-      if (citado) return recusar("texto depois das aspas que fecham um campo.");
+      if (citado) return recusar("texto depois das aspas que fecham um campo");
       campo += static_cast<char>(c);
-      if (++tamanho > kMaximo) return recusar("registro longo demais.");
+      if (++tamanho > kMaximo) return recusar("registro longo demais");
     }
     campos.push_back(campo);
     if (c != separador_) return true;  // end of line or of input

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fluxora/errors.h"
+#include "falhas.h"
 
 namespace fluxora::cli::relatorios {
 
@@ -18,18 +18,18 @@ Formato formatoDe(const std::string& arquivo) {
   if (ext == ".csv") return Formato::csv;
   if (ext == ".xlsx") return Formato::xlsx;
   if (ext == ".journal") return Formato::journal;
-  throw FluxoraError(5, "Formato de exportação desconhecido: '" + arquivo +
-                            "' (use um arquivo .csv, .xlsx ou .journal).");
+  throw UsoIncorreto("formato de exportação desconhecido: '" + arquivo +
+                     "' (use um arquivo .csv, .xlsx ou .journal)");
 }
 
 // Writes through a stream of the file.
 template <class Escrever>
 int64_t gravar(const std::string& arquivo, Escrever escrever) {
   std::ofstream out(arquivo, std::ios::binary | std::ios::trunc);
-  if (!out) throw FluxoraError(75, "Não foi possível gravar o arquivo '" + arquivo + "'.");
+  if (!out) throw Recusa("não foi possível gravar o arquivo '" + arquivo + "'");
   const int64_t n = escrever(out);
   out.close();
-  if (!out) throw FluxoraError(75, "Falha ao gravar o arquivo '" + arquivo + "'.");
+  if (!out) throw Recusa("falha ao gravar o arquivo '" + arquivo + "'");
   return n;
 }
 
@@ -50,7 +50,7 @@ int64_t escreverNoFormato(engine::Connection& db, const OpcoesExportacao& o, For
 int64_t exportar(engine::Connection& db, const OpcoesExportacao& o) {
   const Formato f = formatoDe(o.arquivo);
   if (f == Formato::journal && o.tabela == TabelaExportada::historico)
-    throw FluxoraError(5, "O histórico não se exporta como journal: use .csv ou .xlsx.");
+    throw UsoIncorreto("o histórico não se exporta como journal: use .csv ou .xlsx");
   // The export is written beside the file and takes its place only when complete: a failure
   // leaves the old file as it was and no partial one.
   OpcoesExportacao parcial = o;
@@ -62,8 +62,7 @@ int64_t exportar(engine::Connection& db, const OpcoesExportacao& o) {
   } catch (const std::filesystem::filesystem_error& e) {
     std::error_code ec;
     std::filesystem::remove(parcial.arquivo, ec);
-    throw FluxoraError(
-        75, "Não foi possível gravar o arquivo '" + o.arquivo + "': " + e.code().message() + ".");
+    throw Recusa("não foi possível gravar o arquivo '" + o.arquivo + "': " + e.code().message());
   } catch (...) {
     std::error_code ec;
     std::filesystem::remove(parcial.arquivo, ec);

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "fluxora/errors.h"
+#include "falhas.h"
 #include "relatorios/cadastros.h"
 #include "relatorios/exportar.h"
 #include "relatorios/progresso.h"
@@ -19,8 +19,7 @@ namespace {
 constexpr int64_t kLinhasPorPlanilha = 1048576;
 
 [[noreturn]] void falhaDaPlanilha(const std::string& arquivo, lxw_error e) {
-  throw FluxoraError(
-      75, "Não foi possível gravar a planilha '" + arquivo + "': " + lxw_strerror(e) + ".");
+  throw Recusa("não foi possível gravar a planilha '" + arquivo + "': " + lxw_strerror(e));
 }
 
 class Planilha {
@@ -30,7 +29,7 @@ class Planilha {
     opcoes.constant_memory = LXW_TRUE;
     opcoes.use_zip64 = LXW_TRUE;
     wb_ = workbook_new_opt(arquivo.c_str(), &opcoes);
-    if (!wb_) throw FluxoraError(75, "Não foi possível criar a planilha '" + arquivo + "'.");
+    if (!wb_) throw Recusa("não foi possível criar a planilha '" + arquivo + "'");
     cabecalho_ = workbook_add_format(wb_);
     format_set_bold(cabecalho_);
     format_set_bg_color(cabecalho_, 0xDDEBF7);
@@ -130,9 +129,9 @@ int64_t escreverLinhas(Planilha& p, lxw_worksheet* ws, LeitorDeLinhas& l) {
     p.verificar(worksheet_write_string(ws, 0, c, campos[c].nome, p.cabecalho_));
   const int64_t total = l.total();
   if (total >= kLinhasPorPlanilha)
-    throw FluxoraError(5, "A planilha comporta " + milharesBr(kLinhasPorPlanilha - 1) +
-                              " linhas e a exportação tem " + milharesBr(total) +
-                              ": escolha um período menor (--de, --ate) ou exporte em CSV.");
+    throw Recusa("a planilha comporta " + milharesBr(kLinhasPorPlanilha - 1) +
+                 " linhas e a exportação tem " + milharesBr(total) +
+                 ": escolha um período menor (--de, --ate) ou exporte em CSV");
   Progresso progresso("Exportando", total, "linhas");
   lxw_row_t r = 0;
   while (l.proxima()) {

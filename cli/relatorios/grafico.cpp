@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "console.h"
-#include "fluxora/errors.h"
+#include "falhas.h"
 #include "relatorios/cadastros.h"
+#include "saida.h"
 
 namespace fluxora::cli::relatorios {
 
@@ -58,7 +58,7 @@ void rotuloDeValor(PLINT eixo, PLFLT valor, char* rotulo, PLINT tamanho, PLPoint
   const double v = std::fabs(valor) < 0.005 ? 0.0 : valor;
   const bool inteiro = std::fabs(v - std::round(v)) < 0.005;
   const int64_t cents = static_cast<int64_t>(std::llround(v * 100));
-  std::string t = moneyBr(Currency::fromCents(cents));
+  std::string t = valorBr(Currency::fromCents(cents));
   if (inteiro) t.resize(t.size() - 3);  // ",00"
   std::snprintf(rotulo, static_cast<size_t>(tamanho), "R$ %s", t.c_str());
 }
@@ -254,11 +254,11 @@ bool terminaEm(const std::string& s, const char* fim) {
 
 void desenharGrafico(const std::vector<PeriodoDoFluxo>& periodos, const OpcoesGrafico& o) {
   if (!terminaEm(o.arquivo, ".svg") && !terminaEm(o.arquivo, ".png"))
-    throw FluxoraError(5, "O gráfico deve ser um arquivo .svg ou .png: '" + o.arquivo + "'.");
-  if (periodos.empty()) throw FluxoraError(5, "Não há períodos para o gráfico.");
+    throw UsoIncorreto("o gráfico deve ser um arquivo .svg ou .png: '" + o.arquivo + "'");
+  if (periodos.empty()) throw Recusa("não há períodos para o gráfico");
   // PLplot ends the process when it cannot open its file: make sure it can first.
   std::FILE* f = std::fopen(o.arquivo.c_str(), "wb");
-  if (!f) throw FluxoraError(75, "Não foi possível gravar o arquivo '" + o.arquivo + "'.");
+  if (!f) throw Recusa("não foi possível gravar o arquivo '" + o.arquivo + "'");
   std::fclose(f);
   Desenho(periodos, o).desenhar();
 }

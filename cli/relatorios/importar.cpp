@@ -3,7 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console.h"
+#include "entrada.h"
+#include "falhas.h"
 #include "fluxora/transferencia.h"
 #include "frame/text.h"
 #include "relatorios/csv.h"
@@ -116,16 +117,16 @@ struct Cabecalho {
       for (const NomeDeColuna& n : kNomes)
         if (d == n.nome) achado = &n;
       if (!achado)
-        throw FluxoraError(5, "Coluna desconhecida no cabeçalho: '" + nomes[i] +
-                                  "'. Colunas aceitas: " + aceitas() + ".");
+        throw Recusa("coluna desconhecida no cabeçalho: '" + nomes[i] +
+                     "' (colunas aceitas: " + aceitas() + ")");
       if (posicao[achado->coluna] >= 0)
-        throw FluxoraError(5, std::string("A coluna ") + kCabecalhos[achado->coluna] +
-                                  " aparece duas vezes no cabeçalho.");
+        throw Recusa(std::string("a coluna ") + kCabecalhos[achado->coluna] +
+                     " aparece duas vezes no cabeçalho");
       posicao[achado->coluna] = static_cast<int>(i);
     }
     for (Coluna c : {kData, kValor, kConta})
       if (posicao[c] < 0)
-        throw FluxoraError(5, std::string("Falta a coluna ") + kCabecalhos[c] + " no cabeçalho.");
+        throw Recusa(std::string("falta a coluna ") + kCabecalhos[c] + " no cabeçalho");
   }
 
   static std::string aceitas() {
@@ -145,57 +146,26 @@ class Registro {
     const int p = c_.posicao[col];
     return p < 0 ? std::string() : text::trim(campos_[static_cast<size_t>(p)]);
   }
-  DateTime data(Coluna col) const { return requireDate(texto(col), kCabecalhos[col]); }
+  DateTime data(Coluna col) const { return lerData(texto(col), kCabecalhos[col]); }
   // A file separated by ";" is a Brazilian spreadsheet's: "." groups thousands and "," marks the
-  // decimals ("1.234,56", "1.500"). Otherwise "." marks the decimals ("-1234.56"), as the export
-  // writes them, unless the amount has a decimal comma.
+  // decimals ("1.234,56", "1.500"), as people type them. Otherwise "." marks the decimals
+  // ("-1234.56"), as the export writes them, unless the amount has a decimal comma.
   Currency valor() const {
     const std::string t = texto(kValor);
-    if (separador_ != ';' && t.find(',') == std::string::npos) {
-      if (auto c = Currency::parse(t)) return *c;
-      throw FluxoraError(13, "Valor inválido em Valor: '" + t + "'.");
-    }
-    return valorBrasileiro(t);
+    if (separador_ == ';' || t.find(',') != std::string::npos) return lerValor(t, "Valor");
+    const auto c = Currency::parse(t);
+    if (!c || c->roundedToCents() != *c)
+      throw UsoIncorreto("valor inválido em Valor: '" + t +
+                         "'. Formas aceitas num arquivo separado por vírgulas: 1500, -1234.56 "
+                         "(o ponto separa os centavos, até duas casas) e, entre aspas, -1.234,56");
+    return *c;
   }
   int32_t parceiro() const {
     const std::string t = texto(kParceiro);
-    if (t.empty()) return 0;
-    char* fim = nullptr;
-    const long long n = std::strtoll(t.c_str(), &fim, 10);
-    if (*fim != '\0' || n < 0 || n > INT32_MAX)
-      throw FluxoraError(13, "Parceiro inválido em IdParceiroComl: '" + t + "'.");
-    return static_cast<int32_t>(n);
+    return t.empty() ? 0 : lerNumero(t, "IdParceiroComl", 0);
   }
 
  private:
-  static Currency valorBrasileiro(const std::string& t) {
-    std::string n;
-    size_t digitos = 0;  // since the last "." or the start
-    bool decimais = false, agrupado = false;
-    for (size_t i = 0; i < t.size(); ++i) {
-      const char c = t[i];
-      if ((c == '-' || c == '+') && i == 0) {
-        n += c;
-      } else if (c >= '0' && c <= '9') {
-        n += c;
-        ++digitos;
-      } else if (c == '.' && !decimais && digitos > 0 && (!agrupado || digitos == 3)) {
-        agrupado = true;
-        digitos = 0;
-      } else if (c == ',' && !decimais && (!agrupado || digitos == 3)) {
-        n += '.';
-        decimais = true;
-        agrupado = false;
-      } else {
-        n.clear();
-        break;
-      }
-    }
-    if (agrupado && digitos != 3) n.clear();
-    if (auto c = Currency::parse(n)) return *c;
-    throw FluxoraError(13, "Valor inválido em Valor: '" + t + "'.");
-  }
-
   const Cabecalho& c_;
   const std::vector<std::string>& campos_;
   char separador_;
@@ -242,12 +212,12 @@ bool vazio(const std::vector<std::string>& campos) {
 
 ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const OpcoesImportacao& o) {
   std::ifstream in(o.arquivo, std::ios::binary);
-  if (!in) throw FluxoraError(75, "Não foi possível ler o arquivo '" + o.arquivo + "'.");
+  if (!in) throw Recusa("não foi possível ler o arquivo '" + o.arquivo + "'");
   std::error_code ec;
   const auto tamanho = std::filesystem::file_size(o.arquivo, ec);
   LeitorCsv csv(in, o.separador);
   std::vector<std::string> campos;
-  if (!csv.proximo(campos)) throw FluxoraError(5, "O arquivo '" + o.arquivo + "' está vazio.");
+  if (!csv.proximo(campos)) throw Recusa("o arquivo '" + o.arquivo + "' está vazio");
   const Cabecalho cabecalho(campos);
 
   ResultadoImportacao res;
@@ -259,16 +229,15 @@ ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const Opcoe
     if (vazio(campos)) continue;
     const int64_t linha = csv.linha();
     if (campos.size() != cabecalho.campos) {
-      lote.recusar(linha, 5,
-                   "a linha tem " + std::to_string(campos.size()) + " campos e o cabeçalho " +
-                       std::to_string(cabecalho.campos) + ".");
+      lote.recusar(linha, "a linha tem " + std::to_string(campos.size()) +
+                              " campos e o cabeçalho " + std::to_string(cabecalho.campos));
       continue;
     }
     std::function<void()> operacao;
     try {
       operacao = operacaoDe(fx, Registro(cabecalho, campos, csv.separador()), res);
-    } catch (const FluxoraError& e) {
-      lote.recusar(linha, e.numero(), e.descricao());
+    } catch (const UsoIncorreto& e) {
+      lote.recusar(linha, e.what());
       continue;
     }
     lote.executar(linha, operacao);

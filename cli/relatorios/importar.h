@@ -20,7 +20,7 @@ struct OpcoesImportacao {
 
 struct ResultadoImportacao {
   int64_t lancamentos = 0, transferencias = 0;  // rows that went through their operation
-  std::vector<Recusa> recusas;                  // by line: the first one stops a real import
+  std::vector<ItemRecusado> recusas;            // by line: the first one stops a real import
   int64_t totalDeRecusas = 0;
   bool gravado = false;  // the file's rows are in the ledger
 };

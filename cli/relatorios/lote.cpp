@@ -1,5 +1,7 @@
 #include "relatorios/lote.h"
 
+#include "falhas.h"
+
 namespace fluxora::cli::relatorios {
 
 namespace {
@@ -23,13 +25,13 @@ bool Lote::executar(int64_t item, const std::function<void()>& operacao) {
     return true;
   } catch (const FluxoraError& e) {
     if (!recusaDaOperacao(e)) throw;
-    recusar(item, e.numero(), e.descricao());
+    recusar(item, linhaDeFalha(e));
     return false;
   }
 }
 
-void Lote::recusar(int64_t item, int32_t numero, std::string mensagem) {
-  if (recusas_.size() < kListadas) recusas_.push_back({item, numero, std::move(mensagem)});
+void Lote::recusar(int64_t item, std::string mensagem) {
+  if (recusas_.size() < kListadas) recusas_.push_back({item, std::move(mensagem)});
   ++totalDeRecusas_;
 }
 

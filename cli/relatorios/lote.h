@@ -14,10 +14,9 @@
 
 namespace fluxora::cli::relatorios {
 
-struct Recusa {
-  int64_t item;  // the line of a file, the place in a series
-  int32_t numero;
-  std::string mensagem;
+struct ItemRecusado {
+  int64_t item;          // the line of a file, the place in a series
+  std::string mensagem;  // why: the library's failure as the tool writes it, or the tool's own
 };
 
 class Lote {
@@ -33,12 +32,12 @@ class Lote {
   // the unit unusable (an engine failure that may have ended the whole transaction).
   bool executar(int64_t item, const std::function<void()>& operacao);
   // Records a refusal of the caller's own (a value that cannot be what its operation takes).
-  void recusar(int64_t item, int32_t numero, std::string mensagem);
+  void recusar(int64_t item, std::string mensagem);
   // True while more operations may run: nothing refused yet, or simulating (a simulation goes on
   // after a refusal to check the rest).
   bool continuar() const { return totalDeRecusas_ == 0 || simular_; }
   // The first refusals (at most kListadas) and how many there were in all.
-  const std::vector<Recusa>& recusas() const { return recusas_; }
+  const std::vector<ItemRecusado>& recusas() const { return recusas_; }
   int64_t totalDeRecusas() const { return totalDeRecusas_; }
   static constexpr size_t kListadas = 1000;
   // Commits the unit when nothing was refused and it is no simulation; rolls it back otherwise.
@@ -48,7 +47,7 @@ class Lote {
  private:
   CDaoTrans nivel_;
   bool simular_;
-  std::vector<Recusa> recusas_;
+  std::vector<ItemRecusado> recusas_;
   int64_t totalDeRecusas_ = 0;
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "fluxora/errors.h"
+#include "falhas.h"
 #include "frame/text.h"
 #include "relatorios/cadastros.h"
 
@@ -96,7 +96,7 @@ int32_t idDeParceiro(const std::string& texto) {
   char* fim = nullptr;
   const long long n = std::strtoll(t.c_str(), &fim, 10);
   if (t.empty() || *fim != '\0' || n <= 0 || n > INT32_MAX)
-    throw FluxoraError(5, "Parceiro inválido: '" + texto + "'.");
+    throw UsoIncorreto("parceiro inválido: '" + texto + "'");
   return static_cast<int32_t>(n);
 }
 
@@ -120,13 +120,13 @@ Periodicidade periodicidadeDeNome(const std::string& nome) {
   if (nome == "dia") return Periodicidade::dia;
   if (nome == "semana") return Periodicidade::semana;
   if (nome == "mes" || nome == "mês") return Periodicidade::mes;
-  throw FluxoraError(5, "Período desconhecido: '" + nome + "' (use dia, semana ou mes).");
+  throw UsoIncorreto("período desconhecido: '" + nome + "' (use dia, semana ou mes)");
 }
 
 std::vector<PeriodoDoFluxo> preverFluxo(engine::Connection& db, const OpcoesPrevisao& o) {
   if (o.ate.dateOnly() < o.de.dateOnly())
-    throw FluxoraError(5, "A data inicial (" + o.de.shortBr() + ") é posterior à final (" +
-                              o.ate.shortBr() + ").");
+    throw UsoIncorreto("a data final (" + o.ate.shortBr() + ") é anterior à inicial (" +
+                       o.de.shortBr() + ")");
   Filtro f{o.dimensao, o.codigo};
   if (o.dimensao == DimensaoDoSaldo::parceiro) f.parceiro = idDeParceiro(o.codigo);
   std::vector<PeriodoDoFluxo> v = periodos(o);

@@ -1,6 +1,6 @@
 #include "relatorios/recorrente.h"
 
-#include "fluxora/errors.h"
+#include "falhas.h"
 #include "relatorios/previsao.h"
 
 namespace fluxora::cli::relatorios {
@@ -54,7 +54,7 @@ DateTime diaUtilDoMes(int ano, int mes, int n) {
 }
 
 void exigir(bool condicao, const std::string& mensagem) {
-  if (!condicao) throw FluxoraError(5, mensagem);
+  if (!condicao) throw UsoIncorreto(mensagem);
 }
 
 }  // namespace
@@ -67,14 +67,14 @@ bool ehDiaUtil(DateTime d) {
 std::vector<DateTime> datasDaSerie(const OpcoesRecorrente& o) {
   const DateTime de = o.de.dateOnly(), ate = o.ate.dateOnly();
   exigir(!(ate < de),
-         "A data final (" + ate.shortBr() + ") é anterior à inicial (" + de.shortBr() + ").");
-  exigir(o.dia >= 0 && o.dia <= 31, "O dia do mês deve estar entre 1 e 31.");
-  exigir(o.diaUtil >= 0 && o.diaUtil <= 23, "O dia útil do mês deve estar entre 1 e 23.");
+         "a data final (" + ate.shortBr() + ") é anterior à inicial (" + de.shortBr() + ")");
+  exigir(o.dia >= 0 && o.dia <= 31, "o dia do mês deve estar entre 1 e 31");
+  exigir(o.diaUtil >= 0 && o.diaUtil <= 23, "o dia útil do mês deve estar entre 1 e 23");
   std::vector<DateTime> v;
   auto acrescentar = [&](DateTime d) {
     if (d < de || ate < d) return;
     exigir(v.size() < kMaximoDaSerie,
-           "A série passaria de " + std::to_string(kMaximoDaSerie) + " lançamentos.");
+           "a série passaria de " + std::to_string(kMaximoDaSerie) + " lançamentos");
     v.push_back(d);
   };
   if (o.frequencia != Frequencia::mensal) {

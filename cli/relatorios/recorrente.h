@@ -42,8 +42,8 @@ bool ehDiaUtil(DateTime d);
 
 struct ResultadoSerie {
   std::vector<DateTime> datas;
-  std::vector<int32_t> ids;     // the posted entries, in the order of `datas`
-  std::vector<Recusa> recusas;  // by place in the series (1 for the first date)
+  std::vector<int32_t> ids;           // the posted entries, in the order of `datas`
+  std::vector<ItemRecusado> recusas;  // by place in the series (1 for the first date)
   int64_t totalDeRecusas = 0;
   bool gravado = false;
 };

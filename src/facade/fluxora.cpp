@@ -13,7 +13,10 @@ namespace fluxora {
 
 namespace {
 
-// Logs the user in on the open database: the first row of the login whose password verifies.
+// Logs the user in on the open database: the row of the login whose password verifies. A login
+// held by more than one row (a file made before logins were unique) is refused once the password
+// verifies: which row's password and rights would count cannot be told, and a password changed
+// on one row would leave the other one working.
 void logIn(engine::Connection& db, const std::string& login, const std::string& senha) {
   engine::Sql sql("SELECT Id, Senha, Inativo, DesUsuario FROM Usuarios WHERE IdLogin = ");
   sql.bind(login) << " ORDER BY Id";
@@ -21,6 +24,10 @@ void logIn(engine::Connection& db, const std::string& login, const std::string& 
   if (rs.RecordCount() == 0) password::verifyNothing(senha);
   for (; !rs.EOF_(); rs.MoveNext()) {
     if (!password::verify(NullToStr(rs.Field("Senha")), senha)) continue;
+    if (rs.RecordCount() > 1)
+      RaiseError(FX_ERRO_LOGIN,
+                 "Este login está em mais de um cadastro de usuário: o acesso fica bloqueado até "
+                 "que o administrador deixe um só.");
     if (VarToBool(rs.Field("Inativo"))) RaiseError(FX_ERRO_LOGIN, "Usuário desativado.");
     Session& s = threadSession();
     s.userId = toInt32(rs.Field("Id"));

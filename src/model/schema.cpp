@@ -29,7 +29,8 @@ std::string ddl() {
   std::string s;
   s += "CREATE TABLE Usuarios (Id INTEGER PRIMARY KEY, " + text("IdLogin", 50, "NOT NULL") + ", " +
        text("Senha", 255) + ", Inativo BOOLEAN DEFAULT 0, " + text("DesUsuario", 50) + ");\n";
-  s += "CREATE INDEX UsuariosLogin ON Usuarios (IdLogin);\n";
+  // A login names one user: unique without regard to case, as logins are compared.
+  s += "CREATE UNIQUE INDEX UsuariosLogin ON Usuarios (IdLogin);\n";
   s += "CREATE TABLE Contas (Id INTEGER PRIMARY KEY, " + text("Codigo", kCodeWidth, "NOT NULL") +
        ", " + text("DesConta", 50) + ", " + flag("Inativa") + ", " + flag("Excluida") + ");\n";
   s += "CREATE TABLE TiposMovimentacoes (Id INTEGER PRIMARY KEY, " +
@@ -169,10 +170,8 @@ void addSampleMasterData(engine::Connection& db) {
 
 void addUser(engine::Connection& db, int32_t id, const std::string& login,
              const std::string& password, const std::string& name) {
-  db.execute(
-      engine::Sql(
-          "INSERT OR REPLACE INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
-          .values({int64_t{id}, login, password::hash(password), int64_t{0}, name}));
+  db.execute(engine::Sql("INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
+                 .values({int64_t{id}, login, password::hash(password), int64_t{0}, name}));
 }
 
 }  // namespace fluxora::schema

@@ -20,7 +20,8 @@ void create(engine::Connection& db);
 // Adds a sample chart of accounts, revenue/expense types, centres and partners.
 void addSampleMasterData(engine::Connection& db);
 
-// Adds (or replaces) a user whose password is stored as an Argon2id hash.
+// Adds a user whose password is stored as an Argon2id hash; an Id or a login (in any case)
+// already present is refused by the engine's constraint.
 void addUser(engine::Connection& db, int32_t id, const std::string& login,
              const std::string& password, const std::string& name);
 

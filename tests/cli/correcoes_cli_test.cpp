@@ -167,8 +167,8 @@ TEST_F(CorrecoesNaFerramenta, CommandsForPeopleTransferReverseAndDelete) {
   EXPECT_FALSE(existe(raw(), 5));
 
   s = comando("excluir " + banco + " --id cinco");
-  EXPECT_EQ(s.status, 1);
-  EXPECT_NE(s.texto.find("Número inválido em --id"), std::string::npos) << s.texto;
+  EXPECT_EQ(s.status, 2);
+  EXPECT_NE(s.texto.find("número inválido em --id: 'cinco'"), std::string::npos) << s.texto;
   s = comando("estornar " + banco + " --id 5");
   EXPECT_EQ(s.status, 2);
   EXPECT_EQ(divergencias(raw()), 0);

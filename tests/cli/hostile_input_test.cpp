@@ -427,16 +427,24 @@ INSTANTIATE_TEST_SUITE_P(Hostile, StoredLiterally, ::testing::ValuesIn(storedCas
                            return std::string(p.param.name);
                          });
 
-// A request of a million members (unknown names are left aside) is read in one pass: looking
-// for repeated names through the members made such a line keep a workstation busy for hours.
+// A request of a million members is read in one pass: looking for repeated names through the
+// members made such a line keep a workstation busy for hours. Its first member that is no
+// parameter of the operation is named in the refusal, and nothing is posted.
 TEST_F(AutomationHost, RequestWithAMillionMembersIsAnswered) {
   std::string extra;
   for (int i = 0; i < 1000000; ++i) extra += ",\"x" + std::to_string(i) + "\":0";
   std::string line = posting();
   line.insert(line.size() - 1, extra);
   const Value r = call(line);
-  ASSERT_TRUE(r.find("ok")->asBool()) << json::dump(r).substr(0, 300);
-  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 1);
+  ASSERT_FALSE(r.find("ok")->asBool());
+  EXPECT_EQ(r.find("erro")->find("numero")->text(), "5");
+  EXPECT_EQ(r.find("erro")
+                ->find("descricao")
+                ->text()
+                .rfind("Parâmetro desconhecido em FazerLancamentoFX: 'x0'.", 0),
+            0u)
+      << json::dump(r).substr(0, 300);
+  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 0);
   line.insert(line.size() - 1, ",\"x7\":1");
   EXPECT_EQ(call(line)
                 .find("erro")

@@ -96,7 +96,7 @@ TEST_F(Tool, VerificarListsDifferencesAndExitsOneOnlyWhenThereAreAny) {
 
 TEST_F(Tool, InitRefusesToOverwriteAndUsersGetHashedPasswords) {
   const std::string path = dir_.file("novo.db");
-  EXPECT_EQ(runTool({"init", path, "--exemplo"}).exitCode, 0);
+  EXPECT_EQ(runTool({"init", path, "--exemplo"}, "", {"FLUXORA_SENHA=do-admin"}).exitCode, 0);
   const ToolResult again = runTool({"init", path});
   EXPECT_EQ(again.exitCode, 1);
   EXPECT_NE(again.err.find("já existe"), std::string::npos);
@@ -117,6 +117,21 @@ TEST_F(Tool, InitRefusesToOverwriteAndUsersGetHashedPasswords) {
   EXPECT_EQ(wrong.exitCode, 1);
   EXPECT_NE(wrong.err.find("Informação de senha ou usuário incorreta."), std::string::npos);
   EXPECT_EQ(wrong.err.find("errada"), std::string::npos);
+}
+
+// Interrupted while it asks for a password without echo, the tool gives the terminal its echo
+// back before it ends.
+TEST(ToolAtATerminal, InterruptedAtAPasswordPromptLeavesTheEchoOn) {
+  TempDir dir;
+  ToolRun run;
+  run.args = {"usuario", dir.file("razao.db"), "maria", "MARIA"};
+  run.env = {"FLUXORA_SENHA"};
+  run.typed = {"\x03"};  // Ctrl-C
+  ASSERT_EQ(runTool({"init", dir.file("razao.db")}).exitCode, 0);
+  const ToolResult r = runTool(run);
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.terminal.find("Senha nova de maria:"), std::string::npos) << r.terminal;
+  EXPECT_TRUE(r.terminalEcho);
 }
 
 TEST(ToolDemo, DemoPostsAMonthAndEveryBalanceChecks) {

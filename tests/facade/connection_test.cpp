@@ -56,13 +56,25 @@ TEST_F(Connection, PasswordsAreHashedAndLegacyClearOnesStillVerifyExactly) {
   EXPECT_THROW(fx_.InicializarFX(db_, "antigo", "Segredo "), FluxoraError);
 }
 
-TEST_F(Connection, FirstRowOfARepeatedLoginGivesTheUser) {
-  addClearUser(7, "dupla", "x", 0);
-  addClearUser(8, "dupla", "x", 0);
-  fx_.InicializarFX(db_, "dupla", "x");
-  const CLancamento e = post(D(2008, 3, 5), "1");
-  EXPECT_EQ(e.IdUsuario(), 7);
-  EXPECT_EQ(scalar("SELECT DesUsuario = 'LEGADO' FROM HistoricosDeLancamentos"), 1);
+// New files keep logins unique whatever their case; a file made before that may hold a login
+// twice, and then neither row's password lets anyone in (a changed password would leave the
+// old one working), while a wrong password still gets the usual refusal.
+TEST_F(Connection, ARepeatedLoginIsRefusedWithoutRegardToCase) {
+  EXPECT_THROW(addClearUser(7, "TESTE", "x", 0), FluxoraError);
+  raw().execute(engine::Sql("DROP INDEX UsuariosLogin"));
+  addClearUser(7, "dupla", "antiga", 0);
+  addClearUser(8, "DUPLA", "nova", 0);
+  for (const char* senha : {"antiga", "nova"}) {
+    const FluxoraError e = refusalOf([&] { fx_.InicializarFX(db_, "dupla", senha); });
+    EXPECT_EQ(e.numero(), FX_ERRO_LOGIN);
+    EXPECT_EQ(e.descricao(),
+              "Este login está em mais de um cadastro de usuário: o acesso fica bloqueado até que "
+              "o administrador deixe um só.");
+    EXPECT_EQ(e.origem(), "em Fluxora_InicializarFX");
+    expectNotInitialised();
+  }
+  EXPECT_EQ(refusalOf([&] { fx_.InicializarFX(db_, "dupla", "errada"); }).descricao(),
+            "Informação de senha ou usuário incorreta.");
 }
 
 TEST_F(Connection, InactiveFlagReadsAsTheBooleanRule) {

@@ -97,15 +97,21 @@ std::string passwordOf(const Options& o, int ws) {
   return "senha-" + std::to_string(o.seed) + "-" + std::to_string(ws) + "-estacao";
 }
 
-// A fresh ledger with the sample master data and one user per workstation.
+// The user Id of a workstation's login: Id 1 is the admin that `init --exemplo` creates.
+int32_t userIdOf(int ws) {
+  return ws + 1;
+}
+
+// A fresh ledger with the sample master data, its admin, and one user per workstation.
 void createLedger(const Options& o, const std::string& db) {
   ::mkdir(o.dir.c_str(), 0700);
   for (const char* suffix : {"", "-wal", "-shm"}) std::remove((db + suffix).c_str());
+  ::setenv("FLUXORA_SENHA", ("senha-" + std::to_string(o.seed) + "-admin").c_str(), 1);
   runTool(o, "init '" + db + "' --exemplo");
   for (int ws = 1; ws <= o.workstations; ++ws) {
     ::setenv("FLUXORA_SENHA", passwordOf(o, ws).c_str(), 1);
     runTool(o, "usuario '" + db + "' estacao" + std::to_string(ws) + " 'ESTACAO " +
-                   std::to_string(ws) + "' --id " + std::to_string(ws));
+                   std::to_string(ws) + "' --id " + std::to_string(userIdOf(ws)));
   }
   ::unsetenv("FLUXORA_SENHA");
 }
@@ -216,7 +222,7 @@ int run(int argc, char** argv) {
   for (int ws = 1; ws <= o.workstations; ++ws) {
     WorkstationConfig& c = configs[static_cast<size_t>(ws - 1)];
     c.ws = ws;
-    c.userId = ws;
+    c.userId = userIdOf(ws);
     c.login = "estacao" + std::to_string(ws);
     c.password = passwordOf(o, ws);
     c.binary = o.binary;

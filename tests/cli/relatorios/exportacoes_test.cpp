@@ -123,16 +123,16 @@ TEST_F(Exportacoes, JournalDeUmPeriodoAbreComOsSaldosDoDiaAnterior) {
 
 TEST_F(Exportacoes, FormatoDesconhecidoOuHistoricoEmJournalSaoRecusados) {
   const ToolResult txt = runTool({"exportar", razaoFixo(), dir_.file("razao.txt")});
-  EXPECT_EQ(txt.exitCode, 1);
-  EXPECT_NE(txt.err.find("Formato de exportação desconhecido"), std::string::npos) << txt.err;
+  EXPECT_EQ(txt.exitCode, 2);
+  EXPECT_NE(txt.err.find("formato de exportação desconhecido"), std::string::npos) << txt.err;
   const ToolResult hist =
       runTool({"exportar", razaoFixo(), dir_.file("h.journal"), "--tabela", "historico"});
-  EXPECT_EQ(hist.exitCode, 1);
-  EXPECT_NE(hist.err.find("O histórico não se exporta como journal"), std::string::npos);
+  EXPECT_EQ(hist.exitCode, 2);
+  EXPECT_NE(hist.err.find("o histórico não se exporta como journal"), std::string::npos);
   // A file that cannot be written is refused and leaves no partial file behind.
   const ToolResult semPasta = runTool({"exportar", razaoFixo(), dir_.file("nao/ha.csv")});
   EXPECT_EQ(semPasta.exitCode, 1);
-  EXPECT_NE(semPasta.err.find("Não foi possível gravar"), std::string::npos) << semPasta.err;
+  EXPECT_NE(semPasta.err.find("não foi possível gravar"), std::string::npos) << semPasta.err;
   const std::string pasta = dir_.file("pasta.xlsx");
   std::filesystem::create_directory(pasta);
   EXPECT_EQ(runTool({"exportar", razaoFixo(), pasta}).exitCode, 1);

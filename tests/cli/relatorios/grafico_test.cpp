@@ -7,6 +7,7 @@
 #include <map>
 
 #include "cli/relatorios/razao_fixo.h"
+#include "falhas.h"
 #include "relatorios/previsao.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
@@ -102,9 +103,11 @@ TEST_F(Grafico, SvgComTituloLegendaEixosESeriesEArquivosRecusados) {
   OpcoesGrafico g;
   g.arquivo = dir_->file("fluxo.gif");
   const std::vector<PeriodoDoFluxo> p = preverFluxo(*db_, janeiro());
-  EXPECT_EQ(refusalOf([&] { desenharGrafico(p, g); }).numero(), 5);
+  EXPECT_NE(mensagemDe<cli::UsoIncorreto>([&] { desenharGrafico(p, g); }).find(".svg ou .png"),
+            std::string::npos);
   g.arquivo = dir_->file("nao/existe.png");
-  EXPECT_EQ(refusalOf([&] { desenharGrafico(p, g); }).numero(), 75);
+  EXPECT_NE(mensagemDe<cli::Recusa>([&] { desenharGrafico(p, g); }).find("não foi possível gravar"),
+            std::string::npos);
 }
 
 TEST_F(Grafico, PngDoTamanhoPedidoComCadaSerieDesenhada) {

@@ -66,28 +66,30 @@ TEST_F(Importar, PrimeiraLinhaRecusadaDesfazTudoEDizOndeEOPorque) {
       // The library's own refusal: an outgoing type with an amount coming in.
       {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-10,a,1.0101,2\n"
        "2027-03-03,10,b,1.0101,2\n2027-03-04,-10,c,1.0101,2\n",
-       "fluxora: linha 3: "},
+       "fluxora importar: linha 3: A receita/despesa informada está especificada para aceitar "
+       "apenas lançamentos de saída"},
       // A value that is no date, no amount, no partner.
       {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-10,a,1.0101,2\n31/02/"
        "2027,-1,b,1.0101,"
        "2\n",
-       "fluxora: linha 3: Data inválida em Data: '31/02/2027'."},
+       "fluxora importar: linha 3: data inválida em Data: '31/02/2027'."},
       {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,1.234.5,a,1.0101,2\n",
-       "fluxora: linha 2: Valor inválido em Valor: '1.234.5'."},
+       "fluxora importar: linha 2: valor inválido em Valor: '1.234.5'."},
       {"Data,Valor,Historico,CodConta,CodRecDesp,Parceiro\n2027-03-02,-1,a,1.0101,2,x\n",
-       "fluxora: linha 2: Parceiro inválido em IdParceiroComl: 'x'."},
+       "fluxora importar: linha 2: número inválido em IdParceiroComl: 'x'"},
       // A row with fields missing, and a transfer between unknown accounts.
       {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-1,a,1.0101\n",
-       "fluxora: linha 2: a linha tem 4 campos e o cabeçalho 5."},
+       "fluxora importar: linha 2: a linha tem 4 campos e o cabeçalho 5\n"},
       {"Data,Valor,Historico,CodConta,Destino\n2027-03-02,10,a,1.0101,2.01\n2027-03-02,10,b,9,2."
        "01\n",
-       "fluxora: linha 3: Não foi possível fazer o lançamento de saída. Transferência cancelada."},
+       "fluxora importar: linha 3: Não foi possível fazer o lançamento de saída. Transferência "
+       "cancelada. Possível causa: a conta foi desativada."},
   };
   for (const Caso& c : casos) {
     const ToolResult r = importar(c.conteudo);
     EXPECT_EQ(r.exitCode, 1) << c.conteudo;
     EXPECT_EQ(r.err.rfind(c.erro, 0), 0u) << r.err;
-    EXPECT_NE(r.err.find("Nada foi importado de "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nfluxora importar: nada foi importado de "), std::string::npos) << r.err;
     EXPECT_EQ(estado(raw()), antes) << c.conteudo;
   }
 }
@@ -100,12 +102,16 @@ TEST_F(Importar, OCabecalhoERecusadoAntesDeQualquerLinha) {
   };
   const Caso casos[] = {
       {"Data,Valor,Historico,CodConta,Cor\n2027-03-02,-1,a,1.0101,azul\n",
-       "Coluna desconhecida no cabeçalho: 'Cor'."},
-      {"Data,Valor,Historico,Tipo\n2027-03-02,-1,a,2\n", "Falta a coluna CodConta no cabeçalho."},
-      {"Data,Valor,Conta,CodConta\n", "A coluna CodConta aparece duas vezes no cabeçalho."},
-      {"", "está vazio."},
+       "fluxora importar: coluna desconhecida no cabeçalho: 'Cor' (colunas aceitas: Data, "
+       "DataReferencia, Valor, Historico, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, "
+       "Documento, CodContaDestino, HistoricoEntrada, DocumentoEntrada)\n"},
+      {"Data,Valor,Historico,Tipo\n2027-03-02,-1,a,2\n",
+       "fluxora importar: falta a coluna CodConta no cabeçalho\n"},
+      {"Data,Valor,Conta,CodConta\n",
+       "fluxora importar: a coluna CodConta aparece duas vezes no cabeçalho\n"},
+      {"", "' está vazio\n"},
       {"Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-1,\"aberto,1.0101,2\n",
-       "Linha 2: aspas abertas e não fechadas."},
+       "fluxora importar: linha 2: aspas abertas e não fechadas\n"},
   };
   for (const Caso& c : casos) {
     const ToolResult r = importar(c.conteudo);
@@ -131,8 +137,9 @@ TEST_F(Importar, SimularConfereCadaLinhaENadaGrava) {
       "2027-03-03,-20,b,1.0102,2.01\n2027-03-04,x,c,1.0101,2\n",
       {"--simular"});
   EXPECT_EQ(ruim.exitCode, 1);
-  EXPECT_EQ(ruim.err.rfind("fluxora: linha 2: ", 0), 0u) << ruim.err;
-  EXPECT_NE(ruim.err.find("\nfluxora: linha 4: Valor inválido em Valor: 'x'."), std::string::npos)
+  EXPECT_EQ(ruim.err.rfind("fluxora importar: linha 2: ", 0), 0u) << ruim.err;
+  EXPECT_NE(ruim.err.find("\nfluxora importar: linha 4: valor inválido em Valor: 'x'."),
+            std::string::npos)
       << ruim.err;
   EXPECT_EQ(ruim.err.find("linha 3"), std::string::npos) << ruim.err;
   EXPECT_EQ(estado(raw()), antes);
@@ -145,7 +152,7 @@ TEST_F(Importar, UmaRecusaNaUltimaLinhaDesfazAsAnteriores) {
            std::to_string(i) + ",1.0201,2.01," + (i % 2 ? "0102" : "") + "\n";
   const ToolResult r = importar(csv + "2027-03-30,-1,ultima,1.0201,1.01,\n");
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err.rfind("fluxora: linha 302: ", 0), 0u) << r.err;
+  EXPECT_EQ(r.err.rfind("fluxora importar: linha 302: ", 0), 0u) << r.err;
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 0);
   EXPECT_EQ(scalar("SELECT Serial FROM Serial"), 0);
   const ToolResult todas = importar(csv);
@@ -178,12 +185,12 @@ TEST_F(Importar, ValoresNaFormaDoArquivo) {
                {"--simular"});
   EXPECT_EQ(r.exitCode, 1);
   for (int l = 2; l <= 6; ++l)
-    EXPECT_NE(r.err.find("linha " + std::to_string(l) + ": Valor inválido em Valor"),
+    EXPECT_NE(r.err.find("linha " + std::to_string(l) + ": valor inválido em Valor"),
               std::string::npos)
         << r.err;
   r = importar("Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,1.2.3,a,1.0101,3\n",
                {"--simular"});
-  EXPECT_NE(r.err.find("linha 2: Valor inválido em Valor: '1.2.3'."), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("linha 2: valor inválido em Valor: '1.2.3'."), std::string::npos) << r.err;
 }
 
 TEST_F(Importar, ProgressoNumTerminal) {

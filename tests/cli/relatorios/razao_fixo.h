@@ -5,6 +5,8 @@
 // Built once per test process and shared; never written by the tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "fluxora/datetime.h"
@@ -31,5 +33,17 @@ Saida rodar(const std::string& comando, bool comErros = false);
 std::string citado(const std::string& s);
 // The reader of exports (ler_exportacao.py) run by the system's Python, which has openpyxl.
 std::string leitorDeExportacao();
+
+// The message of the `Falha` that `f` raises; fails the test when it raises none.
+template <class Falha, class F>
+std::string mensagemDe(F f) {
+  try {
+    f();
+  } catch (const Falha& e) {
+    return e.what();
+  }
+  ADD_FAILURE() << "nothing was refused";
+  return "";
+}
 
 }  // namespace fluxora::testing

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/relatorios/razao_fixo.h"
+#include "falhas.h"
 #include "helpers/operacoes.h"
 #include "support/ledger_fixture.h"
 #include "support/oracle.h"
@@ -70,18 +72,15 @@ TEST(SerieRecorrente, DiasUteisEFeriadosNacionais) {
 }
 
 TEST(SerieRecorrente, OpcoesImpossiveisSaoRecusadas) {
-  EXPECT_EQ(refusalOf([] {
-              datasDaSerie(serie(D(2027, 3, 2), D(2027, 3, 1), Frequencia::mensal));
-            }).descricao(),
-            "A data final (01/03/2027) é anterior à inicial (02/03/2027).");
-  EXPECT_EQ(refusalOf([] {
-              datasDaSerie(serie(D(2027, 3, 1), D(2027, 9, 1), Frequencia::mensal, 32));
-            }).descricao(),
-            "O dia do mês deve estar entre 1 e 31.");
-  EXPECT_EQ(refusalOf([] {
-              datasDaSerie(serie(D(2000, 1, 1), D(2300, 1, 1), Frequencia::semanal));
-            }).descricao(),
-            "A série passaria de 10000 lançamentos.");
+  EXPECT_EQ(mensagemDe<cli::UsoIncorreto>(
+                [] { datasDaSerie(serie(D(2027, 3, 2), D(2027, 3, 1), Frequencia::mensal)); }),
+            "a data final (01/03/2027) é anterior à inicial (02/03/2027)");
+  EXPECT_EQ(mensagemDe<cli::UsoIncorreto>(
+                [] { datasDaSerie(serie(D(2027, 3, 1), D(2027, 9, 1), Frequencia::mensal, 32)); }),
+            "o dia do mês deve estar entre 1 e 31");
+  EXPECT_EQ(mensagemDe<cli::UsoIncorreto>(
+                [] { datasDaSerie(serie(D(2000, 1, 1), D(2300, 1, 1), Frequencia::semanal)); }),
+            "a série passaria de 10000 lançamentos");
 }
 
 class Recorrente : public LedgerTest {
@@ -122,9 +121,12 @@ TEST_F(Recorrente, UmaRecusaNoMeioNaoDeixaNada) {
       recorrente({"--de", "2027-01-01", "--ate", "2027-06-30", "--frequencia", "mensal", "--valor",
                   "500000000000000", "--conta", "1.0201", "--tipo", "3", "--historico", "Excesso"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.err,
-            "fluxora: lançamento de 01/02/2027: Valor monetário fora do limite permitido. (erro "
-            "-2147211504)\nNada foi gravado.\n");
+  EXPECT_EQ(r.err.rfind("fluxora recorrente: lançamento de 01/02/2027: Valor monetário fora do "
+                        "limite permitido. (erro -2147211504, em Fluxora.FazerLancamentoFX",
+                        0),
+            0u)
+      << r.err;
+  EXPECT_NE(r.err.find("\nfluxora recorrente: nada foi gravado\n"), std::string::npos) << r.err;
   EXPECT_EQ(estado(raw()), antes);
   // A simulation posts and checks them all and keeps none.
   const ToolResult s =

@@ -1,0 +1,289 @@
+// `fluxora mestre` and `fluxora mestres`: the master rows the library reads (accounts,
+// revenue/expense types, cost centres, partners) written as the library reads them, turned off
+// and on, and listed with their state; `mestres` also lists the users.
+#include <cstdio>
+
+#include "banco.h"
+#include "commands.h"
+#include "entrada.h"
+#include "falhas.h"
+#include "frame/convert.h"
+#include "frame/text.h"
+#include "model/schema.h"
+
+namespace fluxora::cli {
+namespace {
+
+constexpr size_t kLarguraDoNome = 50;
+
+// One master table as the tool writes and lists it. The SQL names come from here, never from
+// the command line.
+struct Cadastro {
+  const char* nome;         // as typed: "conta"
+  const char* artigo;       // "a conta"
+  bool feminino;            // for the endings of the messages
+  const char* tabela;       // "Contas"
+  const char* colunaChave;  // "Codigo" ("Id" for partners)
+  const char* colunaNome;
+  const char* colunaInativo;
+  const char* colunaExcluido;  // nullptr for partners, which have no removed flag
+};
+
+const Cadastro kCadastros[] = {
+    {"conta", "a conta", true, "Contas", "Codigo", "DesConta", "Inativa", "Excluida"},
+    {"tipo", "o tipo", false, "TiposMovimentacoes", "Codigo", "DesMovimentacao", "Inativo",
+     "Excluido"},
+    {"centro", "o centro", false, "CentrosDeCusto", "Codigo", "DesCentroDeCusto", "Inativo",
+     "Excluido"},
+    {"parceiro", "o parceiro", false, "ParceirosComerciais", "Id", "Nome", "Inativo", nullptr},
+};
+
+const Cadastro& cadastroDe(const std::string& nome) {
+  lerEscolha(nome, "CADASTRO", {"conta", "tipo", "centro", "parceiro"});
+  for (const Cadastro& c : kCadastros)
+    if (nome == c.nome) return c;
+  throw std::logic_error("cadastro sem descrição");
+}
+
+std::string terminacao(const Cadastro& c) {
+  return c.feminino ? "a" : "o";
+}
+
+// The removed flag as an expression ("0" for partners).
+std::string excluido(const Cadastro& c) {
+  return c.colunaExcluido ? std::string("coalesce(") + c.colunaExcluido + ", 0)" : "0";
+}
+
+// "ativa", "inativa", "excluída" (or the masculine forms).
+std::string situacao(const Cadastro& c, bool inativo, bool excluido) {
+  if (excluido) return c.feminino ? "excluída" : "excluído";
+  return (inativo ? "inativ" : "ativ") + terminacao(c);
+}
+
+// A text of a master row as the library compares it: trimmed, not empty, within its width.
+std::string textoDoCadastro(const std::string& texto, const char* oQue, size_t largura) {
+  const std::string t = text::trim(texto);
+  if (t.empty()) throw UsoIncorreto(std::string(oQue) + " não pode ficar vazio");
+  if (text::length(t) > largura)
+    throw UsoIncorreto(std::string(oQue) + " é longo demais: '" + t + "' tem " +
+                       std::to_string(text::length(t)) + " caracteres, o máximo é " +
+                       std::to_string(largura));
+  return t;
+}
+
+class Mestre final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararArgumento(app, "CADASTRO", cadastro_, "conta, tipo, centro ou parceiro")->required();
+    declararArgumento(app, "CODIGO", codigo_, "o código (para um parceiro, o seu Id: um número)")
+        ->required();
+    declararArgumento(app, "NOME", nome_, "o nome (obrigatório para um cadastro novo)");
+    declararTexto(app, "--sinal", sinal_, "1|2",
+                  "só para tipo: 1 aceita só entradas, 2 só saídas; sem ele, os dois");
+    declararTexto(app, "--filial", filial_, "FILIAL", "só para parceiro: a filial");
+    declararChave(app, "--inativo", inativo_, "grava o cadastro novo já inativo");
+    declararChave(app, "--inativar", inativar_, "inativa um cadastro existente");
+    declararChave(app, "--reativar", reativar_, "reativa um cadastro inativo");
+  }
+
+  int executar() override {
+    const Cadastro& c = cadastroDe(cadastro_);
+    const engine::Value chave = chaveDigitada(c);
+    validarOpcoes(c);
+    auto db = abrirBanco(banco_);
+    if (inativar_ || reativar_) return mudarSituacao(*db, c, chave);
+    return gravar(*db, c, chave);
+  }
+
+ private:
+  engine::Value chaveDigitada(const Cadastro& c) const {
+    if (std::string(c.colunaChave) == "Id") return int64_t{lerNumero(codigo_, "CODIGO", 1)};
+    return textoDoCadastro(codigo_, "o código", schema::kCodeWidth);
+  }
+
+  void validarOpcoes(const Cadastro& c) const {
+    if (sinal_ && std::string(c.nome) != "tipo") throw UsoIncorreto("--sinal só vale para um tipo");
+    if (sinal_) lerEscolha(*sinal_, "--sinal", {"1", "2"});
+    if (filial_ && std::string(c.nome) != "parceiro")
+      throw UsoIncorreto("--filial só vale para um parceiro");
+    if (inativar_ && reativar_) throw UsoIncorreto("use --inativar ou --reativar, não os dois");
+    if ((inativar_ || reativar_) && (!nome_.empty() || sinal_ || filial_ || inativo_))
+      throw UsoIncorreto("--inativar e --reativar só levam o CADASTRO e o CODIGO");
+  }
+
+  std::string descrever(const Cadastro& c, const engine::Value& chave) const {
+    const std::string k = std::holds_alternative<int64_t>(chave)
+                              ? std::to_string(std::get<int64_t>(chave))
+                              : std::get<std::string>(chave);
+    return std::string(c.artigo) + " " + k;
+  }
+
+  // The rows of the code (its case ignored, as the library compares codes); removed rows only
+  // when `tambemExcluidos`.
+  static Recordset existente(engine::Connection& db, const Cadastro& c, const engine::Value& chave,
+                             bool tambemExcluidos) {
+    engine::Sql sql("SELECT ");
+    sql << c.colunaChave << ", " << c.colunaNome << ", " << excluido(c) << " AS Excluido FROM "
+        << c.tabela << " WHERE " << c.colunaChave << " = ";
+    sql.bind(chave);
+    if (!tambemExcluidos) sql << " AND NOT " << excluido(c);
+    return AbrirRecordset(db, sql);
+  }
+
+  [[noreturn]] void recusarRepetido(const Cadastro& c, const engine::Value& chave,
+                                    const Recordset& r) const {
+    const std::string nome = NullToStr(r.Field(1));
+    throw Recusa(descrever(c, chave) + " já está cadastrad" + terminacao(c) +
+                 (VarToBool(r.Field("Excluido")) ? " (excluíd" + terminacao(c) + ")" : "") +
+                 (nome.empty() ? "" : ": " + nome) + "; nada foi gravado");
+  }
+
+  int gravar(engine::Connection& db, const Cadastro& c, const engine::Value& chave) const {
+    if (nome_.empty())
+      throw UsoIncorreto("falta o NOME d" + terminacao(c) + " " + c.nome + " nov" + terminacao(c));
+    const std::string nome = textoDoCadastro(nome_, "o nome", kLarguraDoNome);
+    const std::string filial =
+        filial_ ? textoDoCadastro(*filial_, "a filial", kLarguraDoNome) : std::string();
+    if (const Recordset r = existente(db, c, chave, false); r.RecordCount() > 0)
+      recusarRepetido(c, chave, r);
+    engine::Sql sql("INSERT INTO ");
+    sql << c.tabela << " (" << c.colunaChave << ", " << c.colunaNome << ", " << c.colunaInativo;
+    if (std::string(c.nome) == "tipo") sql << ", Tipo";
+    if (std::string(c.nome) == "parceiro") sql << ", Filial";
+    sql << ") VALUES (";
+    sql.bind(chave) << ", ";
+    sql.bind(nome) << ", ";
+    sql.bind(int64_t{inativo_ ? 1 : 0});
+    if (std::string(c.nome) == "tipo") {
+      sql << ", ";
+      sql.bind(sinal_ ? engine::Value(int64_t{std::stoi(*sinal_)}) : engine::nullValue());
+    }
+    if (std::string(c.nome) == "parceiro") {
+      sql << ", ";
+      sql.bind(filial_ ? engine::Value(filial) : engine::nullValue());
+    }
+    sql << ")";
+    try {
+      db.execute(sql);
+    } catch (const FluxoraError& e) {
+      // The code is taken by a removed row the file still keeps unique, or another
+      // workstation wrote it in the meantime.
+      if (!e.motorRestricao()) throw;
+      if (const Recordset r = existente(db, c, chave, true); r.RecordCount() > 0)
+        recusarRepetido(c, chave, r);
+      throw;
+    }
+    const std::string estado = inativo_ ? " (inativ" + terminacao(c) + ")" : "";
+    std::printf("Cadastro gravado: %s, %s%s.\n", descrever(c, chave).c_str(), nome.c_str(),
+                estado.c_str());
+    return 0;
+  }
+
+  int mudarSituacao(engine::Connection& db, const Cadastro& c, const engine::Value& chave) const {
+    engine::Sql sql("UPDATE ");
+    sql << c.tabela << " SET " << c.colunaInativo << " = ";
+    sql.bind(int64_t{inativar_ ? 1 : 0}) << " WHERE " << c.colunaChave << " = ";
+    sql.bind(chave);
+    sql << " AND NOT " << excluido(c);
+    if (db.execute(sql) == 0)
+      throw Recusa(descrever(c, chave) + " não está cadastrad" + terminacao(c) +
+                   (c.colunaExcluido ? " (ou foi excluíd" + terminacao(c) + ")" : ""));
+    const std::string feito = (inativar_ ? "inativad" : "reativad") + terminacao(c);
+    std::printf("%s %s.\n", capitalizado(descrever(c, chave)).c_str(), feito.c_str());
+    return 0;
+  }
+
+  static std::string capitalizado(std::string s) {
+    if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
+    return s;
+  }
+
+  std::string banco_, cadastro_, codigo_, nome_;
+  std::optional<std::string> sinal_, filial_;
+  bool inativo_ = false, inativar_ = false, reativar_ = false;
+};
+
+class Mestres final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararArgumento(app, "CADASTRO", cadastro_, "conta, tipo, centro, parceiro ou usuario")
+        ->required();
+    declararFormato(app, formato_);
+  }
+
+  int executar() override {
+    lerEscolha(cadastro_, "CADASTRO", {"conta", "tipo", "centro", "parceiro", "usuario"});
+    auto db = abrirBanco(banco_);
+    Tabela t = cadastro_ == "usuario" ? usuarios(*db) : mestres(*db, cadastroDe(cadastro_));
+    t.escrever(stdout, formato_);
+    if (t.linhas() == 0) aviso("mestres", "nenhum cadastro de " + cadastro_ + " no banco");
+    return 0;
+  }
+
+ private:
+  static Tabela mestres(engine::Connection& db, const Cadastro& c) {
+    const bool parceiro = std::string(c.nome) == "parceiro";
+    const bool tipo = std::string(c.nome) == "tipo";
+    std::vector<Coluna> colunas = {{parceiro ? "id" : "codigo", parceiro ? "Id" : "Código"},
+                                   {"nome", "Nome"}};
+    if (tipo) colunas.push_back({"sinal", "Aceita"});
+    if (parceiro) colunas.push_back({"filial", "Filial"});
+    colunas.push_back({"situacao", "Situação"});
+    Tabela t(colunas);
+
+    engine::Sql sql("SELECT ");
+    sql << c.colunaChave << ", " << c.colunaNome << ", " << c.colunaInativo << " AS Inativo, "
+        << excluido(c) << " AS Excluido, "
+        << (tipo       ? "Tipo"
+            : parceiro ? "Filial"
+                       : "NULL")
+        << " AS Extra FROM " << c.tabela << " ORDER BY " << c.colunaChave;
+    Recordset r = AbrirRecordset(db, sql);
+    for (; !r.EOF_(); r.MoveNext()) {
+      std::vector<Celula> l;
+      if (parceiro)
+        l.push_back(int64_t{toInt32(r.Field(0))});
+      else
+        l.push_back(NullToStr(r.Field(0)));
+      l.push_back(NullToStr(r.Field(1)));
+      if (tipo) l.push_back(sinal(r.Field("Extra")));
+      if (parceiro) l.push_back(NullToStr(r.Field("Extra")));
+      l.push_back(situacao(c, VarToBool(r.Field("Inativo")), VarToBool(r.Field("Excluido"))));
+      t.linha(std::move(l));
+    }
+    return t;
+  }
+
+  // The amounts a type accepts, by the rule the posting applies.
+  static std::string sinal(const Variant& tipo) {
+    const std::string t = NullToStr(tipo);
+    if (t == "1") return "só entradas";
+    if (t == "2") return "só saídas";
+    return "entradas e saídas";
+  }
+
+  static Tabela usuarios(engine::Connection& db) {
+    Tabela t({{"id", "Id"}, {"login", "Login"}, {"nome", "Nome"}, {"situacao", "Situação"}});
+    Recordset r = AbrirRecordset(
+        db, engine::Sql("SELECT Id, IdLogin, DesUsuario, Inativo FROM Usuarios ORDER BY Id"));
+    for (; !r.EOF_(); r.MoveNext())
+      t.linha({int64_t{toInt32(r.Field(0))}, NullToStr(r.Field(1)), NullToStr(r.Field(2)),
+               std::string(VarToBool(r.Field(3)) ? "desativado" : "ativo")});
+    return t;
+  }
+
+  std::string banco_, cadastro_;
+  Formato formato_ = Formato::Tabela;
+};
+
+const RegistroDeComando<Mestre> kMestre(
+    {"mestre", "grava, inativa ou reativa uma conta, tipo, centro ou parceiro", Grupo::Cadastros,
+     "fluxora mestre razao.db conta 1.0203 \"CAIXA ECONÔMICA\""});
+const RegistroDeComando<Mestres> kMestres({"mestres",
+                                           "lista contas, tipos, centros, parceiros ou usuários",
+                                           Grupo::Cadastros, "fluxora mestres razao.db conta"});
+
+}  // namespace
+}  // namespace fluxora::cli

@@ -1,0 +1,155 @@
+#include "saida.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "frame/text.h"
+#include "json.h"
+
+namespace fluxora::cli {
+
+namespace {
+
+bool aDireita(const Celula& c) {
+  return std::holds_alternative<int64_t>(c) || std::holds_alternative<Currency>(c);
+}
+
+std::string paraPessoas(const Celula& c) {
+  if (const auto* s = std::get_if<std::string>(&c)) return *s;
+  if (const auto* n = std::get_if<int64_t>(&c)) return std::to_string(*n);
+  if (const auto* v = std::get_if<Currency>(&c)) return valorBr(*v);
+  if (const auto* d = std::get_if<DateTime>(&c)) return dataBr(*d);
+  return "";
+}
+
+// The program form: "." decimals with the two decimals amounts keep, ISO days.
+std::string paraProgramas(const Celula& c) {
+  if (const auto* v = std::get_if<Currency>(&c)) return v->roundedToCents().toString();
+  if (const auto* d = std::get_if<DateTime>(&c)) return d->isoDate();
+  return paraPessoas(c);
+}
+
+std::string campoCsv(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (char ch : s) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return q + "\"";
+}
+
+json::Value valorJson(const Celula& c) {
+  if (std::holds_alternative<std::monostate>(c)) return json::Value::null();
+  if (const auto* n = std::get_if<int64_t>(&c)) return json::Value::number(*n);
+  return json::Value::string(paraProgramas(c));
+}
+
+std::string ajustado(const std::string& s, size_t largura, bool direita) {
+  const size_t n = text::length(s);
+  const std::string brancos(largura > n ? largura - n : 0, ' ');
+  return direita ? brancos + s : s + brancos;
+}
+
+void escreverLinha(std::FILE* out, std::string linha) {
+  while (!linha.empty() && linha.back() == ' ') linha.pop_back();
+  std::fprintf(out, "%s\n", linha.c_str());
+}
+
+}  // namespace
+
+Tabela::Tabela(std::vector<Coluna> colunas) : colunas_(std::move(colunas)) {}
+
+void Tabela::linha(std::vector<Celula> celulas) {
+  if (celulas.size() != colunas_.size())
+    throw std::logic_error("linha de tabela com número de células diferente do de colunas");
+  linhas_.push_back(std::move(celulas));
+}
+
+void Tabela::escrever(std::FILE* out, Formato formato) const {
+  switch (formato) {
+    case Formato::Tabela:
+      return escreverParaPessoas(out);
+    case Formato::Csv:
+      return escreverCsv(out);
+    case Formato::Json:
+      return escreverJson(out);
+  }
+}
+
+std::vector<size_t> Tabela::colunasDe(Formato formato) const {
+  const Para fora = formato == Formato::Tabela ? Para::Programas : Para::Pessoas;
+  std::vector<size_t> v;
+  for (size_t c = 0; c < colunas_.size(); ++c)
+    if (colunas_[c].para != fora) v.push_back(c);
+  return v;
+}
+
+void Tabela::escreverParaPessoas(std::FILE* out) const {
+  const std::vector<size_t> cols = colunasDe(Formato::Tabela);
+  if (cols.empty()) return;
+  std::vector<size_t> largura(colunas_.size());
+  std::vector<bool> direita(colunas_.size(), false);
+  for (size_t c : cols) {
+    largura[c] = text::length(colunas_[c].titulo);
+    for (const auto& l : linhas_) {
+      largura[c] = std::max(largura[c], text::length(paraPessoas(l[c])));
+      if (aDireita(l[c])) direita[c] = true;
+    }
+  }
+  std::string titulos, tracos;
+  for (size_t c : cols) {
+    const std::string sep = c == cols.front() ? "" : "  ";
+    titulos += sep + ajustado(colunas_[c].titulo, largura[c], direita[c]);
+    tracos += sep + std::string(largura[c], '-');
+  }
+  escreverLinha(out, titulos);
+  escreverLinha(out, tracos);
+  for (const auto& l : linhas_) {
+    std::string s;
+    for (size_t c : cols)
+      s += (c == cols.front() ? "" : "  ") + ajustado(paraPessoas(l[c]), largura[c], direita[c]);
+    escreverLinha(out, s);
+  }
+}
+
+void Tabela::escreverCsv(std::FILE* out) const {
+  const std::vector<size_t> cols = colunasDe(Formato::Csv);
+  if (cols.empty()) return;
+  std::string s;
+  for (size_t c : cols) s += (c == cols.front() ? "" : ",") + campoCsv(colunas_[c].chave);
+  std::fprintf(out, "%s\n", s.c_str());
+  for (const auto& l : linhas_) {
+    s.clear();
+    for (size_t c : cols) s += (c == cols.front() ? "" : ",") + campoCsv(paraProgramas(l[c]));
+    std::fprintf(out, "%s\n", s.c_str());
+  }
+}
+
+void Tabela::escreverJson(std::FILE* out) const {
+  const std::vector<size_t> cols = colunasDe(Formato::Json);
+  json::Value lista = json::Value::array();
+  for (const auto& l : linhas_) {
+    json::Value& o = lista.push(json::Value::object());
+    for (size_t c : cols) o.set(colunas_[c].chave, valorJson(l[c]));
+  }
+  std::fprintf(out, "%s\n", json::dump(lista).c_str());
+}
+
+std::string valorBr(Currency c) {
+  const int64_t cents = c.cents();
+  const uint64_t mag = cents < 0 ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
+  std::string units = std::to_string(mag / 100);
+  for (int i = static_cast<int>(units.size()) - 3; i > 0; i -= 3)
+    units.insert(static_cast<size_t>(i), ".");
+  char frac[4];
+  std::snprintf(frac, sizeof frac, "%02u", static_cast<unsigned>(mag % 100));
+  return (cents < 0 ? "-" : "") + units + "," + frac;
+}
+
+std::string dataBr(DateTime d) {
+  return d.dateOnly().shortBr();
+}
+
+void aviso(const std::string& comando, const std::string& texto) {
+  std::fprintf(stderr, "fluxora %s: aviso: %s\n", comando.c_str(), texto.c_str());
+}
+
+}  // namespace fluxora::cli

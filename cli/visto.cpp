@@ -1,0 +1,29 @@
+#include "visto.h"
+
+#include "banco.h"
+#include "frame/convert.h"
+#include "saida.h"
+
+namespace fluxora::cli {
+
+std::optional<LancamentoVisto> lerLancamentoVisto(const std::string& banco, int32_t id) {
+  auto db = abrirBanco(banco);
+  engine::Sql sql(
+      "SELECT IdConcorrencia, Transferencia, Data, Valor, CodConta, Historico FROM Lancamentos "
+      "WHERE Id = ");
+  sql.bind(int64_t{id});
+  const Recordset rs = AbrirRecordset(*db, sql);
+  if (rs.RecordCount() == 0) return std::nullopt;
+  LancamentoVisto v;
+  v.idConcorrencia = toInt32(rs.Field("IdConcorrencia"));
+  v.transferencia = toInt32(rs.Field("Transferencia")) != 0;
+  v.data = rs.Field("Data");
+  v.valor = toCurrency(rs.Field("Valor"));
+  const auto dia = v.data.toDate();
+  v.descricao = (dia ? dataBr(*dia) + ", " : std::string()) + "conta " +
+                NullToStr(rs.Field("CodConta")) + ", " + valorBr(v.valor) + ", " +
+                NullToStr(rs.Field("Historico"));
+  return v;
+}
+
+}  // namespace fluxora::cli
