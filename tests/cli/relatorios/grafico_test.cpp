@@ -23,9 +23,7 @@ class Grafico : public ::testing::Test {
     dir_ = new TempDir;
     const ToolResult r = runTool({"demo", dir_->file("demo.db")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    engine::OpenOptions o;
-    o.path = dir_->file("demo.db");
-    db_ = engine::openSqlite(o).release();
+    db_ = openLedger(dir_->file("demo.db")).release();
   }
   static void TearDownTestSuite() {
     delete db_;

@@ -55,18 +55,10 @@ void baixar(Fluxora& fx, int32_t id, int32_t tipo, DateTime data, const char* va
   fx.BaixarLancamentoFX(b);
 }
 
-std::unique_ptr<engine::Connection> abrir(const std::string& caminho) {
-  engine::OpenOptions o;
-  o.path = caminho;
-  const char* pw = std::getenv("FLUXORA_DB_PASSWORD");
-  o.password = pw ? pw : "";
-  return engine::openSqlite(o);
-}
-
 void escrever(const std::string& caminho) {
   createLedger(caminho);
   {
-    auto db = abrir(caminho);
+    auto db = openLedger(caminho);
     db->execute(engine::Sql(
         "INSERT INTO Contas (Codigo, DesConta) VALUES ('1.0203', 'BANCO ANTIGO; AGÊNCIA 12'), "
         "('3', 'CONTA ENCERRADA')"));
@@ -94,7 +86,7 @@ void escrever(const std::string& caminho) {
   baixar(fx, 12, BAIXA_NAO_REALIZADO, D(2027, 1, 30), "-410.10");
   fx.EstornarLancamentoFX("Estorno: material lançado em dobro", 4, 0);
   fx.ExcluirLancamentoFX(14, 0);
-  auto db = abrir(caminho);
+  auto db = openLedger(caminho);
   db->execute(engine::Sql("UPDATE Contas SET Inativa = 1 WHERE Codigo = '1.0203'"));
   db->execute(engine::Sql("DELETE FROM Contas WHERE Codigo = '3'"));
 }
