@@ -1,7 +1,7 @@
 #include "web/painel.h"
 
-#include "frame/text.h"
-#include "ledger/saldos.h"
+#include "relatorios/previsao.h"
+#include "relatorios/saldos.h"
 
 namespace fluxora::web {
 
@@ -45,81 +45,51 @@ std::vector<Cadastro> lerCadastros(engine::Connection& db, Dimensao dim) {
   return v;
 }
 
+namespace {
+
+ledger::DimensaoDoSaldo dimensaoDoSaldo(Dimensao d) {
+  switch (d) {
+    case Dimensao::conta:
+      return ledger::DimensaoDoSaldo::conta;
+    case Dimensao::tipo:
+      return ledger::DimensaoDoSaldo::recDesp;
+    case Dimensao::centro:
+      return ledger::DimensaoDoSaldo::centro;
+    case Dimensao::parceiro:
+      return ledger::DimensaoDoSaldo::parceiro;
+    case Dimensao::global:
+      break;
+  }
+  return ledger::DimensaoDoSaldo::global;
+}
+
+}  // namespace
+
+// The reports' tree (the stored running balances, read by index look-ups), with the master rows
+// still in use: removed ones and codes left without one stay out of the pages.
 ArvoreDoPainel arvoreDeSaldos(engine::Connection& db, Dimensao dim, DateTime data) {
-  const ledger::LeituraConsistente leitura(db);
+  const cli::relatorios::ArvoreDeSaldos t =
+      cli::relatorios::calcularSaldos(db, {data, dimensaoDoSaldo(dim), 0});
   ArvoreDoPainel a;
-  for (const Cadastro& m : lerCadastros(db, dim)) {
-    if (m.situacao == "excluído") continue;
-    SaldoNaArvore s{m.codigo, m.nome, m.situacao, 1, {}};
-    for (const auto& outro : a.codigos)
-      if (dim != Dimensao::parceiro && text::startsWithNoCase(s.codigo, outro.codigo))
-        s.nivel = outro.nivel + 1;
-    a.codigos.push_back(std::move(s));
-  }
-  // One pass over the rows up to the day, each counting row added to every code it belongs to.
-  std::vector<Pertinencia> pertinencias;
-  for (const auto& s : a.codigos) pertinencias.emplace_back(dim, s.codigo);
-  engine::Sql sql(
-      "SELECT CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor FROM Lancamentos "
-      "WHERE Realizado <> 'N' AND DataId <= ");
-  sql.bind(data.yyyymmdd() + "999999999");
-  auto c = db.open(sql);
-  while (c->next()) {
-    const std::string conta = c->text(0), tipo = c->text(1);
-    const std::string centro = c->isNull(2) ? "" : c->text(2);
-    const int32_t parceiro = c->isNull(3) ? 0 : static_cast<int32_t>(c->integer(3));
-    const Currency valor = Currency::fromCents(c->integer(4));
-    a.global = a.global + valor;
-    for (size_t i = 0; i < pertinencias.size(); ++i)
-      if (pertinencias[i](conta, tipo, centro, parceiro))
-        a.codigos[i].saldo = a.codigos[i].saldo + valor;
-  }
+  a.global = t.global;
+  for (const auto& s : t.codigos)
+    if (s.situacao != "excluído" && s.situacao != "sem cadastro")
+      a.codigos.push_back({s.codigo, s.nome, s.situacao, s.nivel, s.saldo});
   return a;
 }
 
+// The reports' global forecast by day.
 std::vector<DiaDoFluxo> fluxoDiario(engine::Connection& db, DateTime de, DateTime ate,
                                     DateTime hoje) {
-  const ledger::LeituraConsistente leitura(db);
+  cli::relatorios::OpcoesPrevisao o;
+  o.de = de;
+  o.ate = ate;
+  o.hoje = hoje;
   std::vector<DiaDoFluxo> dias;
-  for (int64_t n = de.dayNumber(); n <= ate.dayNumber(); ++n) {
-    DiaDoFluxo d;
-    d.dia = DateTime::fromSeconds(n * 86400);
-    dias.push_back(d);
-  }
-  engine::Sql sql("SELECT Data, Valor, Realizado FROM Lancamentos WHERE DataId <= ");
-  sql.bind(ate.yyyymmdd() + "999999999");
-  auto c = db.open(sql);
-  Currency saldo;  // before `de`, then the days' movements are added in order below
-  std::vector<Currency> movimento(dias.size());
-  while (c->next()) {
-    const std::string realizado = c->text(2);
-    if (realizado == "N") continue;
-    const Currency valor = Currency::fromCents(c->integer(1));
-    const int64_t dia = c->isNull(0) ? 0 : DateTime::parseIso(c->text(0))->dayNumber();
-    if (dia < de.dayNumber()) {
-      saldo = saldo + valor;
-      continue;
-    }
-    const size_t i = static_cast<size_t>(dia - de.dayNumber());
-    DiaDoFluxo& d = dias[i];
-    movimento[i] = movimento[i] + valor;
-    const bool entrada = valor.sign() > 0;
-    if (realizado == "S") {
-      Currency& x = entrada ? d.entradasRealizadas : d.saidasRealizadas;
-      x = x + valor;
-    } else if (realizado == "?") {
-      Currency& x = entrada ? d.entradasPrevistas : d.saidasPrevistas;
-      x = x + valor;
-      if (d.dia < hoje.dateOnly()) {
-        d.vencido = d.vencido + valor;
-        ++d.vencidos;
-      }
-    }
-  }
-  for (size_t i = 0; i < dias.size(); ++i) {
-    saldo = saldo + movimento[i];
-    dias[i].saldoFinal = saldo;
-  }
+  for (const auto& p : cli::relatorios::preverFluxo(db, o))
+    dias.push_back({p.inicio, p.saldoFinal, p.realizado.entradas, p.realizado.saidas,
+                    p.previsto.entradas, p.previsto.saidas, p.vencido.entradas + p.vencido.saidas,
+                    p.lancamentosVencidos});
   return dias;
 }
 

@@ -34,6 +34,14 @@ void createLedger(const std::string& path) {
   schema::addUser(*db, 1, kLogin, kSenha, "USUÁRIO DE TESTE");
 }
 
+std::unique_ptr<engine::Connection> openLedger(const std::string& path) {
+  engine::OpenOptions o;
+  o.path = path;
+  const char* pw = std::getenv("FLUXORA_DB_PASSWORD");
+  o.password = pw ? pw : "";
+  return engine::openSqlite(o);
+}
+
 FluxoraError refusalOf(const std::function<void()>& f) {
   try {
     f();
@@ -74,13 +82,7 @@ void LedgerTest::TearDown() {
 }
 
 engine::Connection& LedgerTest::raw() {
-  if (!raw_) {
-    engine::OpenOptions o;
-    o.path = db_;
-    const char* pw = std::getenv("FLUXORA_DB_PASSWORD");
-    o.password = pw ? pw : "";
-    raw_ = engine::openSqlite(o);
-  }
+  if (!raw_) raw_ = openLedger(db_);
   return *raw_;
 }
 

@@ -30,6 +30,8 @@ inline const char* const kSenha = "senha-de-teste";
 
 // Creates a database with the schema, the sample master data and one user (kLogin/kSenha).
 void createLedger(const std::string& path);
+// A plain connection to the database at `path`, with the database password of the environment.
+std::unique_ptr<engine::Connection> openLedger(const std::string& path);
 
 // The error `f` raised; fails the test when it raised none.
 FluxoraError refusalOf(const std::function<void()>& f);
