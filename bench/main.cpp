@@ -3,7 +3,8 @@
 // each ratio with the ledger sizes.
 //
 //   fluxora_bench [--quick] [--dir DIR] [--postgres URI]
-//                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]
+//                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,
+//                         relatorios]
 //
 // With --postgres (a database on a server whose role may create databases), the history, shift
 // and workstation groups run on both engines in one run; the server's ledgers are databases
@@ -21,6 +22,7 @@
 #include <set>
 #include <sstream>
 
+#include "automacao.h"
 #include "estacao.h"
 #include "fluxora/baixa.h"
 #include "fluxora/fluxora.h"
@@ -664,6 +666,170 @@ int estacao(const std::string& path, double segundos, int semente) {
   return 0;
 }
 
+// The output of a shell command (standard output only).
+std::string saidaDe(const std::string& comando) {
+  std::string s;
+  std::FILE* p = popen(comando.c_str(), "r");
+  if (!p) return s;
+  char buf[8192];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) s.append(buf, n);
+  pclose(p);
+  return s;
+}
+
+// The reports against hledger on the same ledger's journal, and the exports' and the import's
+// memory against the number of rows.
+void relatorios(const Config& c) {
+  std::printf("\n## Reports against hledger on the same ledger\n\n");
+  const int64_t n = c.quick ? 100000 : 1000000;
+  const Forma f{n, 0, 400};
+  const std::string path = razao(c, "verificacao-" + std::to_string(n), f);
+  const std::string journal = c.dir + "/relatorios-" + std::to_string(n) + ".journal";
+  const Execucao exp = executarComando({FLUXORA_BINARY, "exportar", path, journal});
+  if (exp.status != 0) {
+    std::fprintf(stderr, "fluxora exportar %s: status %d\n", journal.c_str(), exp.status);
+    std::exit(2);
+  }
+  // The last year of the history by day, and a day in its middle (the quick run's history is
+  // shorter than a year: the whole of it).
+  const int64_t ultimo = dataCorte(f).dayNumber();
+  const int64_t primeiro = std::max(ultimo - 364, DateTime::fromCivil(2015, 1, 1)->dayNumber());
+  auto isoDoDia = [](int64_t d) { return DateTime::fromSeconds(d * 86400).isoDate(); };
+  const std::string dia = isoDoDia((primeiro + ultimo) / 2),
+                    seguinte = isoDoDia((primeiro + ultimo) / 2 + 1);
+  const std::string de = isoDoDia(primeiro), ate = isoDoDia(ultimo), depois = isoDoDia(ultimo + 1);
+  const std::vector<std::string> saldos = {FLUXORA_BINARY, "saldos", path, "--data", dia,
+                                           "--formato",    "json"};
+  const std::vector<std::string> hSaldos = {
+      "/usr/bin/hledger", "-f", journal, "balance", "conta", "-e", seguinte, "-O", "csv"};
+  const std::vector<std::string> previsao = {
+      FLUXORA_BINARY, "previsao", path,        "--de", de, "--ate", ate,
+      "--por",        "dia",      "--formato", "json"};
+  const std::vector<std::string> hPrevisao = {"/usr/bin/hledger",
+                                              "-f",
+                                              journal,
+                                              "balance",
+                                              "conta",
+                                              "--depth",
+                                              "1",
+                                              "--daily",
+                                              "-H",
+                                              "-b",
+                                              de,
+                                              "-e",
+                                              depois,
+                                              "-O",
+                                              "csv"};
+  // Both give the same balance of account 1 at the day.
+  auto linhaDe = [](const std::string& texto, const std::string& inicio) {
+    const size_t p = texto.find("\n" + inicio);
+    return p == std::string::npos ? std::string()
+                                  : texto.substr(p + 1, texto.find_first_of("\r\n", p + 1) - p - 1);
+  };
+  const std::string nossa = linhaDe(saidaDe(std::string("'") + FLUXORA_BINARY + "' saldos '" +
+                                            path + "' --data " + dia + " --formato csv"),
+                                    "1,");
+  const std::string deles =
+      linhaDe(saidaDe("hledger -f '" + journal + "' balance conta --tree --no-elide -e " +
+                      seguinte + " -O csv"),
+              "\"conta:1\",");
+  const std::string valor = nossa.substr(nossa.rfind(',') + 1);
+  if (valor.empty() || deles != "\"conta:1\",\"R$ " + valor + "\"") {
+    std::fprintf(stderr, "account 1 at %s: fluxora '%s', hledger '%s'\n", dia.c_str(),
+                 nossa.c_str(), deles.c_str());
+    std::exit(2);
+  }
+  std::printf("Account 1 at the end of %s: R$ %s by both.\n\n", dia.c_str(), valor.c_str());
+  std::vector<double> tS, tH, tP, tHP;
+  long rS = 0, rH = 0, rP = 0, rHP = 0;
+  const int amostras = c.quick ? 2 : 3;
+  auto medir = [](const std::vector<std::string>& cmd, std::vector<double>& t, long& rss) {
+    const Execucao x = executarComando(cmd);
+    if (x.status != 0) {
+      std::fprintf(stderr, "%s: status %d\n", cmd[1].c_str(), x.status);
+      std::exit(2);
+    }
+    t.push_back(x.segundos);
+    rss = std::max(rss, x.maxRssKb);
+  };
+  for (int k = 0; k < amostras; ++k) {
+    medir(saldos, tS, rS);
+    medir(hSaldos, tH, rH);
+    medir(previsao, tP, rP);
+    medir(hPrevisao, tHP, rHP);
+  }
+  std::printf("| command (%s rows, journal exported in %.1f s) | time | peak memory |\n",
+              milhares(n).c_str(), exp.segundos);
+  std::printf("|---|---|---|\n");
+  std::printf("| `fluxora saldos --data %s` | %s | %.1f MiB |\n", dia.c_str(),
+              ms(mediana(tS)).c_str(), rS / 1024.0);
+  std::printf("| `hledger balance conta -e %s` | %s | %.1f MiB |\n", seguinte.c_str(),
+              ms(mediana(tH)).c_str(), rH / 1024.0);
+  std::printf("| `fluxora previsao --de %s --ate %s --por dia` | %s | %.1f MiB |\n", de.c_str(),
+              ate.c_str(), ms(mediana(tP)).c_str(), rP / 1024.0);
+  std::printf("| `hledger balance conta --depth 1 --daily -H -b %s -e %s` | %s | %.1f MiB |\n\n",
+              de.c_str(), depois.c_str(), ms(mediana(tHP)).c_str(), rHP / 1024.0);
+  meta("fluxora saldos vs hledger balance, " + milhares(n) + " rows", mediana(tH) / mediana(tS),
+       100, false);
+  meta("fluxora previsao of a year by day vs hledger balance --daily", mediana(tHP) / mediana(tP),
+       10, false);
+
+  std::printf("\n## Exports and import: peak memory against the number of rows\n\n");
+  std::printf("| rows | csv | xlsx | journal |\n|---|---|---|---|\n");
+  const std::vector<int64_t> tamanhos =
+      c.quick ? std::vector<int64_t>{10000, 100000} : std::vector<int64_t>{100000, 1000000};
+  for (int64_t m : tamanhos) {
+    const std::string p = razao(c, "verificacao-" + std::to_string(m), Forma{m, 0, 400});
+    std::printf("| %s |", milhares(m).c_str());
+    for (const char* ext : {".csv", ".xlsx", ".journal"}) {
+      const std::string arquivo = c.dir + "/exportacao" + ext;
+      const Execucao x = executarComando({FLUXORA_BINARY, "exportar", p, arquivo});
+      std::filesystem::remove(arquivo);
+      if (x.status != 0) {
+        std::fprintf(stderr, "fluxora exportar %s: status %d\n", arquivo.c_str(), x.status);
+        std::exit(2);
+      }
+      std::printf(" %.1f s, %.1f MiB |", x.segundos, x.maxRssKb / 1024.0);
+    }
+    std::printf("\n");
+  }
+  std::printf("\n| rows imported (one unit of work) | time | peak memory |\n|---|---|---|\n");
+  setenv("FLUXORA_USUARIO", kLogin, 1);
+  setenv("FLUXORA_SENHA", kSenha, 1);
+  const Forma base{20000, 0, 100};
+  const std::string modelo = razao(c, "importacao-" + std::to_string(base.antes), base);
+  for (int64_t m :
+       c.quick ? std::vector<int64_t>{1000, 10000} : std::vector<int64_t>{10000, 100000}) {
+    const std::string csv = c.dir + "/importacao-" + std::to_string(m) + ".csv";
+    {
+      std::FILE* out = std::fopen(csv.c_str(), "w");
+      std::fprintf(out, "Data,Valor,Historico,CodConta,CodRecDesp,CodCentroCusto,IdParceiroComl\n");
+      const int64_t diaSeguinte = dataCorte(base).dayNumber() + 1;
+      for (int64_t k = 0; k < m; ++k)
+        std::fprintf(out, "%s,-%lld.%02lld,IMPORTADO %lld,1.01.0%lld,2.0%lld,0%lld0%lld,%lld\n",
+                     DateTime::fromSeconds((diaSeguinte + k / 100) * 86400).isoDate().c_str(),
+                     static_cast<long long>(1 + k % 900), static_cast<long long>(k % 100),
+                     static_cast<long long>(k), static_cast<long long>(1 + k % 5),
+                     static_cast<long long>(1 + k % 9), static_cast<long long>(1 + k % 3),
+                     static_cast<long long>(1 + k % 4), static_cast<long long>(1 + k % 200));
+      std::fclose(out);
+    }
+    const std::string copia = c.dir + "/importacao-copia.db";
+    for (const char* e : {"", "-wal", "-shm"}) std::filesystem::remove(copia + e);
+    std::filesystem::copy_file(modelo, copia);
+    const Execucao x = executarComando({FLUXORA_BINARY, "importar", copia, csv});
+    if (x.status != 0) {
+      std::fprintf(stderr, "fluxora importar %s: status %d\n", csv.c_str(), x.status);
+      std::exit(2);
+    }
+    conferir(*abrir(copia), copia);
+    std::printf("| %s | %.1f s | %.1f MiB |\n", milhares(m).c_str(), x.segundos,
+                x.maxRssKb / 1024.0);
+    for (const char* e : {"", "-wal", "-shm"}) std::filesystem::remove(copia + e);
+    std::filesystem::remove(csv);
+  }
+}
+
 }  // namespace
 }  // namespace fluxora::bench
 
@@ -685,7 +851,8 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: fluxora_bench [--quick] [--dir DIR] [--postgres URI] "
-                   "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes]\n");
+                   "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,"
+                   "relatorios]\n");
       return 2;
     }
   }
@@ -704,6 +871,8 @@ int main(int argc, char** argv) {
     if (c.quer("cifra")) cifra(c);
     for (const Motor& m : motores)
       if (c.quer("estacoes")) estacoes(c, m);
+    if (c.quer("automacao")) automacao(c.dir, c.quick);
+    if (c.quer("relatorios")) relatorios(c);
   } catch (const fluxora::FluxoraError& e) {
     std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
                  e.origem().c_str());

@@ -46,6 +46,8 @@ std::string paramList(const Op& op) {
   return s.empty() ? "nenhum" : s;
 }
 
+}  // namespace
+
 json::Value failure(int32_t numero, const std::string& descricao, const std::string& origem,
                     const std::string& mensagem) {
   json::Value r = json::Value::object();
@@ -57,6 +59,8 @@ json::Value failure(int32_t numero, const std::string& descricao, const std::str
   if (!mensagem.empty()) r.set("mensagem", json::Value::string(mensagem));
   return r;
 }
+
+namespace {
 
 // The platform's "invalid procedure call or argument", for requests the interface cannot read.
 constexpr int32_t kBadRequest = 5;

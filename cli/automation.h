@@ -51,6 +51,11 @@ struct RequestError {
   int32_t numero = 13;
 };
 
+// A failure response: {"ok":false,"erro":{"numero","descricao","origem"}}, with "mensagem" when
+// it is not empty.
+json::Value failure(int32_t numero, const std::string& descricao, const std::string& origem,
+                    const std::string& mensagem = "");
+
 // Answers one request line; never throws.
 std::string answer(AutomationContext& ctx, const std::string& line);
 

@@ -74,10 +74,20 @@ void Tabela::escrever(std::FILE* out, Formato formato) const {
   }
 }
 
+std::vector<size_t> Tabela::colunasDe(Formato formato) const {
+  const Para fora = formato == Formato::Tabela ? Para::Programas : Para::Pessoas;
+  std::vector<size_t> v;
+  for (size_t c = 0; c < colunas_.size(); ++c)
+    if (colunas_[c].para != fora) v.push_back(c);
+  return v;
+}
+
 void Tabela::escreverParaPessoas(std::FILE* out) const {
+  const std::vector<size_t> cols = colunasDe(Formato::Tabela);
+  if (cols.empty()) return;
   std::vector<size_t> largura(colunas_.size());
   std::vector<bool> direita(colunas_.size(), false);
-  for (size_t c = 0; c < colunas_.size(); ++c) {
+  for (size_t c : cols) {
     largura[c] = text::length(colunas_[c].titulo);
     for (const auto& l : linhas_) {
       largura[c] = std::max(largura[c], text::length(paraPessoas(l[c])));
@@ -85,8 +95,8 @@ void Tabela::escreverParaPessoas(std::FILE* out) const {
     }
   }
   std::string titulos, tracos;
-  for (size_t c = 0; c < colunas_.size(); ++c) {
-    const std::string sep = c == 0 ? "" : "  ";
+  for (size_t c : cols) {
+    const std::string sep = c == cols.front() ? "" : "  ";
     titulos += sep + ajustado(colunas_[c].titulo, largura[c], direita[c]);
     tracos += sep + std::string(largura[c], '-');
   }
@@ -94,30 +104,31 @@ void Tabela::escreverParaPessoas(std::FILE* out) const {
   escreverLinha(out, tracos);
   for (const auto& l : linhas_) {
     std::string s;
-    for (size_t c = 0; c < colunas_.size(); ++c)
-      s += (c == 0 ? "" : "  ") + ajustado(paraPessoas(l[c]), largura[c], direita[c]);
+    for (size_t c : cols)
+      s += (c == cols.front() ? "" : "  ") + ajustado(paraPessoas(l[c]), largura[c], direita[c]);
     escreverLinha(out, s);
   }
 }
 
 void Tabela::escreverCsv(std::FILE* out) const {
+  const std::vector<size_t> cols = colunasDe(Formato::Csv);
+  if (cols.empty()) return;
   std::string s;
-  for (size_t c = 0; c < colunas_.size(); ++c)
-    s += (c == 0 ? "" : ",") + campoCsv(colunas_[c].chave);
+  for (size_t c : cols) s += (c == cols.front() ? "" : ",") + campoCsv(colunas_[c].chave);
   std::fprintf(out, "%s\n", s.c_str());
   for (const auto& l : linhas_) {
     s.clear();
-    for (size_t c = 0; c < colunas_.size(); ++c)
-      s += (c == 0 ? "" : ",") + campoCsv(paraProgramas(l[c]));
+    for (size_t c : cols) s += (c == cols.front() ? "" : ",") + campoCsv(paraProgramas(l[c]));
     std::fprintf(out, "%s\n", s.c_str());
   }
 }
 
 void Tabela::escreverJson(std::FILE* out) const {
+  const std::vector<size_t> cols = colunasDe(Formato::Json);
   json::Value lista = json::Value::array();
   for (const auto& l : linhas_) {
     json::Value& o = lista.push(json::Value::object());
-    for (size_t c = 0; c < colunas_.size(); ++c) o.set(colunas_[c].chave, valorJson(l[c]));
+    for (size_t c : cols) o.set(colunas_[c].chave, valorJson(l[c]));
   }
   std::fprintf(out, "%s\n", json::dump(lista).c_str());
 }

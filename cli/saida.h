@@ -30,9 +30,15 @@ enum class Formato { Tabela, Csv, Json };
 // A cell: empty, a text, a whole number, an amount or a day.
 using Celula = std::variant<std::monostate, std::string, int64_t, Currency, DateTime>;
 
+// Who a column is written for: everyone, or only people (the table) or only programs (csv, json),
+// where the two want a value in different shapes (a code indented by its level for people, the
+// bare code and its level for programs).
+enum class Para { Todos, Pessoas, Programas };
+
 struct Coluna {
   std::string chave;   // the name for programs: csv header, json key ("valor")
   std::string titulo;  // the heading for people ("Valor")
+  Para para = Para::Todos;
 };
 
 class Tabela {
@@ -45,6 +51,8 @@ class Tabela {
   void escrever(std::FILE* out, Formato formato) const;
 
  private:
+  // The columns written in `formato`, by index.
+  std::vector<size_t> colunasDe(Formato formato) const;
   void escreverParaPessoas(std::FILE* out) const;
   void escreverCsv(std::FILE* out) const;
   void escreverJson(std::FILE* out) const;

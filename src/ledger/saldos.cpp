@@ -1,5 +1,6 @@
 #include "ledger/saldos.h"
 
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -345,6 +346,35 @@ void deslocarSaldosPosteriores(engine::Connection& db, const Dimensoes& d, int64
   sql << (incluiChave ? " WHERE DataId >= " : " WHERE DataId > ");
   sql.bind(chave);
   db.execute(sql);
+}
+
+}  // namespace fluxora::ledger
+
+namespace fluxora::ledger {
+
+Currency saldoAoFimDoDia(engine::Connection& db, DimensaoDoSaldo dim, const std::string& codigo,
+                         DateTime data) {
+  const Limite lim{data.yyyymmdd() + "999999999", true, ""};
+  std::string chave;
+  switch (dim) {
+    case DimensaoDoSaldo::conta:
+      return SaldoHierarquico(db, kConta, codigo, lim).calcular(chave);
+    case DimensaoDoSaldo::recDesp:
+      return SaldoHierarquico(db, kRecDesp, codigo, lim).calcular(chave);
+    case DimensaoDoSaldo::centro:
+      return SaldoHierarquico(db, kCentro, codigo, lim).calcular(chave);
+    case DimensaoDoSaldo::parceiro: {
+      const std::string id = text::trim(codigo);
+      char* fim = nullptr;
+      const long long n = std::strtoll(id.c_str(), &fim, 10);
+      if (id.empty() || *fim != '\0' || n < INT32_MIN || n > INT32_MAX)
+        throw FluxoraError(13, "Tipos incompatíveis: '" + codigo + "' não é um parceiro.");
+      return saldoDaUltima(db, "IdParceiroComl", int64_t{n}, "SaldoParceiroComl", lim, chave);
+    }
+    case DimensaoDoSaldo::global:
+      break;
+  }
+  return saldoDaUltima(db, nullptr, engine::nullValue(), "SaldoGlobal", lim, chave);
 }
 
 }  // namespace fluxora::ledger

@@ -91,3 +91,18 @@ void deslocarSaldosPosteriores(engine::Connection& db, const Dimensoes& d, int64
 bool ehTipoTransferencia(const std::string& code);
 
 }  // namespace fluxora::ledger
+
+namespace fluxora::ledger {
+
+// The dimension a balance at the end of a day is read in.
+enum class DimensaoDoSaldo { conta, recDesp, centro, parceiro, global };
+
+// The balance of `codigo` with all its sub-codes in `dim` after the last counting row dated on
+// or before `data`, as the stored running balances give it: the same index look-ups as
+// ParQrySerialESaldos, so the cost follows the number of codes under `codigo`, not the length
+// of the history. For a partner `codigo` is its Id in decimal digits; for the global dimension
+// it is ignored. 0 when no row qualifies; raises 13 when a partner's Id is not a number.
+Currency saldoAoFimDoDia(engine::Connection& db, DimensaoDoSaldo dim, const std::string& codigo,
+                         DateTime data);
+
+}  // namespace fluxora::ledger

@@ -265,7 +265,7 @@ TEST_F(DiferencialPostgres, TheSameStreamGetsTheSameAnswersAndLeavesTheSameTable
       "[ diferencial ] 600 pedidos: %d respostas iguais, %d erros do motor de mesmo número "
       "e origem, %d aceitos\n",
       iguais, doMotor, aceitas);
-  auto a = connectTo(arquivo);
+  auto a = openLedger(arquivo);
   EXPECT_EQ(conteudo(*a), conteudo(raw()));
 }
 

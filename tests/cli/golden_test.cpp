@@ -220,16 +220,8 @@ const std::string& modelo() {
   return caminho;
 }
 
-std::unique_ptr<engine::Connection> abrir(const std::string& caminho) {
-  engine::OpenOptions o;
-  o.path = caminho;
-  const char* pw = std::getenv("FLUXORA_DB_PASSWORD");
-  o.password = pw ? pw : "";
-  return engine::openSqlite(o);
-}
-
 std::vector<std::string> linhasDoSql(const std::string& caminho, const std::string& sql) {
-  auto db = abrir(caminho);
+  auto db = openLedger(caminho);
   std::vector<std::string> v;
   if (sql.rfind("SELECT", 0) != 0) {
     db->execute(engine::Sql(sql));

@@ -40,11 +40,11 @@ class Migrar : public LedgerTest {
     return alvo;
   }
 
-  std::string digest(const std::string& alvo) { return ledger::digestDoConteudo(*connectTo(alvo)); }
+  std::string digest(const std::string& alvo) { return ledger::digestDoConteudo(*openLedger(alvo)); }
 
   // Every table of the ledger holds no row but Serial's at 0.
   void esperarVazio(const std::string& alvo) {
-    auto db = connectTo(alvo);
+    auto db = openLedger(alvo);
     for (const char* t :
          {"Usuarios", "Contas", "TiposMovimentacoes", "CentrosDeCusto", "ParceirosComerciais",
           "Lancamentos", "HistoricosDeLancamentos", "Transferencias"})
@@ -73,13 +73,13 @@ TEST_F(Migrar, MovesTheLedgerThereAndBackExactly) {
   Fluxora outro;
   outro.InicializarFX(volta, kLogin, kSenha);
   outro.FazerLancamentoFX(D(2027, 3, 2), D(2027, 3, 2), M("7.00"), "DEPOIS", "1.0201", "3");
-  EXPECT_EQ(ledger::verificarSaldos(*connectTo(volta)).linhasDivergentes, 0);
+  EXPECT_EQ(ledger::verificarSaldos(*openLedger(volta)).linhasDivergentes, 0);
 }
 
 TEST_F(Migrar, RefusesADestinationThatIsNotEmptyAndLeavesItAsItWas) {
   const std::string destino = novo("ocupado", false);
   {
-    auto db = connectTo(destino);
+    auto db = openLedger(destino);
     db->execute(engine::Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('9', 'JÁ EXISTE')"));
   }
   const std::string antes = digest(destino);
@@ -94,7 +94,7 @@ TEST_F(Migrar, ACopyThatComesOutDifferentLeavesTheDestinationEmpty) {
   const std::string destino = novo("sabotado", false);
   // The destination silently drops one history row: the copy ends without an engine error, but
   // its content is not the source's.
-  criarGatilho(*connectTo(destino), "perde", "BEFORE INSERT", "HistoricosDeLancamentos",
+  criarGatilho(*openLedger(destino), "perde", "BEFORE INSERT", "HistoricosDeLancamentos",
                "NEW.IdAcao = 6");
   const ToolResult r = runTool({"migrar", db_, destino});
   EXPECT_EQ(r.exitCode, 1);
@@ -104,7 +104,7 @@ TEST_F(Migrar, ACopyThatComesOutDifferentLeavesTheDestinationEmpty) {
 
 TEST_F(Migrar, AnEngineFailureHalfwayLeavesTheDestinationEmpty) {
   const std::string destino = novo("recusa", false);
-  auto db = connectTo(destino);
+  auto db = openLedger(destino);
   // A trigger of the destination refuses the entries of negative amounts: the engine fails the
   // copy halfway through Lancamentos.
   if (db->kind() == engine::Connection::Kind::File) {

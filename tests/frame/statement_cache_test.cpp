@@ -49,7 +49,7 @@ TEST_F(StatementCache, AReleasedHalfReadStatementHoldsNoOldState) {
     auto cur = db.open(Sql("SELECT Codigo FROM Contas ORDER BY Codigo"));
     ASSERT_TRUE(cur->next());
   }
-  connectTo(db_)->execute(Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('9', 'NOVA')"));
+  openLedger(db_)->execute(Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ('9', 'NOVA')"));
   EXPECT_EQ(contas(), antes + 1);
   db.beginLevel();
   db.execute(Sql("UPDATE Contas SET DesConta = 'NOVÍSSIMA' WHERE Codigo = '9'"));
@@ -57,7 +57,7 @@ TEST_F(StatementCache, AReleasedHalfReadStatementHoldsNoOldState) {
 }
 
 TEST_F(StatementCache, AStatementMayOutliveItsConnection) {
-  auto db = connectTo(db_);
+  auto db = openLedger(db_);
   auto cur = db->open(contaPorCodigo("1"));
   db.reset();
   ASSERT_TRUE(cur->next());

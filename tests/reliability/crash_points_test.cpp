@@ -21,7 +21,7 @@ const std::set<std::string> kLedgerTables = {"Lancamentos", "HistoricosDeLancame
 
 class CrashPoints : public LedgerTest {
  protected:
-  std::unique_ptr<engine::Connection> connect() { return connectTo(db_); }
+  std::unique_ptr<engine::Connection> connect() { return openLedger(db_); }
   uint64_t ledgerDigest() { return tableDigest(*connect(), kLedgerTables); }
 
   // Runs `body` as another workstation, in a process of its own that dies inside it. No

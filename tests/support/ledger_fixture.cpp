@@ -98,7 +98,7 @@ std::string TempDir::ledger(const std::string& name, const std::string& templ) {
   return serverUri().with(db);
 }
 
-std::unique_ptr<engine::Connection> connectTo(const std::string& target) {
+std::unique_ptr<engine::Connection> openLedger(const std::string& target) {
   engine::OpenOptions o;
   o.path = target;
   const char* pw = std::getenv("FLUXORA_DB_PASSWORD");
@@ -178,7 +178,7 @@ void LedgerTest::TearDown() {
 }
 
 engine::Connection& LedgerTest::raw() {
-  if (!raw_) raw_ = connectTo(db_);
+  if (!raw_) raw_ = openLedger(db_);
   return *raw_;
 }
 

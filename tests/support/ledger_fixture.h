@@ -59,7 +59,7 @@ class TempDir {
 };
 
 // An engine connection to `target` (file or URI) with the test's database password setting.
-std::unique_ptr<engine::Connection> connectTo(const std::string& target);
+std::unique_ptr<engine::Connection> openLedger(const std::string& target);
 
 inline const char* const kLogin = "teste";
 inline const char* const kSenha = "senha-de-teste";

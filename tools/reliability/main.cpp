@@ -20,6 +20,7 @@
 #include "fluxora/errors.h"
 #include "frame/engine.h"
 #include "json.h"
+#include "navegadores.h"
 #include "workstation.h"
 
 namespace fluxora::reliability {
@@ -37,6 +38,7 @@ struct Options {
   uint64_t seed = 1;
   bool encrypted = false;
   bool adversarial = false;
+  bool web = false;  // browsers of `fluxora servir` instead of `fluxora run` workstations
   bool toggleMasters = true;
   int loginSamples = 0;
   std::string figures;      // JSON file for the figures, when given
@@ -48,7 +50,7 @@ struct Options {
   std::fprintf(stderr,
                "Usage: fluxora_reliability [--dir DIR] [--workstations N] [--operations M]\n"
                "         [--kill-chance P] [--stale-chance P] [--seed S] [--encrypted]\n"
-               "         [--adversarial]\n"
+               "         [--adversarial] [--web]\n"
                "         [--no-master-changes] [--login-samples K] [--figures FILE.json]\n"
                "         [--binary PATH/fluxora] [--postgres URI [--crash-server COMMAND]]\n");
   std::exit(2);
@@ -80,6 +82,8 @@ Options parse(int argc, char** argv) {
       o.encrypted = true;
     else if (a == "--adversarial")
       o.adversarial = true;
+    else if (a == "--web")
+      o.web = true;
     else if (a == "--no-master-changes")
       o.toggleMasters = false;
     else if (a == "--login-samples")
@@ -95,7 +99,8 @@ Options parse(int argc, char** argv) {
   }
   if (o.workstations < 1 || o.operations < 1) usage();
   if (!o.postgres.empty() && (!engine::isServerUri(o.postgres) || o.encrypted)) usage();
-  if (!o.crashServer.empty() && o.postgres.empty()) usage();
+  if (!o.crashServer.empty() && (o.postgres.empty() || o.web)) usage();
+  if (o.web) o.killChance = 0;  // a browser's death ends no transaction of the server
   return o;
 }
 
@@ -235,6 +240,57 @@ Value countsJson(const std::map<std::string, int64_t>& m) {
   return o;
 }
 
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+}
+
+// Through the web face: every request answered within the server's time limit, the server
+// stopped cleanly by SIGTERM, and its access log free of passwords.
+void addWebChecks(const WebFigures& w, const std::vector<WorkstationConfig>& configs,
+                  std::vector<CheckResult>& checks) {
+  CheckResult limit{"every HTTP request answered within the server's time limit"};
+  limit.ok = w.overLimit == 0 && w.requests > 0;
+  char text[160];
+  std::snprintf(text, sizeof text, "%lld requests, %lld over the limit, slowest %.0f ms",
+                static_cast<long long>(w.requests), static_cast<long long>(w.overLimit),
+                percentile(w.latencyMs, 1.0));
+  limit.figure = text;
+  checks.push_back(limit);
+  CheckResult stop{"the server stopped cleanly on SIGTERM"};
+  stop.ok = w.serverExit == 0;
+  stop.figure = "exit status " + std::to_string(w.serverExit);
+  checks.push_back(stop);
+  CheckResult log{"no password in the server's access log"};
+  for (const auto& c : configs)
+    if (w.serverLog.find(c.password) != std::string::npos) log.ok = false;
+  log.figure = std::to_string(w.serverLog.size()) + " bytes of log";
+  checks.push_back(log);
+}
+
+void printWebFigures(const WebFigures& w) {
+  std::printf(
+      "Web face: %lld HTTP requests (%lld pages) in %.1f s, %.0f requests/s; latency p50 %.1f "
+      "ms, p95 %.1f ms, p99 %.1f ms, max %.1f ms\n",
+      static_cast<long long>(w.requests), static_cast<long long>(w.pages), w.seconds,
+      w.seconds > 0 ? static_cast<double>(w.requests) / w.seconds : 0, percentile(w.latencyMs, 0.5),
+      percentile(w.latencyMs, 0.95), percentile(w.latencyMs, 0.99), percentile(w.latencyMs, 1.0));
+}
+
+Value webJson(const WebFigures& w) {
+  Value v = Value::object();
+  v.set("requests", Value::number(w.requests));
+  v.set("pages", Value::number(w.pages));
+  v.set("overLimit", Value::number(w.overLimit));
+  v.set("seconds", Value::number(std::to_string(w.seconds)));
+  v.set("p50Ms", Value::number(std::to_string(percentile(w.latencyMs, 0.5))));
+  v.set("p95Ms", Value::number(std::to_string(percentile(w.latencyMs, 0.95))));
+  v.set("p99Ms", Value::number(std::to_string(percentile(w.latencyMs, 0.99))));
+  v.set("maxMs", Value::number(std::to_string(percentile(w.latencyMs, 1.0))));
+  return v;
+}
+
 int64_t sum(const std::map<std::string, int64_t>& m) {
   int64_t s = 0;
   for (const auto& [k, v] : m) s += v;
@@ -275,10 +331,11 @@ int run(int argc, char** argv) {
   }
 
   std::printf(
-      "Fluxora reliability run: %d workstations x %lld operations, seed %llu, kill chance "
+      "Fluxora reliability run: %d %s x %lld operations, seed %llu, kill chance "
       "%.3f, %s database%s, %s mix\n",
-      o.workstations, static_cast<long long>(o.operations), static_cast<unsigned long long>(o.seed),
-      o.killChance, o.postgres.empty() ? (o.encrypted ? "encrypted" : "plain") : "PostgreSQL",
+      o.workstations, o.web ? "browsers of fluxora servir" : "workstations",
+      static_cast<long long>(o.operations), static_cast<unsigned long long>(o.seed), o.killChance,
+      o.postgres.empty() ? (o.encrypted ? "encrypted" : "plain") : "PostgreSQL",
       o.crashServer.empty() ? "" : ", server shut down at once and restarted halfway",
       o.adversarial ? "adversarial" : "general");
   std::fflush(stdout);
@@ -288,8 +345,13 @@ int run(int argc, char** argv) {
   std::thread admin;
   if (o.toggleMasters) admin = std::thread([&] { changeMasters(db, stop, masterChanges); });
   std::vector<std::thread> threads;
-  for (size_t i = 0; i < configs.size(); ++i)
-    threads.emplace_back([&, i] { runWorkstation(configs[i], workload, model, stats[i]); });
+  WebFigures web;
+  if (o.web) {
+    web = runBrowsers(o.binary, db, configs, workload, model, stats);
+  } else {
+    for (size_t i = 0; i < configs.size(); ++i)
+      threads.emplace_back([&, i] { runWorkstation(configs[i], workload, model, stats[i]); });
+  }
   // Halfway, the server goes down at once (as if its processes crashed) and comes back.
   std::thread serverCrash;
   int serverCrashes = 0;
@@ -321,6 +383,7 @@ int run(int argc, char** argv) {
   LedgerFigures ledger;
   std::vector<CheckResult> checks = checkLedger(o.binary, db, model, ledger);
   checks.push_back(quietProcesses(logs));
+  if (o.web) addWebChecks(web, configs, checks);
   CheckResult documented{"every refusal carries a documented message"};
   documented.figure = std::to_string(sum(all.refused)) + " refusals, " +
                       std::to_string(all.undocumented.size()) + " undocumented";
@@ -377,6 +440,7 @@ int run(int argc, char** argv) {
       static_cast<long long>(ledger.entries), static_cast<long long>(ledger.historyRows),
       static_cast<long long>(ledger.transfers), static_cast<long long>(ledger.counterEntries),
       static_cast<long long>(ledger.serial));
+  if (o.web) printWebFigures(web);
   if (timing.samples)
     std::printf(
         "First login of a process (median of %d): wrong password %.1f ms, unknown login %.1f ms, "
@@ -417,6 +481,7 @@ int run(int argc, char** argv) {
     f.set("historyRows", Value::number(ledger.historyRows));
     f.set("transfers", Value::number(ledger.transfers));
     f.set("serial", Value::number(ledger.serial));
+    if (o.web) f.set("web", webJson(web));
     if (timing.samples) {
       Value& t = f.set("loginMedianMs", Value::object());
       t.set("wrongPassword", Value::number(std::to_string(timing.wrongPasswordMs)));

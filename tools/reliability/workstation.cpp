@@ -21,6 +21,16 @@ constexpr int kResponseTimeoutMs = 60000;  // far beyond any busy wait: no answe
 const char* const kNotYetAvailable = "Operação ainda não disponível.";
 const char* const kUnknownOperation = "Operação desconhecida:";
 
+// The response of an operation whose server connection dropped under it.
+bool lostItsConnection(const std::string& line) {
+  std::string error;
+  const std::optional<Value> v = json::parse(line, error);
+  const Value* e = v ? v->find("erro") : nullptr;
+  if (!e || !e->find("numero") || !e->find("descricao")) return false;
+  return isConnectionLost(static_cast<int32_t>(std::stol(e->find("numero")->text())),
+                          e->find("descricao")->text());
+}
+
 std::string loginLine(const WorkstationConfig& c) {
   Value q = Value::object();
   q.set("op", Value::string("InicializarFX"));
@@ -134,34 +144,7 @@ class Station {
   }
 
   void answered(Request& r, const std::string& line) {
-    for (const auto& s : config_.secrets) {
-      if (!s.empty() && line.find(s) != std::string::npos)
-        stats_.problems.push_back("a password appeared in a response to " + r.op);
-    }
-    std::string error;
-    const std::optional<Value> v = json::parse(line, error);
-    const Value* ok = v ? v->find("ok") : nullptr;
-    if (!ok || ok->type() != Value::Type::Bool) {
-      stats_.problems.push_back("malformed response: " + line.substr(0, 300));
-      return;
-    }
-    if (ok->asBool()) {
-      ++stats_.attempted[r.op];
-      ++stats_.committed[r.op];
-      workload_.confirmed(ctx_, r, *v);
-      return;
-    }
-    const Value* e = v->find("erro");
-    const Value* m = v->find("mensagem");
-    const int32_t numero =
-        e && e->find("numero") ? static_cast<int32_t>(std::stol(e->find("numero")->text())) : 0;
-    const std::string descricao = e && e->find("descricao") ? e->find("descricao")->text() : "";
-    const std::string mensagem = m ? m->text() : "";
-    if (descricao == kNotYetAvailable || descricao.rfind(kUnknownOperation, 0) == 0) {
-      workload_.markUnavailable(r.kind);
-      return;
-    }
-    if (isConnectionLost(numero, descricao)) {
+    if (lostItsConnection(line)) {
       // The server went down under the operation: found committed wholly or not at all, and the
       // workstation logs in again.
       ++stats_.connectionsLost;
@@ -170,14 +153,7 @@ class Station {
       if (!logIn()) throw std::runtime_error("could not log in again after the server restarted");
       return;
     }
-    ++stats_.attempted[r.op];
-    if (isDocumentedRefusal(numero, descricao, mensagem)) {
-      ++stats_.refused[isEngineBusy(numero, descricao)
-                           ? "engine busy (5) in " + r.op + ": " + descricao
-                           : refusalReason(descricao, mensagem)];
-    } else {
-      stats_.undocumented.push_back(r.line.substr(0, 300) + " -> " + line.substr(0, 300));
-    }
+    recordAnswer(config_, workload_, ctx_, stats_, r, line);
   }
 
  private:
@@ -251,6 +227,45 @@ void crashTogether(const std::vector<WorkstationConfig>& configs, Workload& work
     }
   } catch (const std::exception& e) {
     stats.problems.push_back(std::string("crash of every workstation: ") + e.what());
+  }
+}
+
+void recordAnswer(const WorkstationConfig& config, Workload& workload, OpContext& ctx,
+                  WorkstationStats& stats, Request& r, const std::string& line) {
+  for (const auto& s : config.secrets) {
+    if (!s.empty() && line.find(s) != std::string::npos)
+      stats.problems.push_back("a password appeared in a response to " + r.op);
+  }
+  std::string error;
+  const std::optional<Value> v = json::parse(line, error);
+  const Value* ok = v ? v->find("ok") : nullptr;
+  if (!ok || ok->type() != Value::Type::Bool) {
+    stats.problems.push_back("malformed response: " + line.substr(0, 300));
+    return;
+  }
+  if (ok->asBool()) {
+    ++stats.attempted[r.op];
+    ++stats.committed[r.op];
+    workload.confirmed(ctx, r, *v);
+    return;
+  }
+  const Value* e = v->find("erro");
+  const Value* m = v->find("mensagem");
+  const int32_t numero =
+      e && e->find("numero") ? static_cast<int32_t>(std::stol(e->find("numero")->text())) : 0;
+  const std::string descricao = e && e->find("descricao") ? e->find("descricao")->text() : "";
+  const std::string mensagem = m ? m->text() : "";
+  if (descricao == kNotYetAvailable || descricao.rfind(kUnknownOperation, 0) == 0) {
+    workload.markUnavailable(r.kind);
+    return;
+  }
+  ++stats.attempted[r.op];
+  if (isDocumentedRefusal(numero, descricao, mensagem)) {
+    ++stats
+          .refused[isEngineBusy(numero, descricao) ? "engine busy (5) in " + r.op + ": " + descricao
+                                                   : refusalReason(descricao, mensagem)];
+  } else {
+    stats.undocumented.push_back(r.line.substr(0, 300) + " -> " + line.substr(0, 300));
   }
 }
 

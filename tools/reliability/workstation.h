@@ -41,6 +41,11 @@ struct WorkstationStats {
   void add(const WorkstationStats& o);
 };
 
+// Learns from one response line to `r`: a success teaches the workload, a refusal is counted by
+// its reason (or kept when its message is not a documented one), a leaked secret is a problem.
+void recordAnswer(const WorkstationConfig& config, Workload& workload, OpContext& ctx,
+                  WorkstationStats& stats, Request& r, const std::string& line);
+
 void runWorkstation(const WorkstationConfig& config, Workload& workload, LedgerModel& model,
                     WorkstationStats& stats);
 

@@ -1,0 +1,113 @@
+// `fluxora exportar` and `fluxora importar`: the ledger to CSV, a spreadsheet or a journal, and
+// forecast entries and transfers from CSV. The work is in relatorios/; this declares the options.
+#include <cstdio>
+
+#include "banco.h"
+#include "commands.h"
+#include "entrada.h"
+#include "falhas.h"
+#include "frame/session.h"
+#include "relatorios/exportar.h"
+#include "relatorios/importar.h"
+#include "relatorios/progresso.h"
+
+namespace fluxora::cli {
+namespace {
+
+using namespace relatorios;
+
+std::string contagem(int64_t n, const char* um, const char* varios) {
+  return milharesBr(n) + " " + (n == 1 ? um : varios);
+}
+
+char separadorDe(const std::string& texto, const char* onde) {
+  return lerEscolha(texto, onde, {",", ";"})[0];
+}
+
+class Exportar final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararArgumento(app, "ARQUIVO", o_.arquivo,
+                      "o arquivo a gravar: .csv, .xlsx (planilha) ou .journal (hledger, ledger)")
+        ->required();
+    declararData(app, "--de", o_.de, "só os lançamentos a partir deste dia");
+    declararData(app, "--ate", o_.ate, "só os lançamentos até este dia");
+    declararTexto(app, "--tabela", tabela_, "lancamentos|historico",
+                  "os lançamentos (sem ela) ou o histórico de cada mudança (o período é então o "
+                  "dia da mudança)");
+    declararTexto(app, "--separador", separador_, ",|;",
+                  "CSV: o separador; com \";\" os valores levam vírgula decimal");
+    declararChave(app, "--bom", o_.bom, "CSV: começa com a marca de ordem de bytes do UTF-8");
+    declararTexto(app, "--datas", datas_, "iso|br",
+                  "CSV: datas aaaa-mm-dd (sem ela) ou dd/mm/aaaa");
+  }
+
+  int executar() override {
+    if (o_.de && o_.ate && *o_.ate < *o_.de) throw UsoIncorreto("--ate é anterior a --de");
+    o_.tabela = lerEscolha(tabela_, "--tabela", {"lancamentos", "historico"}) == "historico"
+                    ? TabelaExportada::historico
+                    : TabelaExportada::lancamentos;
+    o_.separador = separadorDe(separador_, "--separador");
+    o_.datasBr = lerEscolha(datas_, "--datas", {"iso", "br"}) == "br";
+    auto db = abrirBanco(banco_);
+    const int64_t n = exportar(*db, o_);
+    aviso("exportar",
+          contagem(n, "linha exportada", "linhas exportadas") + " para " + o_.arquivo + ".");
+    return 0;
+  }
+
+ private:
+  std::string banco_, tabela_ = "lancamentos", separador_ = ",", datas_ = "iso";
+  OpcoesExportacao o_;
+};
+
+class Importar final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararArgumento(app, "ARQUIVO", o_.arquivo,
+                      "o CSV: um cabeçalho com os nomes das colunas, um lançamento (ou uma "
+                      "transferência, com CodContaDestino) por linha")
+        ->required();
+    declararChave(app, "--simular", o_.simular,
+                  "confere cada linha pela operação da biblioteca e não grava nada");
+    declararTexto(app, "--separador", separador_, ",|;",
+                  "o separador (sem ela, o que o cabeçalho usa)");
+  }
+
+  int executar() override {
+    if (separador_) o_.separador = separadorDe(*separador_, "--separador");
+    Fluxora fx;
+    entrar(fx, banco_);
+    const ResultadoImportacao r = importarCsv(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), o_);
+    for (const ItemRecusado& x : r.recusas)
+      std::fprintf(stderr, "fluxora importar: linha %lld: %s\n", static_cast<long long>(x.item),
+                   x.mensagem.c_str());
+    const int64_t naoListadas = r.totalDeRecusas - static_cast<int64_t>(r.recusas.size());
+    if (naoListadas > 0)
+      std::fprintf(stderr, "fluxora importar: e mais %s.\n",
+                   contagem(naoListadas, "linha recusada", "linhas recusadas").c_str());
+    if (r.totalDeRecusas > 0) throw Recusa("nada foi importado de " + o_.arquivo);
+    std::printf("%s e %s %s %s%s.\n", contagem(r.lancamentos, "lançamento", "lançamentos").c_str(),
+                contagem(r.transferencias, "transferência", "transferências").c_str(),
+                r.gravado ? "importados de" : "conferidos em", o_.arquivo.c_str(),
+                r.gravado ? "" : "; nada foi gravado (simulação)");
+    return 0;
+  }
+
+ private:
+  std::string banco_;
+  std::optional<std::string> separador_;
+  OpcoesImportacao o_;
+};
+
+const RegistroDeComando<Exportar> kExportar(
+    {"exportar", "exporta o razão (ou o histórico) para CSV, planilha ou journal", Grupo::Consultas,
+     "fluxora exportar razao.db marco.xlsx --de 01/03/2027 --ate 31/03/2027"});
+const RegistroDeComando<Importar> kImportar(
+    {"importar", "importa lançamentos e transferências de um CSV, todos ou nenhum",
+     Grupo::Lancamentos, "fluxora importar razao.db previstos.csv --simular"});
+
+}  // namespace
+}  // namespace fluxora::cli

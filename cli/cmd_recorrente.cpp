@@ -1,0 +1,97 @@
+// `fluxora recorrente`: a series of forecast entries, all of them or none. The work is in
+// relatorios/recorrente.*; this declares the options.
+#include <cstdio>
+
+#include "banco.h"
+#include "commands.h"
+#include "entrada.h"
+#include "falhas.h"
+#include "frame/session.h"
+#include "relatorios/recorrente.h"
+
+namespace fluxora::cli {
+namespace {
+
+using namespace relatorios;
+
+class Recorrente final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararData(app, "--de", de_, "o primeiro dia da série")->required();
+    declararData(app, "--ate", ate_, "o último dia da série")->required();
+    declararTexto(app, "--frequencia", frequencia_, "mensal|quinzenal|semanal",
+                  "mensal, ou a cada 14 ou 7 dias a partir de --de")
+        ->required();
+    declararNumero(app, "--dia", dia_,
+                   "mensal: o dia do mês (sem ela, o de --de); o que o mês não tem cai no último",
+                   1, 31);
+    declararNumero(app, "--dia-util", diaUtil_, "mensal: o N-ésimo dia útil do mês", 1, 23);
+    declararChave(app, "--ultimo-dia-util", ultimoDiaUtil_, "mensal: o último dia útil do mês");
+    declararValor(app, "--valor", valor_, "o valor de cada lançamento (1.234,56)")->required();
+    declararTexto(app, "--conta", o_.conta, "CONTA", "o código da conta")->required();
+    declararTexto(app, "--tipo", o_.tipo, "TIPO", "o código da receita/despesa")->required();
+    declararTexto(app, "--historico", o_.historico, "TEXTO", "o histórico (até 50 caracteres)")
+        ->required();
+    declararTexto(app, "--centro", o_.centro, "CENTRO", "o código do centro de custo");
+    declararNumero(app, "--parceiro", parceiro_, "o Id do parceiro (cliente ou fornecedor)", 0);
+    declararTexto(app, "--documento", o_.documento, "DOC", "o documento (até 15 caracteres)");
+    declararChave(app, "--simular", o_.simular,
+                  "lança e confere cada um pela operação da biblioteca e não grava nada");
+  }
+
+  int executar() override {
+    if (!!dia_ + !!diaUtil_ + ultimoDiaUtil_ > 1)
+      throw UsoIncorreto("escolha uma só de --dia, --dia-util e --ultimo-dia-util");
+    const std::string f =
+        lerEscolha(frequencia_, "--frequencia", {"mensal", "quinzenal", "semanal"});
+    o_.frequencia = f == "mensal"      ? Frequencia::mensal
+                    : f == "quinzenal" ? Frequencia::quinzenal
+                                       : Frequencia::semanal;
+    if (o_.frequencia != Frequencia::mensal && (dia_ || diaUtil_ || ultimoDiaUtil_))
+      throw UsoIncorreto("--dia, --dia-util e --ultimo-dia-util são da frequência mensal");
+    o_.de = *de_;
+    o_.ate = *ate_;
+    o_.dia = dia_.value_or(0);
+    o_.diaUtil = diaUtil_.value_or(0);
+    o_.ultimoDiaUtil = ultimoDiaUtil_;
+    o_.valor = *valor_;
+    o_.parceiro = parceiro_.value_or(0);
+    datasDaSerie(o_);  // an impossible series is wrong usage, before the login
+    Fluxora fx;
+    entrar(fx, banco_);
+    const ResultadoSerie s = lancarSerie(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), o_);
+    for (const ItemRecusado& x : s.recusas)
+      std::fprintf(stderr, "fluxora recorrente: lançamento de %s: %s\n",
+                   dataBr(s.datas[static_cast<size_t>(x.item - 1)]).c_str(), x.mensagem.c_str());
+    if (s.totalDeRecusas > 0) throw Recusa("nada foi gravado");
+    for (size_t i = 0; i < s.ids.size(); ++i) {
+      if (s.gravado)
+        std::printf("Lançamento %d gravado em %s: %s.\n", s.ids[i], dataBr(s.datas[i]).c_str(),
+                    valorBr(o_.valor).c_str());
+      else
+        std::printf("Lançamento conferido em %s: %s.\n", dataBr(s.datas[i]).c_str(),
+                    valorBr(o_.valor).c_str());
+    }
+    std::printf("%zu %s.\n", s.ids.size(),
+                s.gravado ? "lançamentos gravados"
+                          : "lançamentos conferidos, nada foi gravado (simulação)");
+    return 0;
+  }
+
+ private:
+  std::string banco_, frequencia_;
+  std::optional<DateTime> de_, ate_;
+  std::optional<int32_t> dia_, diaUtil_, parceiro_;
+  std::optional<Currency> valor_;
+  bool ultimoDiaUtil_ = false;
+  OpcoesRecorrente o_;
+};
+
+const RegistroDeComando<Recorrente> kRecorrente(
+    {"recorrente", "grava uma série de lançamentos previstos, todos ou nenhum", Grupo::Lancamentos,
+     "fluxora recorrente razao.db --de 01/01/2027 --ate 31/12/2027 --frequencia mensal "
+     "--ultimo-dia-util --valor -6.400,00 --conta 1.0201 --tipo 2.01 --historico \"Folha\""});
+
+}  // namespace
+}  // namespace fluxora::cli

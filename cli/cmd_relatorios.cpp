@@ -1,0 +1,162 @@
+// `fluxora saldos` and `fluxora previsao`: the balance tree at the end of a day and the cash-flow
+// forecast, for people and for programs. The work is in relatorios/; this declares the options
+// and lays the rows out in the tool's listings.
+#include <cstdio>
+
+#include "banco.h"
+#include "commands.h"
+#include "entrada.h"
+#include "falhas.h"
+#include "frame/text.h"
+#include "relatorios/cadastros.h"
+#include "relatorios/grafico.h"
+#include "relatorios/previsao.h"
+#include "relatorios/saldos.h"
+
+namespace fluxora::cli {
+namespace {
+
+using namespace relatorios;
+
+class Saldos final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararData(app, "--data", data_, "o dia ao fim do qual os saldos são lidos")->required();
+    declararTexto(app, "--dimensao", dimensao_, "conta|tipo|centro|parceiro",
+                  "a árvore de contas (sem ela), de receitas/despesas, de centros ou os parceiros");
+    declararNumero(app, "--nivel", nivel_, "só os códigos até este nível (1: os de topo)", 1, 31);
+    declararFormato(app, formato_);
+  }
+
+  int executar() override {
+    OpcoesSaldos o;
+    o.data = *data_;
+    o.dimensao = dimensaoDeNome(
+        lerEscolha(dimensao_, "--dimensao", {"conta", "tipo", "centro", "parceiro"}));
+    o.nivel = nivel_.value_or(0);
+    auto db = abrirBanco(banco_);
+    const ArvoreDeSaldos a = calcularSaldos(*db, o);
+    Tabela t({{"", "Código", Para::Pessoas},
+              {"codigo", "Código", Para::Programas},
+              {"nome", "Nome"},
+              {"nivel", "Nível", Para::Programas},
+              {"situacao", "Situação"},
+              {"saldo_proprio", "Saldo próprio"},
+              {"saldo", "Saldo"}});
+    for (const SaldoDeCodigo& s : a.codigos)
+      t.linha({std::string(2 * static_cast<size_t>(s.nivel - 1), ' ') + s.codigo, s.codigo, s.nome,
+               int64_t{s.nivel}, s.situacao, s.proprio, s.saldo});
+    t.escrever(stdout, formato_);
+    if (formato_ == Formato::Tabela)
+      std::printf("Saldo global ao fim de %s: %s\n", dataBr(o.data).c_str(),
+                  valorBr(a.global).c_str());
+    return 0;
+  }
+
+ private:
+  std::string banco_, dimensao_ = "conta";
+  std::optional<DateTime> data_;
+  std::optional<int32_t> nivel_;
+  Formato formato_ = Formato::Tabela;
+};
+
+class Previsao final : public Comando {
+ public:
+  void declarar(CLI::App& app) override {
+    declararBanco(app, banco_);
+    declararData(app, "--de", de_, "o primeiro dia")->required();
+    declararData(app, "--ate", ate_, "o último dia")->required();
+    declararTexto(app, "--conta", conta_, "CONTA", "só esta conta, com as subcontas");
+    declararTexto(app, "--tipo", tipo_, "TIPO", "só esta receita/despesa, com as de baixo dela");
+    declararTexto(app, "--centro", centro_, "CENTRO", "só este centro, com os de baixo dele");
+    declararNumero(app, "--parceiro", parceiro_, "só este parceiro (o seu Id)", 1);
+    declararTexto(app, "--por", por_, "dia|semana|mes",
+                  "os períodos: dias (sem ela), semanas de segunda a domingo ou meses");
+    declararData(app, "--hoje", hoje_,
+                 "o dia tomado por hoje: os previstos de antes dele, ainda em aberto, estão "
+                 "vencidos (sem ela, hoje)");
+    declararTexto(app, "--grafico", grafico_, "ARQUIVO.svg|.png", "desenha também o gráfico");
+    declararFormato(app, formato_);
+  }
+
+  int executar() override {
+    OpcoesPrevisao o;
+    o.de = *de_;
+    o.ate = *ate_;
+    if (o.ate < o.de) throw UsoIncorreto("--ate é anterior a --de");
+    if (!!conta_ + !!tipo_ + !!centro_ + !!parceiro_ > 1)
+      throw UsoIncorreto("escolha uma só de --conta, --tipo, --centro e --parceiro");
+    o.hoje = hoje_.value_or(DateTime::now().dateOnly());
+    o.por = periodicidadeDeNome(lerEscolha(por_, "--por", {"dia", "semana", "mes"}));
+    if (conta_) o.dimensao = ledger::DimensaoDoSaldo::conta, o.codigo = *conta_;
+    if (tipo_) o.dimensao = ledger::DimensaoDoSaldo::recDesp, o.codigo = *tipo_;
+    if (centro_) o.dimensao = ledger::DimensaoDoSaldo::centro, o.codigo = *centro_;
+    if (parceiro_)
+      o.dimensao = ledger::DimensaoDoSaldo::parceiro, o.codigo = std::to_string(*parceiro_);
+    auto db = abrirBanco(banco_);
+    const std::vector<PeriodoDoFluxo> v = preverFluxo(*db, o);
+    if (grafico_) desenhar(*db, o, v);
+    escrever(v);
+    int64_t vencidos = 0;
+    for (const PeriodoDoFluxo& p : v) vencidos += p.lancamentosVencidos;
+    if (vencidos > 0)
+      aviso("previsao", std::to_string(vencidos) +
+                            (vencidos == 1 ? " lançamento previsto" : " lançamentos previstos") +
+                            " com data anterior a " + dataBr(o.hoje) +
+                            " ainda em aberto (vencidos).");
+    return 0;
+  }
+
+ private:
+  void desenhar(engine::Connection& db, const OpcoesPrevisao& o,
+                const std::vector<PeriodoDoFluxo>& v) const {
+    std::string nome;
+    for (const Codigo& c : codigosDaDimensao(db, o.dimensao))
+      if (text::equalsNoCase(c.codigo, o.codigo)) nome = c.nome;
+    desenharGrafico(v, OpcoesGrafico{*grafico_, tituloDoGrafico(o, nome), o.hoje});
+    aviso("previsao", "gráfico gravado em " + *grafico_ + ".");
+  }
+
+  void escrever(const std::vector<PeriodoDoFluxo>& v) const {
+    Tabela t({{"inicio", "Início"},
+              {"fim", "Fim"},
+              {"saldo_inicial", "Saldo inicial"},
+              {"entradas", "Entradas", Para::Programas},
+              {"saidas", "Saídas", Para::Programas},
+              {"saldo_final", "Saldo final", Para::Programas},
+              {"entradas_realizadas", "Entradas realizadas"},
+              {"entradas_previstas", "Entradas previstas"},
+              {"saidas_realizadas", "Saídas realizadas"},
+              {"saidas_previstas", "Saídas previstas"},
+              {"", "Saldo final", Para::Pessoas},
+              {"entradas_vencidas", "Entradas vencidas", Para::Programas},
+              {"saidas_vencidas", "Saídas vencidas", Para::Programas},
+              {"", "Valor vencido", Para::Pessoas},
+              {"lancamentos_vencidos", "Qtd. vencidos"},
+              {"estornos", "Estornos", Para::Programas}});
+    for (const PeriodoDoFluxo& p : v)
+      t.linha({p.inicio, p.fim, p.saldoInicial, p.entradas(), p.saidas(), p.saldoFinal,
+               p.realizado.entradas, p.previsto.entradas, p.realizado.saidas, p.previsto.saidas,
+               p.saldoFinal, p.vencido.entradas, p.vencido.saidas,
+               p.vencido.entradas + p.vencido.saidas, p.lancamentosVencidos, p.estornos});
+    t.escrever(stdout, formato_);
+  }
+
+  std::string banco_, por_ = "dia";
+  std::optional<DateTime> de_, ate_, hoje_;
+  std::optional<std::string> conta_, tipo_, centro_, grafico_;
+  std::optional<int32_t> parceiro_;
+  Formato formato_ = Formato::Tabela;
+};
+
+const RegistroDeComando<Saldos> kSaldos(
+    {"saldos", "mostra a árvore de saldos ao fim de um dia", Grupo::Consultas,
+     "fluxora saldos razao.db --data 31/03/2027 --dimensao tipo --nivel 2"});
+const RegistroDeComando<Previsao> kPrevisao(
+    {"previsao", "mostra o fluxo de caixa previsto por período, com o gráfico", Grupo::Consultas,
+     "fluxora previsao razao.db --de 01/03/2027 --ate 30/06/2027 --por semana --conta 1.02 "
+     "--grafico fluxo.png"});
+
+}  // namespace
+}  // namespace fluxora::cli

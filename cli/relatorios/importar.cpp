@@ -1,0 +1,251 @@
+#include "relatorios/importar.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "entrada.h"
+#include "falhas.h"
+#include "fluxora/transferencia.h"
+#include "frame/text.h"
+#include "relatorios/csv.h"
+#include "relatorios/progresso.h"
+
+namespace fluxora::cli::relatorios {
+
+namespace {
+
+enum Coluna {
+  kData,
+  kReferencia,
+  kValor,
+  kHistorico,
+  kConta,
+  kTipo,
+  kCentro,
+  kParceiro,
+  kDocumento,
+  kDestino,
+  kHistoricoEntrada,
+  kDocumentoEntrada,
+  kColunas
+};
+
+struct NomeDeColuna {
+  Coluna coluna;
+  const char* nome;  // folded: lower case, no accents, no blanks or underscores
+};
+
+// The database's names first (the one messages show), then the short ones.
+constexpr NomeDeColuna kNomes[] = {
+    {kData, "data"},
+    {kReferencia, "datareferencia"},
+    {kValor, "valor"},
+    {kHistorico, "historico"},
+    {kConta, "codconta"},
+    {kTipo, "codrecdesp"},
+    {kCentro, "codcentrocusto"},
+    {kParceiro, "idparceirocoml"},
+    {kDocumento, "documento"},
+    {kDestino, "codcontadestino"},
+    {kHistoricoEntrada, "historicoentrada"},
+    {kDocumentoEntrada, "documentoentrada"},
+    {kData, "dataprevisao"},
+    {kData, "datadatransferencia"},
+    {kReferencia, "referencia"},
+    {kHistorico, "historicosaida"},
+    {kConta, "conta"},
+    {kConta, "codcontaorigem"},
+    {kConta, "origem"},
+    {kTipo, "tipo"},
+    {kCentro, "codcentrodecusto"},
+    {kCentro, "centro"},
+    {kParceiro, "parceiro"},
+    {kDocumento, "documentosaida"},
+    {kDestino, "destino"},
+};
+
+const char* const kCabecalhos[kColunas] = {"Data",
+                                           "DataReferencia",
+                                           "Valor",
+                                           "Historico",
+                                           "CodConta",
+                                           "CodRecDesp",
+                                           "CodCentroCusto",
+                                           "IdParceiroComl",
+                                           "Documento",
+                                           "CodContaDestino",
+                                           "HistoricoEntrada",
+                                           "DocumentoEntrada"};
+
+// A header's name as the table above spells it: "Histórico" and "HISTORICO" are "historico".
+std::string dobrar(const std::string& nome) {
+  static const std::pair<const char*, char> kAcentos[] = {
+      {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"é", 'e'}, {"ê", 'e'}, {"í", 'i'},
+      {"ó", 'o'}, {"ô", 'o'}, {"õ", 'o'}, {"ú", 'u'}, {"ü", 'u'}, {"ç", 'c'}, {"Á", 'a'},
+      {"À", 'a'}, {"Â", 'a'}, {"Ã", 'a'}, {"É", 'e'}, {"Ê", 'e'}, {"Í", 'i'}, {"Ó", 'o'},
+      {"Ô", 'o'}, {"Õ", 'o'}, {"Ú", 'u'}, {"Ü", 'u'}, {"Ç", 'c'}};
+  std::string out;
+  for (size_t i = 0; i < nome.size();) {
+    bool trocado = false;
+    for (const auto& [acento, letra] : kAcentos) {
+      const size_t n = std::char_traits<char>::length(acento);
+      if (nome.compare(i, n, acento) == 0) {
+        out += letra;
+        i += n;
+        trocado = true;
+        break;
+      }
+    }
+    if (trocado) continue;
+    const char c = nome[i++];
+    if (c == ' ' || c == '_' || c == '\t') continue;
+    out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return out;
+}
+
+// Which field of the records holds each column (-1: the file has none).
+struct Cabecalho {
+  int posicao[kColunas];
+  size_t campos = 0;
+
+  explicit Cabecalho(const std::vector<std::string>& nomes) : campos(nomes.size()) {
+    std::fill(std::begin(posicao), std::end(posicao), -1);
+    for (size_t i = 0; i < nomes.size(); ++i) {
+      const std::string d = dobrar(text::trim(nomes[i]));
+      const NomeDeColuna* achado = nullptr;
+      for (const NomeDeColuna& n : kNomes)
+        if (d == n.nome) achado = &n;
+      if (!achado)
+        throw Recusa("coluna desconhecida no cabeçalho: '" + nomes[i] +
+                     "' (colunas aceitas: " + aceitas() + ")");
+      if (posicao[achado->coluna] >= 0)
+        throw Recusa(std::string("a coluna ") + kCabecalhos[achado->coluna] +
+                     " aparece duas vezes no cabeçalho");
+      posicao[achado->coluna] = static_cast<int>(i);
+    }
+    for (Coluna c : {kData, kValor, kConta})
+      if (posicao[c] < 0)
+        throw Recusa(std::string("falta a coluna ") + kCabecalhos[c] + " no cabeçalho");
+  }
+
+  static std::string aceitas() {
+    std::string s;
+    for (const char* c : kCabecalhos) s += std::string(s.empty() ? "" : ", ") + c;
+    return s;
+  }
+};
+
+// One record's values by column.
+class Registro {
+ public:
+  Registro(const Cabecalho& c, const std::vector<std::string>& campos, char separador)
+      : c_(c), campos_(campos), separador_(separador) {}
+
+  std::string texto(Coluna col) const {
+    const int p = c_.posicao[col];
+    return p < 0 ? std::string() : text::trim(campos_[static_cast<size_t>(p)]);
+  }
+  DateTime data(Coluna col) const { return lerData(texto(col), kCabecalhos[col]); }
+  // A file separated by ";" is a Brazilian spreadsheet's: "." groups thousands and "," marks the
+  // decimals ("1.234,56", "1.500"), as people type them. Otherwise "." marks the decimals
+  // ("-1234.56"), as the export writes them, unless the amount has a decimal comma.
+  Currency valor() const {
+    const std::string t = texto(kValor);
+    if (separador_ == ';' || t.find(',') != std::string::npos) return lerValor(t, "Valor");
+    const auto c = Currency::parse(t);
+    if (!c || c->roundedToCents() != *c)
+      throw UsoIncorreto("valor inválido em Valor: '" + t +
+                         "'. Formas aceitas num arquivo separado por vírgulas: 1500, -1234.56 "
+                         "(o ponto separa os centavos, até duas casas) e, entre aspas, -1.234,56");
+    return *c;
+  }
+  int32_t parceiro() const {
+    const std::string t = texto(kParceiro);
+    return t.empty() ? 0 : lerNumero(t, "IdParceiroComl", 0);
+  }
+
+ private:
+  const Cabecalho& c_;
+  const std::vector<std::string>& campos_;
+  char separador_;
+};
+
+// The operation of one record, its values already read (a value that is not what its operation
+// takes is the record's refusal, before the operation runs).
+std::function<void()> operacaoDe(Fluxora& fx, const Registro& r, ResultadoImportacao& res) {
+  const DateTime data = r.data(kData);
+  const Currency valor = r.valor();
+  if (!r.texto(kDestino).empty()) {
+    const std::string historico = r.texto(kHistorico), documento = r.texto(kDocumento);
+    const std::string he = r.texto(kHistoricoEntrada), de = r.texto(kDocumentoEntrada);
+    const std::string origem = r.texto(kConta), destino = r.texto(kDestino);
+    return [&fx, &res, data, valor, historico, documento, he, de, origem, destino] {
+      CTransferencia t;
+      t.CodContaOrigem(origem);
+      t.CodContaDestino(destino);
+      t.Valor(valor);
+      t.DataDaTransferencia(data);
+      t.HistoricoSaida(historico);
+      t.HistoricoEntrada(he.empty() ? historico : he);
+      t.DocumentoSaida(documento);
+      t.DocumentoEntrada(de.empty() ? documento : de);
+      fx.FazerTransferenciaFX(t);
+      ++res.transferencias;
+    };
+  }
+  const DateTime ref = r.texto(kReferencia).empty() ? data : r.data(kReferencia);
+  const int32_t parceiro = r.parceiro();
+  const std::string historico = r.texto(kHistorico), conta = r.texto(kConta), tipo = r.texto(kTipo),
+                    centro = r.texto(kCentro), documento = r.texto(kDocumento);
+  return [&fx, &res, data, ref, valor, historico, conta, tipo, centro, parceiro, documento] {
+    fx.FazerLancamentoFX(data, ref, valor, historico, conta, tipo, centro, parceiro, documento);
+    ++res.lancamentos;
+  };
+}
+
+bool vazio(const std::vector<std::string>& campos) {
+  return campos.size() == 1 && text::trim(campos[0]).empty();
+}
+
+}  // namespace
+
+ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const OpcoesImportacao& o) {
+  std::ifstream in(o.arquivo, std::ios::binary);
+  if (!in) throw Recusa("não foi possível ler o arquivo '" + o.arquivo + "'");
+  std::error_code ec;
+  const auto tamanho = std::filesystem::file_size(o.arquivo, ec);
+  LeitorCsv csv(in, o.separador);
+  std::vector<std::string> campos;
+  if (!csv.proximo(campos)) throw Recusa("o arquivo '" + o.arquivo + "' está vazio");
+  const Cabecalho cabecalho(campos);
+
+  ResultadoImportacao res;
+  Lote lote(db, o.simular);
+  Progresso progresso(o.simular ? "Conferindo" : "Importando",
+                      ec ? 0 : static_cast<int64_t>(tamanho), "bytes");
+  while (lote.continuar() && csv.proximo(campos)) {
+    progresso.em(csv.bytesLidos());
+    if (vazio(campos)) continue;
+    const int64_t linha = csv.linha();
+    if (campos.size() != cabecalho.campos) {
+      lote.recusar(linha, "a linha tem " + std::to_string(campos.size()) +
+                              " campos e o cabeçalho " + std::to_string(cabecalho.campos));
+      continue;
+    }
+    std::function<void()> operacao;
+    try {
+      operacao = operacaoDe(fx, Registro(cabecalho, campos, csv.separador()), res);
+    } catch (const UsoIncorreto& e) {
+      lote.recusar(linha, e.what());
+      continue;
+    }
+    lote.executar(linha, operacao);
+  }
+  res.gravado = lote.concluir();
+  res.recusas = lote.recusas();
+  res.totalDeRecusas = lote.totalDeRecusas();
+  return res;
+}
+
+}  // namespace fluxora::cli::relatorios

@@ -1,0 +1,173 @@
+#include "relatorios/previsao.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "falhas.h"
+#include "frame/text.h"
+#include "relatorios/cadastros.h"
+
+namespace fluxora::cli::relatorios {
+
+namespace {
+
+using engine::Sql;
+using ledger::DimensaoDoSaldo;
+
+constexpr int64_t kDia = 86400;
+
+// The first day of the period that holds `d`.
+DateTime inicioDoPeriodo(DateTime d, Periodicidade p) {
+  switch (p) {
+    case Periodicidade::dia:
+      break;
+    case Periodicidade::semana: {
+      const int64_t n = d.dayNumber();
+      const int64_t desdeSegunda = ((n + 5) % 7 + 7) % 7;  // day 0 of the scale was a Saturday
+      return DateTime::fromSeconds((n - desdeSegunda) * kDia);
+    }
+    case Periodicidade::mes: {
+      const CivilDate c = d.civil();
+      return *DateTime::fromCivil(c.year, c.month, 1);
+    }
+  }
+  return d.dateOnly();
+}
+
+// The first day of the period after the one that begins on `inicio`.
+DateTime proximoPeriodo(DateTime inicio, Periodicidade p) {
+  switch (p) {
+    case Periodicidade::dia:
+      break;
+    case Periodicidade::semana:
+      return DateTime::fromSeconds(inicio.seconds() + 7 * kDia);
+    case Periodicidade::mes: {
+      const CivilDate c = inicio.civil();
+      return *DateTime::fromCivil(c.month == 12 ? c.year + 1 : c.year, c.month % 12 + 1, 1);
+    }
+  }
+  return diaSeguinte(inicio);
+}
+
+std::vector<PeriodoDoFluxo> periodos(const OpcoesPrevisao& o) {
+  std::vector<PeriodoDoFluxo> v;
+  for (DateTime ini = o.de.dateOnly(); !(o.ate.dateOnly() < ini);) {
+    PeriodoDoFluxo p;
+    p.inicio = ini;
+    const DateTime prox = proximoPeriodo(inicioDoPeriodo(ini, o.por), o.por);
+    p.fim = std::min(diaAnterior(prox), o.ate.dateOnly());
+    v.push_back(p);
+    ini = prox;
+  }
+  return v;
+}
+
+// Which rows of the range move the balance asked about.
+struct Filtro {
+  DimensaoDoSaldo dim;
+  std::string codigo;
+  int32_t parceiro = 0;
+
+  const char* coluna() const { return colunaNoRazao(dim); }
+  // Narrows the statement to the rows that may belong: codes that begin with the one asked about
+  // sort between it and the engine's end of its prefix range.
+  void restringir(Sql& sql, const engine::Connection& db) const {
+    if (dim == DimensaoDoSaldo::global) return;
+    if (dim == DimensaoDoSaldo::parceiro) {
+      sql << " AND IdParceiroComl = ";
+      sql.bind(int64_t{parceiro});
+      return;
+    }
+    sql << " AND " << coluna() << " >= ";
+    sql.bind(codigo) << " AND " << coluna() << " < ";
+    sql.bind(db.prefixEnd(codigo));
+  }
+  bool pertence(const std::string& codigoDaLinha) const {
+    if (dim == DimensaoDoSaldo::global || dim == DimensaoDoSaldo::parceiro) return true;
+    if (!text::startsWithNoCase(codigoDaLinha, codigo)) return false;
+    // A row of exactly the transfer type counts under that type alone.
+    return dim != DimensaoDoSaldo::recDesp || !ledger::ehTipoTransferencia(codigoDaLinha) ||
+           ledger::ehTipoTransferencia(codigo);
+  }
+};
+
+int32_t idDeParceiro(const std::string& texto) {
+  const std::string t = text::trim(texto);
+  char* fim = nullptr;
+  const long long n = std::strtoll(t.c_str(), &fim, 10);
+  if (t.empty() || *fim != '\0' || n <= 0 || n > INT32_MAX)
+    throw UsoIncorreto("parceiro inválido: '" + texto + "'");
+  return static_cast<int32_t>(n);
+}
+
+}  // namespace
+
+void Movimento::somar(Currency valor) {
+  if (valor.sign() > 0)
+    entradas = entradas + valor;
+  else
+    saidas = saidas + valor;
+}
+
+DateTime diaSeguinte(DateTime d) {
+  return DateTime::fromSeconds(d.dateOnly().seconds() + kDia);
+}
+DateTime diaAnterior(DateTime d) {
+  return DateTime::fromSeconds(d.dateOnly().seconds() - kDia);
+}
+
+Periodicidade periodicidadeDeNome(const std::string& nome) {
+  if (nome == "dia") return Periodicidade::dia;
+  if (nome == "semana") return Periodicidade::semana;
+  if (nome == "mes" || nome == "mês") return Periodicidade::mes;
+  throw UsoIncorreto("período desconhecido: '" + nome + "' (use dia, semana ou mes)");
+}
+
+std::vector<PeriodoDoFluxo> preverFluxo(engine::Connection& db, const OpcoesPrevisao& o) {
+  if (o.ate.dateOnly() < o.de.dateOnly())
+    throw UsoIncorreto("a data final (" + o.ate.shortBr() + ") é anterior à inicial (" +
+                       o.de.shortBr() + ")");
+  Filtro f{o.dimensao, o.codigo};
+  if (o.dimensao == DimensaoDoSaldo::parceiro) f.parceiro = idDeParceiro(o.codigo);
+  std::vector<PeriodoDoFluxo> v = periodos(o);
+
+  const ledger::LeituraConsistente leitura(db);
+  Currency saldo = ledger::saldoAoFimDoDia(db, o.dimensao, o.codigo, diaAnterior(o.de));
+  Sql sql(std::string("SELECT DataId, Valor, Realizado, ") + (f.coluna() ? f.coluna() : "''") +
+          " FROM Lancamentos WHERE DataId >= ");
+  sql.bind(o.de.yyyymmdd() + "000000000") << " AND DataId <= ";
+  sql.bind(o.ate.yyyymmdd() + "999999999");
+  f.restringir(sql, db);
+  sql << " ORDER BY DataId";
+  auto cur = db.open(sql);
+  const std::string hoje = o.hoje.yyyymmdd();
+  bool haLinha = cur->next();
+  for (PeriodoDoFluxo& p : v) {
+    p.saldoInicial = saldo;
+    const std::string fim = p.fim.yyyymmdd();
+    for (; haLinha; haLinha = cur->next()) {
+      const std::string chave = cur->text(0);
+      if (chave.compare(0, 8, fim) > 0) break;
+      if (!f.pertence(cur->text(3))) continue;
+      const std::string estado = text::trim(cur->text(2));
+      if (text::equalsNoCase(estado, "N")) continue;
+      const Currency valor = Currency::fromCents(cur->integer(1));
+      saldo = saldo + valor;
+      if (text::equalsNoCase(estado, "S")) {
+        p.realizado.somar(valor);
+      } else if (text::equalsNoCase(estado, "E")) {
+        p.estornos = p.estornos + valor;
+      } else {
+        p.previsto.somar(valor);
+        if (estado == "?" && chave.compare(0, 8, hoje) < 0) {
+          p.vencido.somar(valor);
+          ++p.lancamentosVencidos;
+        }
+      }
+    }
+    p.saldoFinal = saldo;
+  }
+  return v;
+}
+
+}  // namespace fluxora::cli::relatorios

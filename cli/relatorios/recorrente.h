@@ -1,0 +1,54 @@
+// A series of forecast entries (the rent every 5th, salaries on the last working day), posted as
+// one unit of work: every entry through the posting operation, all of them or none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fluxora/currency.h"
+#include "fluxora/datetime.h"
+#include "fluxora/fluxora.h"
+#include "frame/engine.h"
+#include "relatorios/lote.h"
+
+namespace fluxora::cli::relatorios {
+
+enum class Frequencia { mensal, quinzenal, semanal };
+
+struct OpcoesRecorrente {
+  DateTime de, ate;  // the series' dates lie between them, both included
+  Frequencia frequencia = Frequencia::mensal;
+  // Monthly: the day of the month (0: the day of `de`); a day the month lacks falls on its last.
+  int dia = 0;
+  int diaUtil = 0;             // monthly: the N-th working day of the month instead
+  bool ultimoDiaUtil = false;  // monthly: the month's last working day instead
+  Currency valor;
+  std::string historico, conta, tipo, centro, documento;
+  int32_t parceiro = 0;
+  bool simular = false;  // post and check every entry, keep none
+};
+
+// The series' dates. Weekly and fortnightly series step 7 and 14 days from `de`. Working days are
+// Monday to Friday except the national holidays (1 January, Good Friday, 21 April, 1 May,
+// 7 September, 12 October, 2 November, 15 November, 20 November from 2024, 25 December). Raises
+// error 5 for a range that ends before it begins, a day outside 1 to 31 or a working day outside
+// 1 to 23, or more than kMaximo dates.
+std::vector<DateTime> datasDaSerie(const OpcoesRecorrente& o);
+constexpr size_t kMaximoDaSerie = 10000;
+
+// True for a working day as above.
+bool ehDiaUtil(DateTime d);
+
+struct ResultadoSerie {
+  std::vector<DateTime> datas;
+  std::vector<int32_t> ids;           // the posted entries, in the order of `datas`
+  std::vector<ItemRecusado> recusas;  // by place in the series (1 for the first date)
+  int64_t totalDeRecusas = 0;
+  bool gravado = false;
+};
+
+// Posts the series through `fx`, logged in on the calling thread's connection `db`.
+ResultadoSerie lancarSerie(Fluxora& fx, engine::Connection& db, const OpcoesRecorrente& o);
+
+}  // namespace fluxora::cli::relatorios

@@ -1,0 +1,38 @@
+// The balance tree at the end of a day: each code of a dimension with the balance of its own rows
+// and of its whole subtree, read from the stored running balances.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fluxora/currency.h"
+#include "fluxora/datetime.h"
+#include "frame/engine.h"
+#include "ledger/saldos.h"
+
+namespace fluxora::cli::relatorios {
+
+struct OpcoesSaldos {
+  DateTime data;
+  ledger::DimensaoDoSaldo dimensao = ledger::DimensaoDoSaldo::conta;
+  int nivel = 0;  // the deepest level listed (1: codes under no other); 0 lists every level
+};
+
+struct SaldoDeCodigo {
+  std::string codigo, nome, situacao;  // as in Codigo (cadastros.h)
+  int nivel = 1;
+  Currency proprio;  // the counting rows of exactly this code
+  Currency saldo;    // the counting rows of the code and every code that begins with it
+};
+
+struct ArvoreDeSaldos {
+  std::vector<SaldoDeCodigo> codigos;  // in code order, parents before their sub-codes
+  Currency global;                     // the balance of every counting row
+};
+
+// The tree at the end of `o.data`, from one consistent read: each balance is the library's
+// balance at the end of the day (ledger::saldoAoFimDoDia), so rows settled as not realised do
+// not count and the transfer type counts only under itself. The cost follows the number of codes.
+ArvoreDeSaldos calcularSaldos(engine::Connection& db, const OpcoesSaldos& o);
+
+}  // namespace fluxora::cli::relatorios

@@ -1,0 +1,18 @@
+# Writes OUT, a C++ source holding the bytes of every file in FILES (a ";"-separated list) as a
+# table of embedded resources, each named by its file name.
+set(body "// Generated at build time from the web face's templates and static files.\n#include \"web/recursos.h\"\n\nnamespace fluxora::web {\nnamespace {\n")
+set(table "")
+set(i 0)
+foreach(path IN LISTS FILES)
+  get_filename_component(name "${path}" NAME)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "const char k${i}[] = {${bytes}0};\n")
+  string(APPEND table "    {\"${name}\", std::string_view(k${i}, ${size})},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND body "}  // namespace\n\nconst std::map<std::string_view, std::string_view>& recursos() {\n  static const std::map<std::string_view, std::string_view> r{\n${table}  };\n  return r;\n}\n\n}  // namespace fluxora::web\n")
+file(WRITE "${OUT}.tmp" "${body}")
+configure_file("${OUT}.tmp" "${OUT}" COPYONLY)

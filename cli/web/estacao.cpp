@@ -1,0 +1,78 @@
+#include "web/estacao.h"
+
+namespace fluxora::web {
+
+struct Estacao::Pedido {
+  enum class Estado { esperando, rodando, feito, retirado };
+  const Tarefa* tarefa;
+  Estado estado = Estado::esperando;
+  std::exception_ptr falha;
+  std::condition_variable mudou;
+};
+
+Estacao::Estacao() : thread_([this] { laco(); }) {}
+
+Estacao::~Estacao() {
+  {
+    std::lock_guard<std::mutex> l(mutex_);
+    encerrar_ = true;
+    for (auto& p : fila_) {
+      p->estado = Pedido::Estado::retirado;
+      p->mudou.notify_all();
+    }
+    fila_.clear();
+  }
+  haTrabalho_.notify_all();
+  thread_.join();
+}
+
+bool Estacao::executar(const Tarefa& tarefa, Relogio::time_point prazo) {
+  auto p = std::make_shared<Pedido>();
+  p->tarefa = &tarefa;
+  std::unique_lock<std::mutex> l(mutex_);
+  if (encerrar_) return false;
+  fila_.push_back(p);
+  haTrabalho_.notify_one();
+  while (p->estado == Pedido::Estado::esperando) {
+    if (p->mudou.wait_until(l, prazo) == std::cv_status::timeout &&
+        p->estado == Pedido::Estado::esperando) {
+      p->estado = Pedido::Estado::retirado;
+      for (auto it = fila_.begin(); it != fila_.end(); ++it) {
+        if (*it == p) {
+          fila_.erase(it);
+          break;
+        }
+      }
+    }
+  }
+  p->mudou.wait(l, [&] { return p->estado != Pedido::Estado::rodando; });
+  if (p->estado == Pedido::Estado::retirado) return false;
+  if (p->falha) std::rethrow_exception(p->falha);
+  return true;
+}
+
+void Estacao::laco() {
+  // The connection lives and dies on this thread: releasing it closes this thread's database.
+  Fluxora fluxora;
+  std::unique_lock<std::mutex> l(mutex_);
+  for (;;) {
+    haTrabalho_.wait(l, [&] { return encerrar_ || !fila_.empty(); });
+    if (fila_.empty()) return;
+    std::shared_ptr<Pedido> p = fila_.front();
+    fila_.pop_front();
+    p->estado = Pedido::Estado::rodando;
+    l.unlock();
+    std::exception_ptr falha;
+    try {
+      (*p->tarefa)(fluxora);
+    } catch (...) {
+      falha = std::current_exception();
+    }
+    l.lock();
+    p->falha = falha;
+    p->estado = Pedido::Estado::feito;
+    p->mudou.notify_all();
+  }
+}
+
+}  // namespace fluxora::web

@@ -1,0 +1,182 @@
+// The pages' script: forms of operations sent to POST /api (the automation contract), the
+// library's answers shown as messages, and the cash-flow chart drawn with Chart.js.
+"use strict";
+
+(function () {
+  const brl = new Intl.NumberFormat("pt-BR", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
+  const valor = (t) => brl.format(Number(t));
+  const data = (t) => (t ? t.slice(0, 10).split("-").reverse().join("/") : "");
+  const CHAVE_DO_AVISO = "fluxora-aviso";
+
+  function mostrarAviso(aviso) {
+    const area = document.getElementById("avisos");
+    if (!area) return;
+    area.replaceChildren();
+    const caixa = document.createElement("div");
+    caixa.className = "aviso " + (aviso.ok ? "sucesso" : "erro");
+    caixa.setAttribute("role", "alert");
+    const p = document.createElement("p");
+    p.className = "descricao";
+    p.textContent = aviso.descricao;
+    caixa.append(p);
+    if (aviso.mensagem) {
+      const box = document.createElement("div");
+      box.className = "caixa";
+      const titulo = document.createElement("strong");
+      titulo.textContent = "Mensagem do Fluxora";
+      const texto = document.createElement("p");
+      texto.className = "texto-da-caixa";
+      texto.textContent = aviso.mensagem;
+      box.append(titulo, texto);
+      caixa.append(box);
+    }
+    if (aviso.link) {
+      const a = document.createElement("a");
+      a.href = aviso.link.href;
+      a.textContent = aviso.link.texto;
+      caixa.append(a);
+    }
+    area.append(caixa);
+    area.scrollIntoView({ block: "nearest" });
+  }
+
+  function descreverSucesso(op, r, pedido) {
+    const l = r.lancamento;
+    switch (op) {
+      case "FazerLancamentoFX":
+        return {
+          descricao: `Lançamento ${l.Id} gravado em ${data(l.Data)}: ${valor(l.Valor)}. Saldo da conta ${l.CodConta}: ${valor(l.SaldoConta)}.`,
+          link: { href: "/lancamento?id=" + l.Id, texto: "Abrir o lançamento " + l.Id },
+        };
+      case "FazerTransferenciaFX":
+        return {
+          descricao: `Transferência gravada: lançamentos ${r.lancamentos.map((x) => x.Id).join(" e ")}.`,
+          link: { href: "/lancamento?id=" + r.lancamentos[0].Id, texto: "Abrir a saída" },
+        };
+      case "BaixarLancamentoFX":
+        return {
+          descricao: `Lançamento ${l.Id} baixado: ${l.Realizado === "N" ? "não realizado" : "realizado"}, valor ${valor(l.Valor)}, pago ${valor(l.ValorPago)}.`,
+        };
+      case "EstornarLancamentoFX":
+        return { descricao: `Lançamento ${pedido.IdLancamento} estornado.` };
+      case "ExcluirLancamentoFX":
+        return { descricao: `Lançamento ${pedido.IdLancamento} excluído.` };
+    }
+    return { descricao: "Operação concluída." };
+  }
+
+  async function enviar(form) {
+    const pedido = { op: form.dataset.op };
+    let token = "";
+    for (const [nome, v] of new FormData(form)) {
+      if (nome === "csrf") token = v;
+      else if (v !== "") pedido[nome] = v;
+    }
+    const botao = form.querySelector("button[type=submit]");
+    if (botao) botao.disabled = true;
+    try {
+      const cabecalhos = { "Content-Type": "application/json" };
+      if (token) cabecalhos["X-CSRF-Token"] = token;
+      const resposta = await fetch("/api", {
+        method: "POST",
+        headers: cabecalhos,
+        body: JSON.stringify(pedido),
+        credentials: "same-origin",
+      });
+      let r;
+      try {
+        r = await resposta.json();
+      } catch (e) {
+        r = { ok: false, erro: { descricao: `O servidor respondeu ${resposta.status} sem uma resposta legível.` } };
+      }
+      if (r.ok) {
+        const aviso = descreverSucesso(pedido.op, r, pedido);
+        aviso.ok = true;
+        sessionStorage.setItem(CHAVE_DO_AVISO, JSON.stringify(aviso));
+        if (form.dataset.depois) window.location.assign(form.dataset.depois);
+        else window.location.reload();
+        return;
+      }
+      const e = r.erro || {};
+      const numero = e.numero !== undefined ? ` (erro ${e.numero})` : "";
+      mostrarAviso({ ok: false, descricao: (e.descricao || "Pedido recusado.") + numero, mensagem: r.mensagem });
+      if (resposta.status === 401) window.setTimeout(() => window.location.assign("/entrar?expirada=1"), 2500);
+    } catch (e) {
+      mostrarAviso({ ok: false, descricao: "Sem resposta do servidor: " + e.message });
+    } finally {
+      if (botao) botao.disabled = false;
+    }
+  }
+
+  function grafico(canvas) {
+    if (typeof Chart === "undefined") return;
+    const g = JSON.parse(canvas.dataset.fluxo);
+    const cores = {
+      saldo: "#1f4e79",
+      entradaRealizada: "#2e7d32",
+      entradaPrevista: "rgba(46, 125, 50, 0.35)",
+      saidaRealizada: "#c62828",
+      saidaPrevista: "rgba(198, 40, 40, 0.35)",
+      vencido: "#ef6c00",
+    };
+    const barra = (rotulo, dados, cor) => ({ type: "bar", label: rotulo, data: dados, backgroundColor: cor, stack: "movimento", order: 2 });
+    const rotulos = g.rotulos.map((r, i) => (i === g.hoje ? r + " (hoje)" : r));
+    const chart = new Chart(canvas, {
+      data: {
+        labels: rotulos,
+        datasets: [
+          { type: "line", label: "Saldo", data: g.saldo, borderColor: cores.saldo, backgroundColor: cores.saldo, pointRadius: 1.5, borderWidth: 2, tension: 0, order: 1 },
+          barra("Entradas realizadas", g.entradasRealizadas, cores.entradaRealizada),
+          barra("Entradas previstas", g.entradasPrevistas, cores.entradaPrevista),
+          barra("Saídas realizadas", g.saidasRealizadas, cores.saidaRealizada),
+          barra("Saídas previstas", g.saidasPrevistas, cores.saidaPrevista),
+          barra("Previstos vencidos", g.vencido, cores.vencido),
+        ],
+      },
+      options: {
+        responsive: true,
+        maintainAspectRatio: false,
+        animation: false,
+        interaction: { mode: "index", intersect: false },
+        scales: {
+          x: { stacked: true, ticks: { maxRotation: 0, autoSkipPadding: 12 } },
+          y: { stacked: false, ticks: { callback: (v) => "R$ " + brl.format(v) } },
+        },
+        plugins: {
+          legend: { position: "bottom" },
+          tooltip: {
+            callbacks: {
+              label: (c) => `${c.dataset.label}: R$ ${brl.format(c.parsed.y)}`,
+              afterBody: (itens) => {
+                const n = g.vencidos[itens[0].dataIndex];
+                return n ? `${n} previsto(s) vencido(s)` : "";
+              },
+            },
+          },
+        },
+      },
+    });
+    canvas.dataset.pontos = String(chart.data.datasets[0].data.length);
+    canvas.classList.add("desenhado");
+  }
+
+  document.addEventListener("DOMContentLoaded", () => {
+    const guardado = sessionStorage.getItem(CHAVE_DO_AVISO);
+    if (guardado) {
+      sessionStorage.removeItem(CHAVE_DO_AVISO);
+      try {
+        mostrarAviso(JSON.parse(guardado));
+      } catch (e) {
+        /* a damaged note is dropped */
+      }
+    }
+    for (const form of document.querySelectorAll("form.operacao")) {
+      form.addEventListener("submit", (ev) => {
+        ev.preventDefault();
+        enviar(form);
+      });
+    }
+    const canvas = document.getElementById("grafico-fluxo");
+    if (canvas) grafico(canvas);
+  });
+})();

@@ -1,0 +1,34 @@
+// The pages of the web face: what each one reads from the ledger, and its rendering through the
+// templates (every value escaped by the template engine).
+#pragma once
+
+#include <functional>
+#include <kainjow/mustache.hpp>
+#include <string>
+
+#include "fluxora/currency.h"
+#include "fluxora/datetime.h"
+#include "frame/engine.h"
+
+namespace fluxora::web {
+
+using Dados = kainjow::mustache::data;
+// A page's query parameter ("" when absent).
+using Parametro = std::function<std::string(const char* nome)>;
+
+// The layout (pagina.mustache) around the template `modelo`, rendered with `dados`.
+std::string renderizar(const std::string& modelo, const Dados& dados);
+
+// Each page's values, added to `d`, read on the session's own connection. A bad filter value raises
+// FluxoraError with a Portuguese message.
+void dadosDoPainel(Dados& d, engine::Connection& db, DateTime hoje);
+void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p);
+void dadosDosSaldos(Dados& d, engine::Connection& db, const Parametro& p, DateTime hoje);
+void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, DateTime hoje);
+void dadosDeLancar(Dados& d, engine::Connection& db, DateTime hoje);
+void dadosDosCadastros(Dados& d, engine::Connection& db);
+
+// A date as people read it ("05/03/2027"), empty for no date.
+std::string dataParaPessoas(DateTime d);
+
+}  // namespace fluxora::web

@@ -1,0 +1,96 @@
+#include "web/painel.h"
+
+#include "relatorios/previsao.h"
+#include "relatorios/saldos.h"
+
+namespace fluxora::web {
+
+std::vector<Cadastro> lerCadastros(engine::Connection& db, Dimensao dim) {
+  const char* sql = nullptr;
+  switch (dim) {
+    case Dimensao::conta:
+      sql = "SELECT Codigo, DesConta, Inativa, Excluida, NULL FROM Contas ORDER BY Codigo";
+      break;
+    case Dimensao::tipo:
+      sql =
+          "SELECT Codigo, DesMovimentacao, Inativo, Excluido, Tipo FROM TiposMovimentacoes "
+          "ORDER BY Codigo";
+      break;
+    case Dimensao::centro:
+      sql =
+          "SELECT Codigo, DesCentroDeCusto, Inativo, Excluido, NULL FROM CentrosDeCusto ORDER BY "
+          "Codigo";
+      break;
+    case Dimensao::parceiro:
+      sql = "SELECT Id, Nome, Inativo, 0, Filial FROM ParceirosComerciais ORDER BY Id";
+      break;
+    case Dimensao::global:
+      return {};
+  }
+  std::vector<Cadastro> v;
+  auto c = db.open(engine::Sql(sql));
+  while (c->next()) {
+    Cadastro m;
+    m.codigo = c->text(0);
+    m.nome = c->isNull(1) ? "" : c->text(1);
+    m.situacao = !c->isNull(3) && c->integer(3)   ? "excluído"
+                 : !c->isNull(2) && c->integer(2) ? "inativo"
+                                                  : "";
+    if (dim == Dimensao::parceiro && !c->isNull(4) && !c->text(4).empty())
+      m.nome += " (" + c->text(4) + ")";
+    if (dim == Dimensao::tipo && !c->isNull(4))
+      m.sentido = c->integer(4) == 1 ? "entradas" : c->integer(4) == 2 ? "saídas" : "";
+    v.push_back(std::move(m));
+  }
+  return v;
+}
+
+namespace {
+
+ledger::DimensaoDoSaldo dimensaoDoSaldo(Dimensao d) {
+  switch (d) {
+    case Dimensao::conta:
+      return ledger::DimensaoDoSaldo::conta;
+    case Dimensao::tipo:
+      return ledger::DimensaoDoSaldo::recDesp;
+    case Dimensao::centro:
+      return ledger::DimensaoDoSaldo::centro;
+    case Dimensao::parceiro:
+      return ledger::DimensaoDoSaldo::parceiro;
+    case Dimensao::global:
+      break;
+  }
+  return ledger::DimensaoDoSaldo::global;
+}
+
+}  // namespace
+
+// The reports' tree (the stored running balances, read by index look-ups), with the master rows
+// still in use: removed ones and codes left without one stay out of the pages.
+ArvoreDoPainel arvoreDeSaldos(engine::Connection& db, Dimensao dim, DateTime data) {
+  const cli::relatorios::ArvoreDeSaldos t =
+      cli::relatorios::calcularSaldos(db, {data, dimensaoDoSaldo(dim), 0});
+  ArvoreDoPainel a;
+  a.global = t.global;
+  for (const auto& s : t.codigos)
+    if (s.situacao != "excluído" && s.situacao != "sem cadastro")
+      a.codigos.push_back({s.codigo, s.nome, s.situacao, s.nivel, s.saldo});
+  return a;
+}
+
+// The reports' global forecast by day.
+std::vector<DiaDoFluxo> fluxoDiario(engine::Connection& db, DateTime de, DateTime ate,
+                                    DateTime hoje) {
+  cli::relatorios::OpcoesPrevisao o;
+  o.de = de;
+  o.ate = ate;
+  o.hoje = hoje;
+  std::vector<DiaDoFluxo> dias;
+  for (const auto& p : cli::relatorios::preverFluxo(db, o))
+    dias.push_back({p.inicio, p.saldoFinal, p.realizado.entradas, p.realizado.saidas,
+                    p.previsto.entradas, p.previsto.saidas, p.vencido.entradas + p.vencido.saidas,
+                    p.lancamentosVencidos});
+  return dias;
+}
+
+}  // namespace fluxora::web

@@ -1,0 +1,516 @@
+// The C interface over the facade: each handle owns one object of the C++ interface, each
+// function runs under a guard that turns every failure into its number and keeps it for
+// fluxora_erro_*, so that no exception reaches a C caller.
+#include "fluxora/fluxora_c.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fluxora/fluxora.h"
+
+struct FluxoraFX {
+  fluxora::Fluxora valor;
+};
+struct FluxoraCLancamento {
+  fluxora::CLancamento valor;
+};
+struct FluxoraCTransferencia {
+  fluxora::CTransferencia valor;
+};
+struct FluxoraCBaixa {
+  fluxora::CBaixa valor;
+};
+struct FluxoraRecordset {
+  fluxora::Recordset valor;
+};
+
+namespace fluxora {
+namespace {
+
+// The platform's numbers for the failures of this layer.
+constexpr int32_t kSemMemoria = 7;
+constexpr int32_t kTiposIncompativeis = 13;
+constexpr int32_t kErroInterno = 51;
+constexpr int32_t kObjetoNaoDefinido = 91;
+
+struct UltimoErro {
+  int32_t numero = 0;
+  std::string descricao, origem;
+};
+
+UltimoErro& ultimoErro() {
+  thread_local UltimoErro e;
+  return e;
+}
+
+// Keeps the failure of the calling thread and returns its number, which is never 0 (a failure
+// numbered 0 would read as a success).
+int32_t registrar(int32_t numero, const char* descricao, const char* origem) noexcept {
+  UltimoErro& e = ultimoErro();
+  e.numero = numero != 0 ? numero : kErroInterno;
+  try {
+    e.descricao = descricao;
+    e.origem = origem;
+  } catch (...) {
+    e.descricao.clear();
+    e.origem.clear();
+  }
+  return e.numero;
+}
+
+int32_t registrarInterno(const char* what, const char* funcao) noexcept {
+  try {
+    return registrar(kErroInterno, (std::string("Erro interno: ") + what).c_str(), funcao);
+  } catch (...) {
+    return registrar(kErroInterno, "Erro interno.", funcao);
+  }
+}
+
+// Runs `corpo`; a failure raised without a source gets the name of the C function.
+template <class F>
+int32_t protegido(const char* funcao, F&& corpo) noexcept {
+  try {
+    corpo();
+    return 0;
+  } catch (const FluxoraError& e) {
+    return registrar(e.numero(), e.descricao().c_str(),
+                     e.origem().empty() ? funcao : e.origem().c_str());
+  } catch (const std::bad_alloc&) {
+    return registrar(kSemMemoria, "Memória insuficiente.", funcao);
+  } catch (const std::exception& e) {
+    return registrarInterno(e.what(), funcao);
+  } catch (...) {
+    return registrarInterno("exceção desconhecida", funcao);
+  }
+}
+
+template <class T>
+T& objeto(T* handle) {
+  if (!handle)
+    throw FluxoraError(kObjetoNaoDefinido,
+                       "Variável de objeto ou variável do bloco With não definida.");
+  return *handle;
+}
+
+// Writes `texto` to the caller's buffer, cut to fit and NUL-terminated; returns its whole length.
+size_t escrever(const std::string& texto, char* destino, size_t tamanho) noexcept {
+  if (destino && tamanho > 0) {
+    const size_t n = std::min(texto.size(), tamanho - 1);
+    std::memcpy(destino, texto.data(), n);
+    destino[n] = '\0';
+  }
+  return texto.size();
+}
+
+template <class F>
+size_t escreverDe(char* destino, size_t tamanho, F&& texto) noexcept {
+  try {
+    return escrever(texto(), destino, tamanho);
+  } catch (...) {
+    return escrever(std::string(), destino, tamanho);
+  }
+}
+
+[[noreturn]] void parametroInvalido(const char* nome, const char* esperado) {
+  throw FluxoraError(kTiposIncompativeis, std::string("Tipos incompatíveis: parâmetro '") + nome +
+                                              "' inválido, esperava " + esperado + ".");
+}
+
+std::string texto(const char* t) {
+  return t ? t : "";
+}
+
+// An amount parameter: the empty text is zero.
+Currency valorParam(const char* t, const char* nome) {
+  if (!t || !*t) return Currency();
+  if (auto c = Currency::parse(t)) return *c;
+  parametroInvalido(nome, "um valor decimal com até quatro casas, dentro do limite monetário");
+}
+
+// A date parameter: the empty text is the zero date.
+DateTime dataParam(const char* t, const char* nome) {
+  if (!t || !*t) return DateTime();
+  if (auto d = DateTime::parse(t)) return *d;
+  parametroInvalido(nome, "uma data (AAAA-MM-DD, AAAA-MM-DD HH:MM:SS ou dd/mm/aaaa)");
+}
+
+// An optional-value parameter: empty for the empty text, a date when the text reads as one,
+// else the text itself (so the library's own checks judge it).
+Variant opcionalParam(const char* t) {
+  if (!t || !*t) return Variant();
+  if (auto d = DateTime::parse(t)) return *d;
+  return std::string(t);
+}
+
+std::string textoDaData(DateTime d) {
+  return d.isZero() ? std::string() : d.toString();
+}
+
+// A value as the JSON interface writes it: amounts exact, dates ISO, "" for empty and null.
+std::string textoDoValor(const Variant& v) {
+  switch (v.kind()) {
+    case Variant::Kind::Empty:
+    case Variant::Kind::Null:
+      return "";
+    case Variant::Kind::Boolean:
+      return v.asBool() ? "true" : "false";
+    case Variant::Kind::Currency:
+      return v.asCurrency().toString();
+    case Variant::Kind::Date:
+      return v.asDate().toString();
+    default:
+      return v.toText();
+  }
+}
+
+int32_t tipoDoValor(const Variant& v) {
+  switch (v.kind()) {
+    case Variant::Kind::Boolean:
+      return FLUXORA_VALOR_BOOLEANO;
+    case Variant::Kind::Integer:
+      return FLUXORA_VALOR_INTEIRO;
+    case Variant::Kind::Currency:
+      return FLUXORA_VALOR_MOEDA;
+    case Variant::Kind::Double:
+      return FLUXORA_VALOR_DUPLO;
+    case Variant::Kind::Date:
+      return FLUXORA_VALOR_DATA;
+    case Variant::Kind::Text:
+      return FLUXORA_VALOR_TEXTO;
+    default:
+      return FLUXORA_VALOR_NULO;
+  }
+}
+
+// Hands a new handle to the caller's out-parameter (when there is one).
+template <class Handle, class Valor>
+void entregar(Handle** destino, Valor&& valor) {
+  if (destino) *destino = new Handle{std::forward<Valor>(valor)};
+}
+
+template <class Handle>
+void limpar(Handle** destino) {
+  if (destino) *destino = nullptr;
+}
+
+template <class Handle>
+Handle* criar() noexcept {
+  try {
+    return new Handle{};
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace fluxora
+
+using namespace fluxora;
+
+const char* fluxora_versao(void) {
+  return FLUXORA_VERSAO;
+}
+
+int32_t fluxora_erro_numero(void) {
+  return ultimoErro().numero;
+}
+const char* fluxora_erro_descricao(void) {
+  return ultimoErro().descricao.c_str();
+}
+const char* fluxora_erro_origem(void) {
+  return ultimoErro().origem.c_str();
+}
+
+int32_t fluxora_centavos(const char* valor, int64_t* centavos) {
+  return protegido("fluxora_centavos", [&] {
+    const Currency c = valorParam(valor, "valor");
+    if (centavos) *centavos = c.cents();
+  });
+}
+
+int32_t fluxora_valor_de_centavos(int64_t centavos, char* valor, size_t tamanho) {
+  return protegido("fluxora_valor_de_centavos",
+                   [&] { escrever(Currency::fromCents(centavos).toString(), valor, tamanho); });
+}
+
+int32_t fluxora_SetHostCallbacks(const FluxoraHostCallbacks* callbacks) {
+  return protegido("fluxora_SetHostCallbacks", [&] {
+    HostCallbacks cb;
+    if (callbacks) {
+      const FluxoraHostCallbacks c = *callbacks;
+      if (c.messageBox)
+        cb.messageBox = [c](const std::string& prompt, int botoes, const std::string& titulo) {
+          return c.messageBox(c.contexto, prompt.c_str(), botoes, titulo.c_str());
+        };
+      if (c.setPointer) cb.setPointer = [c](int ponteiro) { c.setPointer(c.contexto, ponteiro); };
+      if (c.discardPendingInput)
+        cb.discardPendingInput = [c] { c.discardPendingInput(c.contexto); };
+    }
+    SetHostCallbacks(std::move(cb));
+  });
+}
+
+// ---- The facade ----
+
+FluxoraFX* fluxora_Fluxora_criar(void) {
+  return criar<FluxoraFX>();
+}
+void fluxora_Fluxora_liberar(FluxoraFX* fx) {
+  delete fx;
+}
+
+int32_t fluxora_InicializarFX(FluxoraFX* fx, const char* CaminhoBancoDeDados, const char* IdUsuario,
+                              const char* SenhaUsuario) {
+  return protegido("fluxora_InicializarFX", [&] {
+    objeto(fx).valor.InicializarFX(texto(CaminhoBancoDeDados), texto(IdUsuario),
+                                   texto(SenhaUsuario));
+  });
+}
+
+int32_t fluxora_AbrirRecordsetFX(FluxoraFX* fx, const char* SQL, int32_t Tipo,
+                                 FluxoraRecordset** resultado) {
+  return protegido("fluxora_AbrirRecordsetFX", [&] {
+    limpar(resultado);
+    Recordset rs = objeto(fx).valor.AbrirRecordsetFX(texto(SQL), Tipo);
+    entregar(resultado, std::move(rs));
+  });
+}
+
+int32_t fluxora_FazerLancamentoFX(FluxoraFX* fx, const char* DataPrevisao,
+                                  const char* DataReferencia, const char* Valor,
+                                  const char* Historico, const char* CodConta,
+                                  const char* CodRecDesp, const char* CodCentroDeCusto,
+                                  int32_t IdParceiroComl, const char* Documento,
+                                  FluxoraCLancamento** lancamento) {
+  return protegido("fluxora_FazerLancamentoFX", [&] {
+    limpar(lancamento);
+    // The parameters are read in their order, so that the first bad one is the one reported.
+    const DateTime previsao = dataParam(DataPrevisao, "DataPrevisao");
+    const DateTime referencia = dataParam(DataReferencia, "DataReferencia");
+    const Currency valor = valorParam(Valor, "Valor");
+    CLancamento l = objeto(fx).valor.FazerLancamentoFX(
+        previsao, referencia, valor, texto(Historico), texto(CodConta), texto(CodRecDesp),
+        texto(CodCentroDeCusto), IdParceiroComl, texto(Documento));
+    entregar(lancamento, std::move(l));
+  });
+}
+
+int32_t fluxora_ExcluirLancamentoFX(FluxoraFX* fx, int32_t IdLancamento, int32_t IdConcorrencia) {
+  return protegido("fluxora_ExcluirLancamentoFX",
+                   [&] { objeto(fx).valor.ExcluirLancamentoFX(IdLancamento, IdConcorrencia); });
+}
+
+int32_t fluxora_BaixarLancamentoFX(FluxoraFX* fx, FluxoraCBaixa* Baixa,
+                                   FluxoraCLancamento** lancamento) {
+  return protegido("fluxora_BaixarLancamentoFX", [&] {
+    limpar(lancamento);
+    const std::shared_ptr<CLancamento> l = objeto(fx).valor.BaixarLancamentoFX(objeto(Baixa).valor);
+    entregar(lancamento, *l);
+  });
+}
+
+int32_t fluxora_FazerTransferenciaFX(FluxoraFX* fx, const FluxoraCTransferencia* Transferencia,
+                                     FluxoraCLancamento** saida, FluxoraCLancamento** entrada) {
+  return protegido("fluxora_FazerTransferenciaFX", [&] {
+    limpar(saida);
+    limpar(entrada);
+    std::vector<CLancamento> par =
+        objeto(fx).valor.FazerTransferenciaFX(objeto(Transferencia).valor);
+    auto s = std::make_unique<FluxoraCLancamento>(FluxoraCLancamento{std::move(par.at(0))});
+    auto e = std::make_unique<FluxoraCLancamento>(FluxoraCLancamento{std::move(par.at(1))});
+    if (saida) *saida = s.release();
+    if (entrada) *entrada = e.release();
+  });
+}
+
+int32_t fluxora_EstornarLancamentoFX(FluxoraFX* fx, const char* HistoricoDoEstorno,
+                                     int32_t IdLancamento, int32_t IdConcorrencia) {
+  return protegido("fluxora_EstornarLancamentoFX", [&] {
+    objeto(fx).valor.EstornarLancamentoFX(texto(HistoricoDoEstorno), IdLancamento, IdConcorrencia);
+  });
+}
+
+// ---- The value classes: reads and writes of their properties ----
+
+// A number or flag, stored as it is.
+#define FLUXORA_C_NUMERO(Classe, Tipo, Campo)                                                  \
+  Tipo fluxora_##Classe##_##Campo(const Fluxora##Classe* o) {                                  \
+    return o ? static_cast<Tipo>(o->valor.Campo()) : Tipo{};                                   \
+  }                                                                                            \
+  int32_t fluxora_##Classe##_Definir##Campo(Fluxora##Classe* o, Tipo v) {                      \
+    return protegido("fluxora_" #Classe "_Definir" #Campo, [&] { objeto(o).valor.Campo(v); }); \
+  }
+
+// A text, checked by the property's own write.
+#define FLUXORA_C_TEXTO(Classe, Campo)                                           \
+  const char* fluxora_##Classe##_##Campo(const Fluxora##Classe* o) {             \
+    return o ? o->valor.Campo().c_str() : "";                                    \
+  }                                                                              \
+  int32_t fluxora_##Classe##_Definir##Campo(Fluxora##Classe* o, const char* v) { \
+    return protegido("fluxora_" #Classe "_Definir" #Campo,                       \
+                     [&] { objeto(o).valor.Campo(texto(v)); });                  \
+  }
+
+// An amount, written and read as exact decimal text.
+#define FLUXORA_C_VALOR(Classe, Campo)                                                         \
+  size_t fluxora_##Classe##_##Campo(const Fluxora##Classe* o, char* destino, size_t tamanho) { \
+    return escreverDe(destino, tamanho,                                                        \
+                      [&] { return o ? o->valor.Campo().toString() : std::string(); });        \
+  }                                                                                            \
+  int32_t fluxora_##Classe##_Definir##Campo(Fluxora##Classe* o, const char* v) {               \
+    return protegido("fluxora_" #Classe "_Definir" #Campo,                                     \
+                     [&] { objeto(o).valor.Campo(valorParam(v, #Campo)); });                   \
+  }
+
+// An optional value: empty, a date, or a text the property's write judges.
+#define FLUXORA_C_OPCIONAL(Classe, Campo)                                                      \
+  size_t fluxora_##Classe##_##Campo(const Fluxora##Classe* o, char* destino, size_t tamanho) { \
+    return escreverDe(destino, tamanho,                                                        \
+                      [&] { return o ? textoDoValor(o->valor.Campo()) : std::string(); });     \
+  }                                                                                            \
+  int32_t fluxora_##Classe##_Definir##Campo(Fluxora##Classe* o, const char* v) {               \
+    return protegido("fluxora_" #Classe "_Definir" #Campo,                                     \
+                     [&] { objeto(o).valor.Campo(opcionalParam(v)); });                        \
+  }
+
+#define FLUXORA_C_CLASSE(Classe)                        \
+  Fluxora##Classe* fluxora_##Classe##_criar(void) {     \
+    return criar<Fluxora##Classe>();                    \
+  }                                                     \
+  void fluxora_##Classe##_liberar(Fluxora##Classe* o) { \
+    delete o;                                           \
+  }
+
+FLUXORA_C_CLASSE(CLancamento)
+FLUXORA_C_NUMERO(CLancamento, int32_t, Id)
+FLUXORA_C_TEXTO(CLancamento, CodConta)
+FLUXORA_C_TEXTO(CLancamento, CodRecDesp)
+FLUXORA_C_VALOR(CLancamento, Valor)
+FLUXORA_C_TEXTO(CLancamento, DataId)
+FLUXORA_C_OPCIONAL(CLancamento, Data)
+FLUXORA_C_TEXTO(CLancamento, Documento)
+FLUXORA_C_TEXTO(CLancamento, Historico)
+FLUXORA_C_NUMERO(CLancamento, int, Estorno)
+FLUXORA_C_NUMERO(CLancamento, int, Estornado)
+FLUXORA_C_NUMERO(CLancamento, int32_t, IdUsuario)
+FLUXORA_C_NUMERO(CLancamento, uint8_t, Transferencia)
+FLUXORA_C_TEXTO(CLancamento, Realizado)
+FLUXORA_C_NUMERO(CLancamento, int32_t, IdConcorrencia)
+FLUXORA_C_TEXTO(CLancamento, CodCentroCusto)
+FLUXORA_C_NUMERO(CLancamento, int32_t, IdParceiroComl)
+FLUXORA_C_VALOR(CLancamento, SaldoConta)
+FLUXORA_C_VALOR(CLancamento, SaldoRecDesp)
+FLUXORA_C_VALOR(CLancamento, SaldoCentroCusto)
+FLUXORA_C_VALOR(CLancamento, SaldoParceiroComl)
+FLUXORA_C_VALOR(CLancamento, SaldoGlobal)
+FLUXORA_C_OPCIONAL(CLancamento, DataReferencia)
+FLUXORA_C_OPCIONAL(CLancamento, DataVencimento)
+FLUXORA_C_VALOR(CLancamento, ValorPago)
+
+int32_t fluxora_CLancamento_Copiar(const FluxoraCLancamento* lancamento,
+                                   FluxoraCLancamento** copia) {
+  return protegido("fluxora_CLancamento_Copiar", [&] {
+    limpar(copia);
+    CLancamento c = objeto(lancamento).valor.Copiar();
+    entregar(copia, std::move(c));
+  });
+}
+
+int32_t fluxora_CLancamento_Validar(const FluxoraCLancamento* lancamento) {
+  return protegido("fluxora_CLancamento_Validar", [&] { objeto(lancamento).valor.Validar(); });
+}
+
+int32_t fluxora_CLancamento_CarregarDeRegistro(FluxoraCLancamento* lancamento,
+                                               FluxoraRecordset* registro) {
+  return protegido("fluxora_CLancamento_CarregarDeRegistro",
+                   [&] { objeto(lancamento).valor.CarregarDeRegistro(objeto(registro).valor); });
+}
+
+FLUXORA_C_CLASSE(CTransferencia)
+FLUXORA_C_TEXTO(CTransferencia, CodContaOrigem)
+FLUXORA_C_TEXTO(CTransferencia, CodContaDestino)
+FLUXORA_C_VALOR(CTransferencia, Valor)
+FLUXORA_C_TEXTO(CTransferencia, HistoricoSaida)
+FLUXORA_C_TEXTO(CTransferencia, HistoricoEntrada)
+FLUXORA_C_TEXTO(CTransferencia, DocumentoSaida)
+FLUXORA_C_TEXTO(CTransferencia, DocumentoEntrada)
+
+size_t fluxora_CTransferencia_DataDaTransferencia(const FluxoraCTransferencia* transferencia,
+                                                  char* data, size_t tamanho) {
+  return escreverDe(data, tamanho, [&] {
+    return transferencia ? textoDaData(transferencia->valor.DataDaTransferencia()) : std::string();
+  });
+}
+int32_t fluxora_CTransferencia_DefinirDataDaTransferencia(FluxoraCTransferencia* transferencia,
+                                                          const char* DataDaTransferencia) {
+  return protegido("fluxora_CTransferencia_DefinirDataDaTransferencia", [&] {
+    objeto(transferencia)
+        .valor.DataDaTransferencia(dataParam(DataDaTransferencia, "DataDaTransferencia"));
+  });
+}
+
+FLUXORA_C_CLASSE(CBaixa)
+FLUXORA_C_NUMERO(CBaixa, int32_t, TipoBaixa)
+FLUXORA_C_OPCIONAL(CBaixa, DataRealizacao)
+FLUXORA_C_VALOR(CBaixa, ValorBaixado)
+FLUXORA_C_NUMERO(CBaixa, int32_t, IdLancamento)
+FLUXORA_C_NUMERO(CBaixa, int32_t, IdConcorrencia)
+
+// ---- Recordset ----
+
+void fluxora_Recordset_liberar(FluxoraRecordset* registro) {
+  delete registro;
+}
+int32_t fluxora_Recordset_RecordCount(const FluxoraRecordset* registro) {
+  return registro ? static_cast<int32_t>(registro->valor.RecordCount()) : 0;
+}
+int fluxora_Recordset_EOF(const FluxoraRecordset* registro) {
+  return !registro || registro->valor.EOF_();
+}
+int fluxora_Recordset_BOF(const FluxoraRecordset* registro) {
+  return !registro || registro->valor.BOF();
+}
+void fluxora_Recordset_MoveFirst(FluxoraRecordset* registro) {
+  if (registro) registro->valor.MoveFirst();
+}
+void fluxora_Recordset_MoveLast(FluxoraRecordset* registro) {
+  if (registro) registro->valor.MoveLast();
+}
+void fluxora_Recordset_MoveNext(FluxoraRecordset* registro) {
+  if (registro) registro->valor.MoveNext();
+}
+int32_t fluxora_Recordset_FieldCount(const FluxoraRecordset* registro) {
+  return registro ? registro->valor.FieldCount() : 0;
+}
+const char* fluxora_Recordset_FieldName(const FluxoraRecordset* registro, int32_t indice) {
+  if (!registro || indice < 0 || indice >= registro->valor.FieldCount()) return nullptr;
+  return registro->valor.FieldNames()[static_cast<size_t>(indice)].c_str();
+}
+
+int32_t fluxora_Recordset_FieldIndex(const FluxoraRecordset* registro, const char* nome,
+                                     int32_t* indice) {
+  return protegido("fluxora_Recordset_FieldIndex", [&] {
+    const std::vector<std::string>& campos = objeto(registro).valor.FieldNames();
+    for (size_t i = 0; i < campos.size(); ++i)
+      if (strcasecmp(campos[i].c_str(), texto(nome).c_str()) == 0) {
+        if (indice) *indice = static_cast<int32_t>(i);
+        return;
+      }
+    throw FluxoraError(3265, "Item não encontrado nesta coleção.");
+  });
+}
+
+int32_t fluxora_Recordset_Field(const FluxoraRecordset* registro, int32_t indice, int32_t* tipo,
+                                char* destino, size_t tamanho, size_t* comprimento) {
+  return protegido("fluxora_Recordset_Field", [&] {
+    const Variant& v = objeto(registro).valor.Field(indice);
+    if (tipo) *tipo = tipoDoValor(v);
+    const size_t n = escrever(textoDoValor(v), destino, tamanho);
+    if (comprimento) *comprimento = n;
+  });
+}

@@ -1,0 +1,145 @@
+// The exports of the fixed ledger, read back by the tools their users have: Python's csv module,
+// openpyxl for the spreadsheet, hledger and ledger for the journal.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "cli/relatorios/razao_fixo.h"
+#include "support/ledger_fixture.h"
+#include "support/tool.h"
+
+namespace fluxora::testing {
+namespace {
+
+class Exportacoes : public ::testing::Test {
+ protected:
+  // Runs `fluxora exportar` on the fixed ledger into the file `nome`; returns its path.
+  std::string exportar(const std::string& nome, const std::vector<std::string>& opcoes = {}) {
+    const std::string arquivo = dir_.file(nome);
+    std::vector<std::string> args = {"exportar", razaoFixo(), arquivo};
+    args.insert(args.end(), opcoes.begin(), opcoes.end());
+    const ToolResult r = runTool(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return arquivo;
+  }
+  static std::string lido(const std::string& comoLer) {
+    const Saida s = rodar(leitorDeExportacao() + " " + comoLer, true);
+    EXPECT_EQ(s.codigo, 0) << s.texto;
+    return s.texto;
+  }
+  static std::string hledger(const std::string& journal, const std::string& argumentos) {
+    const Saida s = rodar("hledger -f " + citado(journal) + " " + argumentos, true);
+    EXPECT_EQ(s.codigo, 0) << s.texto;
+    return s.texto;
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(Exportacoes, CsvLidoPeloModuloCsvDoPython) {
+  const std::string csv = exportar("razao.csv");
+  conferirEsperado("lancamentos.csv", lerArquivo(csv));
+  const std::string registros = lido("csv " + citado(csv) + " ,");
+  conferirEsperado("lancamentos-csv-lido.jsonl", registros);
+  // Brazilian spreadsheets: ";" with decimal commas, dd/mm/aaaa dates, a byte order mark. The
+  // same records once the amounts and dates are read back.
+  const std::string br = exportar("razao-br.csv", {"--separador", ";", "--datas", "br", "--bom"});
+  EXPECT_EQ(lerArquivo(br).compare(0, 3, "\xEF\xBB\xBF"), 0);
+  EXPECT_NE(lerArquivo(br).find(";1234567,89;"), std::string::npos);
+  EXPECT_EQ(lido("csv " + citado(br) + " ';' --normalizar"), registros);
+}
+
+TEST_F(Exportacoes, CsvDeUmPeriodo) {
+  const std::string csv = exportar("jan.csv", {"--de", "10/01/2027", "--ate", "2027-01-16"});
+  const std::string registros = lido("csv " + citado(csv) + " ,");
+  std::vector<std::string> datas;
+  for (size_t i = registros.find('\n'); i != std::string::npos && i + 1 < registros.size();
+       i = registros.find('\n', i + 1))
+    datas.push_back(registros.substr(registros.find(", \"", i) + 3, 10));
+  EXPECT_EQ(datas, (std::vector<std::string>{"2027-01-10", "2027-01-12", "2027-01-15", "2027-01-16",
+                                             "2027-01-16"}));
+}
+
+TEST_F(Exportacoes, HistoricoComAHoraDeCadaMudanca) {
+  const std::string csv = exportar("historico.csv", {"--tabela", "historico"});
+  const std::string registros = lido("csv " + citado(csv) + " ,");
+  EXPECT_EQ(registros.substr(0, registros.find('\n')),
+            R"(["IdHistorico", "DataHora", "IdAcao", "Acao", "IdUsuario", "DesUsuario", "Id", )"
+            R"("CodConta", "DesConta", "CodRecDesp", "DesMovimentacao", "CodCentroCusto", )"
+            R"("DesCentroDeCusto", "IdParceiroComl", "NomeParceiro", "Filial", "Documento", )"
+            R"("Valor", "ValorPago", "Data", "DataReferencia", "DataVencimento", "Historico", )"
+            R"("Realizado", "Transferencia", "Estorno", "Estornado", "SaldoConta", )"
+            R"("SaldoRecDesp", "SaldoCentroCusto", "SaldoParceiroComl", "SaldoGlobal", "DataId"])");
+  size_t linhas = 0;
+  for (char c : registros) linhas += c == '\n';
+  // 14 postings, 2 transfer halves, 4 settlements, a reversal's 2 rows and a deletion.
+  EXPECT_EQ(linhas, 1u + 14 + 2 + 4 + 2 + 1);
+  EXPECT_NE(registros.find(R"("baixa parcial")"), std::string::npos);
+  EXPECT_NE(registros.find(R"("exclusão")"), std::string::npos);
+  // The history's period is the day of the change: nothing changed before 2001.
+  const std::string antigo =
+      exportar("historico-2000.csv", {"--tabela", "historico", "--ate", "2000-12-31"});
+  EXPECT_EQ(lido("csv " + citado(antigo) + " ,"), registros.substr(0, registros.find('\n') + 1));
+  // In the spreadsheet the time of each change is a date with its time.
+  const std::string planilha =
+      lido("xlsx " + citado(exportar("historico.xlsx", {"--tabela", "historico"})));
+  EXPECT_EQ(planilha.rfind(R"({"folha": "Histórico", "congelado": "A2", "filtro": "A1:AG24")", 0),
+            0u)
+      << planilha.substr(0, 200);
+  EXPECT_NE(planilha.find(R"(["int", 1, "General"], ["datetime", ")"), std::string::npos);
+  EXPECT_NE(planilha.find(R"("dd/mm/yyyy hh:mm:ss"])"), std::string::npos);
+}
+
+TEST_F(Exportacoes, PlanilhaLidaPeloOpenpyxl) {
+  const std::string xlsx = exportar("razao.xlsx");
+  conferirEsperado("razao-xlsx-lido.jsonl", lido("xlsx " + citado(xlsx)));
+}
+
+TEST_F(Exportacoes, JournalLidoPeloHledgerEPeloLedger) {
+  const std::string j = exportar("razao.journal");
+  conferirEsperado("razao.journal", lerArquivo(j));
+  conferirEsperado("hledger-balance.csv",
+                   hledger(j, "balance --tree --no-elide -H -e 2027-02-15 -O csv"));
+  const Saida ledger = rodar("ledger -f " + citado(j) + " balance --flat", true);
+  ASSERT_EQ(ledger.codigo, 0) << ledger.texto;
+  EXPECT_EQ(ledger.texto.substr(ledger.texto.rfind("--------------------")),
+            "--------------------\n                   0\n");
+  // Realised and forecast apart, by their status marks: entries 2, 5 and 6 are realised.
+  EXPECT_EQ(hledger(j, "balance conta -C -O csv"),
+            "\"account\",\"balance\"\n\"conta:1:1.01:1.0101\",\"R$ 980.50\"\n"
+            "\"conta:1:1.02:1.0201\",\"R$ -1850.00\"\n\"conta:1:1.02:1.0202\",\"R$ -6100.00\"\n"
+            "\"total\",\"R$ -6969.50\"\n");
+}
+
+TEST_F(Exportacoes, JournalDeUmPeriodoAbreComOsSaldosDoDiaAnterior) {
+  const std::string todo = exportar("todo.journal");
+  const std::string parte = exportar("parte.journal", {"--de", "2027-01-11"});
+  EXPECT_NE(lerArquivo(parte).find("2027-01-10 * Saldos em 10/01/2027\n"), std::string::npos);
+  for (const char* fim : {"2027-01-12", "2027-01-21", "2027-02-15"}) {
+    const std::string args = std::string("balance --tree --no-elide -H -e ") + fim + " -O csv";
+    EXPECT_EQ(hledger(parte, args), hledger(todo, args)) << fim;
+  }
+}
+
+TEST_F(Exportacoes, FormatoDesconhecidoOuHistoricoEmJournalSaoRecusados) {
+  const ToolResult txt = runTool({"exportar", razaoFixo(), dir_.file("razao.txt")});
+  EXPECT_EQ(txt.exitCode, 2);
+  EXPECT_NE(txt.err.find("formato de exportação desconhecido"), std::string::npos) << txt.err;
+  const ToolResult hist =
+      runTool({"exportar", razaoFixo(), dir_.file("h.journal"), "--tabela", "historico"});
+  EXPECT_EQ(hist.exitCode, 2);
+  EXPECT_NE(hist.err.find("o histórico não se exporta como journal"), std::string::npos);
+  // A file that cannot be written is refused and leaves no partial file behind.
+  const ToolResult semPasta = runTool({"exportar", razaoFixo(), dir_.file("nao/ha.csv")});
+  EXPECT_EQ(semPasta.exitCode, 1);
+  EXPECT_NE(semPasta.err.find("não foi possível gravar"), std::string::npos) << semPasta.err;
+  const std::string pasta = dir_.file("pasta.xlsx");
+  std::filesystem::create_directory(pasta);
+  EXPECT_EQ(runTool({"exportar", razaoFixo(), pasta}).exitCode, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(pasta));
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_EQ(e.path().filename().string().find(".parcial-"), std::string::npos) << e.path();
+}
+
+}  // namespace
+}  // namespace fluxora::testing

@@ -1,0 +1,159 @@
+// Seeded random ledgers: the balance tree at random dates agrees in every dimension with the sum of
+// the rows by definition, and every period of a forecast closes on the balance of its last day.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "cli/relatorios/razao_aleatorio.h"
+#include "relatorios/cadastros.h"
+#include "relatorios/previsao.h"
+#include "relatorios/saldos.h"
+#include "support/ledger_fixture.h"
+#include "support/oracle.h"
+
+namespace fluxora::testing {
+namespace {
+
+using cli::relatorios::ArvoreDeSaldos;
+using cli::relatorios::calcularSaldos;
+using cli::relatorios::OpcoesPrevisao;
+using cli::relatorios::OpcoesSaldos;
+using cli::relatorios::Periodicidade;
+using cli::relatorios::PeriodoDoFluxo;
+using cli::relatorios::preverFluxo;
+using ledger::DimensaoDoSaldo;
+
+OracleDimension oracleDe(DimensaoDoSaldo d) {
+  switch (d) {
+    case DimensaoDoSaldo::conta:
+      return OracleDimension::account;
+    case DimensaoDoSaldo::recDesp:
+      return OracleDimension::type;
+    case DimensaoDoSaldo::centro:
+      return OracleDimension::centre;
+    case DimensaoDoSaldo::parceiro:
+      return OracleDimension::partner;
+    case DimensaoDoSaldo::global:
+      break;
+  }
+  return OracleDimension::global;
+}
+
+constexpr DimensaoDoSaldo kDimensoes[] = {DimensaoDoSaldo::conta, DimensaoDoSaldo::recDesp,
+                                          DimensaoDoSaldo::centro, DimensaoDoSaldo::parceiro};
+
+class RelatoriosAleatorios : public LedgerTest, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  void SetUp() override {
+    LedgerTest::SetUp();
+    acrescentarCodigosEstranhos(raw());
+    preencherAoAcaso(fx_, raw(), GetParam(), 160);
+    ASSERT_TRUE(recomputeFromScratch(raw()).empty()) << "the operations left wrong balances";
+    // A master row removed after its entries: its code is still in the tree, without a name.
+    raw().execute(engine::Sql("DELETE FROM Contas WHERE Codigo = '1.0202'"));
+    linhas_ = readLedgerRows(raw());
+  }
+
+  int sorteio(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  // A day from a week before the first entry to a week after the last.
+  DateTime dia() { return DateTime::fromSeconds(D(2027, 2, 22).seconds() + sorteio(55) * 86400); }
+
+  int64_t esperado(DimensaoDoSaldo dim, const std::string& codigo, DateTime d, bool proprio) {
+    return balanceAtEndOf(linhas_, oracleDe(dim), codigo, d.isoDate(), proprio);
+  }
+
+  std::mt19937 rng_{GetParam() * 7919u};
+  std::vector<LedgerRow> linhas_;
+};
+
+TEST_P(RelatoriosAleatorios, SaldosEmDatasAoAcasoSaoOsDaDefinicao) {
+  for (int k = 0; k < 12; ++k) {
+    const DateTime d = dia();
+    for (DimensaoDoSaldo dim : kDimensoes) {
+      const ArvoreDeSaldos a = calcularSaldos(raw(), OpcoesSaldos{d, dim, 0});
+      ASSERT_FALSE(a.codigos.empty());
+      EXPECT_EQ(a.global.cents(), esperado(DimensaoDoSaldo::global, "", d, false));
+      for (const auto& s : a.codigos) {
+        EXPECT_EQ(s.saldo.cents(), esperado(dim, s.codigo, d, false))
+            << cli::relatorios::nomeDaDimensao(dim) << " " << s.codigo << " em " << d.isoDate();
+        EXPECT_EQ(s.proprio.cents(), esperado(dim, s.codigo, d, true))
+            << cli::relatorios::nomeDaDimensao(dim) << " " << s.codigo << " (próprio) em "
+            << d.isoDate();
+      }
+    }
+  }
+  // Every code the operations used is in the tree, the removed account's among them.
+  const ArvoreDeSaldos contas = calcularSaldos(raw(), {D(2027, 5, 1), DimensaoDoSaldo::conta, 0});
+  bool removida = false;
+  for (const auto& s : contas.codigos)
+    if (s.codigo == "1.0202") removida = s.situacao == "sem cadastro" && s.nome.empty();
+  EXPECT_TRUE(removida);
+}
+
+TEST_P(RelatoriosAleatorios, CadaPeriodoFechaNoSaldoDoSeuUltimoDia) {
+  const Periodicidade kPor[] = {Periodicidade::dia, Periodicidade::semana, Periodicidade::mes};
+  for (int k = 0; k < 12; ++k) {
+    OpcoesPrevisao o;
+    o.de = dia();
+    o.ate = DateTime::fromSeconds(o.de.seconds() + sorteio(45) * 86400);
+    o.hoje = dia();
+    o.por = kPor[sorteio(3)];
+    const int dim = sorteio(5);
+    o.dimensao = dim == 4 ? DimensaoDoSaldo::global : kDimensoes[dim];
+    const std::vector<std::string>& codigos = o.dimensao == DimensaoDoSaldo::conta ? contasDoAcaso()
+                                              : o.dimensao == DimensaoDoSaldo::recDesp
+                                                  ? tiposDoAcaso()
+                                                  : centrosDoAcaso();
+    o.codigo = o.dimensao == DimensaoDoSaldo::parceiro ? std::to_string(1 + sorteio(3))
+               : o.dimensao == DimensaoDoSaldo::global
+                   ? ""
+                   : codigos[static_cast<size_t>(sorteio(static_cast<int>(codigos.size())))];
+    const std::vector<PeriodoDoFluxo> periodos = preverFluxo(raw(), o);
+    ASSERT_FALSE(periodos.empty());
+    EXPECT_EQ(periodos.front().inicio, o.de);
+    EXPECT_EQ(periodos.back().fim, o.ate);
+    const std::string qual = std::string(cli::relatorios::nomeDaDimensao(o.dimensao)) + " " +
+                             o.codigo + " de " + o.de.isoDate() + " a " + o.ate.isoDate();
+    DateTime seguinte = o.de;
+    for (const PeriodoDoFluxo& p : periodos) {
+      EXPECT_EQ(p.inicio, seguinte) << qual;
+      seguinte = cli::relatorios::diaSeguinte(p.fim);
+      EXPECT_EQ(p.saldoInicial.cents(),
+                esperado(o.dimensao, o.codigo, cli::relatorios::diaAnterior(p.inicio), false))
+          << qual;
+      EXPECT_EQ(p.saldoFinal.cents(), esperado(o.dimensao, o.codigo, p.fim, false))
+          << qual << ", período até " << p.fim.isoDate();
+      // The balance at the end of the day, read from the stored balances, is the same.
+      EXPECT_EQ(p.saldoFinal, ledger::saldoAoFimDoDia(raw(), o.dimensao, o.codigo, p.fim)) << qual;
+      EXPECT_EQ((p.saldoInicial + p.entradas() + p.saidas() + p.estornos).cents(),
+                p.saldoFinal.cents())
+          << qual;
+      // The split, row by row.
+      int64_t soma[4] = {}, vencidas = 0;
+      const std::vector<LedgerRow> um = [&] {
+        std::vector<LedgerRow> v;
+        for (const LedgerRow& r : linhas_)
+          if (r.date >= p.inicio.isoDate() && r.date <= p.fim.isoDate()) v.push_back(r);
+        return v;
+      }();
+      for (const LedgerRow& r : um) {
+        const int64_t pertence =
+            balanceAtEndOf({r}, oracleDe(o.dimensao), o.codigo, r.date) != 0 ? 1 : 0;
+        if (!pertence || r.realizado == "N" || r.realizado == "E") continue;
+        const int k2 = (r.realizado == "S" ? 0 : 2) + (r.valor > 0 ? 0 : 1);
+        soma[k2] += r.valor;
+        if (r.realizado == "?" && r.date < o.hoje.isoDate()) vencidas += 1;
+      }
+      EXPECT_EQ(p.realizado.entradas.cents(), soma[0]) << qual;
+      EXPECT_EQ(p.realizado.saidas.cents(), soma[1]) << qual;
+      EXPECT_EQ(p.previsto.entradas.cents(), soma[2]) << qual;
+      EXPECT_EQ(p.previsto.saidas.cents(), soma[3]) << qual;
+      EXPECT_EQ(p.lancamentosVencidos, vencidas) << qual;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sementes, RelatoriosAleatorios, ::testing::Values(11u, 23u, 47u));
+
+}  // namespace
+}  // namespace fluxora::testing

@@ -1,0 +1,159 @@
+// The register of the web face: the rows of a code with its sub-codes and the running balance
+// of that code, by period, state and page.
+#include "web/razao.h"
+
+#include <gtest/gtest.h>
+
+#include "support/ledger_fixture.h"
+#include "web/painel.h"
+
+namespace fluxora::testing {
+namespace {
+
+using web::Dimensao;
+using web::FiltroDoRazao;
+
+FiltroDoRazao filtro(Dimensao d, const std::string& codigo,
+                     std::optional<DateTime> de = std::nullopt,
+                     std::optional<DateTime> ate = std::nullopt, const std::string& situacao = "",
+                     int pagina = 1, int porPagina = 50) {
+  FiltroDoRazao f;
+  f.dimensao = d;
+  f.codigo = codigo;
+  f.de = de;
+  f.ate = ate;
+  f.situacao = situacao;
+  f.pagina = pagina;
+  f.porPagina = porPagina;
+  return f;
+}
+
+class RazaoWeb : public LedgerTest {
+ protected:
+  void SetUp() override {
+    LedgerTest::SetUp();
+    post(D(2027, 3, 1), "100.00", "1.0101", "1.01");
+    post(D(2027, 3, 2), "50.00", "1.0102", "1.01");
+    post(D(2027, 3, 2), "-30.00", "1.0201", "2");
+    const CLancamento n = post(D(2027, 3, 3), "-20.00", "1.0101", "2");
+    CBaixa b;
+    b.TipoBaixa(BAIXA_NAO_REALIZADO);
+    b.DataRealizacao(Variant(D(2027, 3, 3)));
+    b.IdLancamento(n.Id());
+    b.IdConcorrencia(n.IdConcorrencia());
+    b.ValorBaixado(n.Valor());
+    fx_.BaixarLancamentoFX(b);
+    CTransferencia t;
+    t.CodContaOrigem("1.0101");
+    t.CodContaDestino("1.0201");
+    t.Valor(M("10.00"));
+    t.DataDaTransferencia(D(2027, 3, 4));
+    t.HistoricoSaida("saida");
+    t.HistoricoEntrada("entrada");
+    fx_.FazerTransferenciaFX(t);
+  }
+
+  // (Id, running balance) of each row of the page, then the balance before it.
+  std::pair<std::vector<std::pair<int32_t, std::string>>, std::string> ler(FiltroDoRazao f) {
+    const web::Razao r = web::lerRazao(raw(), f);
+    std::vector<std::pair<int32_t, std::string>> v;
+    for (const auto& l : r.linhas) v.emplace_back(l.id, l.saldo.toString());
+    return {v, r.saldoAnterior.toString()};
+  }
+};
+
+TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
+  using Linhas = std::vector<std::pair<int32_t, std::string>>;
+  struct Caso {
+    FiltroDoRazao filtro;
+    Linhas linhas;
+    std::string anterior;
+  } casos[] = {
+      {filtro(Dimensao::conta, "1.01"),
+       {{1, "100.00"}, {2, "150.00"}, {4, "150.00"}, {5, "140.00"}},
+       "0.00"},
+      {filtro(Dimensao::conta, "1.0201"), {{3, "-30.00"}, {6, "-20.00"}}, "0.00"},
+      {filtro(Dimensao::global, ""),
+       {{1, "100.00"}, {2, "150.00"}, {3, "120.00"}, {4, "120.00"}, {5, "110.00"}, {6, "120.00"}},
+       "0.00"},
+      // The transfer type counts only under itself.
+      {filtro(Dimensao::tipo, "0"), {}, "0.00"},
+      {filtro(Dimensao::tipo, "001"), {{5, "-10.00"}, {6, "0.00"}}, "0.00"},
+      {filtro(Dimensao::conta, "1", D(2027, 3, 3)),
+       {{4, "120.00"}, {5, "110.00"}, {6, "120.00"}},
+       "120.00"},
+      {filtro(Dimensao::conta, "1", std::nullopt, D(2027, 3, 2)),
+       {{1, "100.00"}, {2, "150.00"}, {3, "120.00"}},
+       "0.00"},
+      // A state filter shows fewer rows, each with the code's true balance after it.
+      {filtro(Dimensao::conta, "1", std::nullopt, std::nullopt, "N"), {{4, "120.00"}}, "120.00"},
+      {filtro(Dimensao::global, "", std::nullopt, std::nullopt, "", 2, 2),
+       {{3, "120.00"}, {4, "120.00"}},
+       "150.00"},
+      {filtro(Dimensao::global, "", std::nullopt, std::nullopt, "", 9, 2), {}, "120.00"},
+  };
+  for (const Caso& c : casos) {
+    const auto [linhas, anterior] = ler(c.filtro);
+    EXPECT_EQ(linhas, c.linhas) << web::nomeDaDimensao(c.filtro.dimensao) << " " << c.filtro.codigo;
+    EXPECT_EQ(anterior, c.anterior)
+        << web::nomeDaDimensao(c.filtro.dimensao) << " " << c.filtro.codigo;
+  }
+  // On a code without sub-codes the running balance is the one stored on each row.
+  for (const auto& [id, saldo] : ler(filtro(Dimensao::conta, "1.0201")).first) {
+    const int64_t guardado =
+        scalar("SELECT SaldoConta FROM Lancamentos WHERE Id = " + std::to_string(id));
+    EXPECT_EQ(Currency::fromCents(guardado).toString(), saldo) << id;
+  }
+  EXPECT_EQ(ler(filtro(Dimensao::conta, "1")).first.size(), 6u);
+  const web::Razao paginas =
+      web::lerRazao(raw(), filtro(Dimensao::global, "", std::nullopt, std::nullopt, "", 1, 4));
+  EXPECT_EQ(paginas.total, 6);
+  EXPECT_EQ(paginas.paginas, 2);
+  EXPECT_EQ(paginas.saldoFinal.toString(), "120.00");
+  EXPECT_EQ(refusalOf([&] { web::lerRazao(raw(), filtro(Dimensao::parceiro, "abc")); }).numero(),
+            5);
+}
+
+TEST_F(RazaoWeb, DashboardTreeAndDailyFlowAgreeWithTheRows) {
+  auto arvore = [&](Dimensao d, DateTime dia) {
+    std::vector<std::pair<std::string, std::string>> v;
+    const web::ArvoreDoPainel a = web::arvoreDeSaldos(raw(), d, dia);
+    v.emplace_back("global", a.global.toString());
+    for (const auto& s : a.codigos) v.emplace_back(s.codigo, s.saldo.toString());
+    return v;
+  };
+  using Saldos = std::vector<std::pair<std::string, std::string>>;
+  EXPECT_EQ(arvore(Dimensao::conta, D(2027, 3, 2)), (Saldos{{"global", "120.00"},
+                                                            {"1", "120.00"},
+                                                            {"1.01", "150.00"},
+                                                            {"1.0101", "100.00"},
+                                                            {"1.0102", "50.00"},
+                                                            {"1.02", "-30.00"},
+                                                            {"1.0201", "-30.00"},
+                                                            {"1.0202", "0.00"},
+                                                            {"2", "0.00"},
+                                                            {"2.01", "0.00"}}));
+  const Saldos depois = arvore(Dimensao::conta, D(2027, 3, 4));
+  EXPECT_EQ(depois[2], (std::pair<std::string, std::string>{"1.01", "140.00"}));
+  EXPECT_EQ(depois[5], (std::pair<std::string, std::string>{"1.02", "-20.00"}));
+
+  const auto dias = web::fluxoDiario(raw(), D(2027, 2, 28), D(2027, 3, 4), D(2027, 3, 3));
+  ASSERT_EQ(dias.size(), 5u);
+  std::vector<std::string> saldos, vencidos;
+  for (const auto& d : dias) {
+    saldos.push_back(d.saldoFinal.toString());
+    vencidos.push_back(d.vencido.toString() + "/" + std::to_string(d.vencidos));
+  }
+  EXPECT_EQ(saldos, (std::vector<std::string>{"0.00", "100.00", "120.00", "120.00", "120.00"}));
+  // Forecasts still open and dated before today are overdue; the one settled as not realised
+  // does not count at all; the transfer's halves move money in and out on their day.
+  EXPECT_EQ(vencidos,
+            (std::vector<std::string>{"0.00/0", "100.00/1", "20.00/2", "0.00/0", "0.00/0"}));
+  EXPECT_EQ(dias[2].entradasPrevistas.toString(), "50.00");
+  EXPECT_EQ(dias[2].saidasPrevistas.toString(), "-30.00");
+  EXPECT_EQ(dias[4].entradasPrevistas.toString(), "10.00");
+  EXPECT_EQ(dias[4].saidasPrevistas.toString(), "-10.00");
+}
+
+}  // namespace
+}  // namespace fluxora::testing

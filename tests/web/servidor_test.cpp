@@ -1,0 +1,457 @@
+// The web face over HTTP, driven by cpp-httplib's client against a server in this process: the
+// login and its safeguards, POST /api against `fluxora run`, sessions of several users at once,
+// escaping, expiry, limits and a clean stop.
+#include "web/servidor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "frame/text.h"
+#include "ledger/verificacao.h"
+#include "model/schema.h"
+#include "support/ledger_fixture.h"
+#include "support/tool.h"
+#include "web/cliente.h"
+#include "web/sessoes.h"
+
+namespace fluxora::testing {
+namespace {
+
+using web::ConfiguracaoDoServidor;
+using web::Servidor;
+
+const char* const kSenhaMaria = "senha-da-maria-no-teste";
+const char* const kSenhaJoao = "senha-do-joao-no-teste";
+// The library's refusals of a write that met another workstation's ("... Tente novamente.", "...
+// clique novamente em 'Confirmar'.").
+const char* const kTenteNovamente = "novamente";
+
+// A ledger of its own with three users: the fixture's, maria and joao.
+std::string novoRazao(const TempDir& dir, const std::string& nome) {
+  const std::string db = dir.file(nome);
+  createLedger(db);
+  engine::OpenOptions o;
+  o.path = db;
+  auto c = engine::openSqlite(o);
+  schema::addUser(*c, 2, "maria", kSenhaMaria, "MARIA SILVA");
+  schema::addUser(*c, 3, "joao", kSenhaJoao, "JOÃO SOUZA");
+  return db;
+}
+
+// A server on a free port of the loopback, serving on a thread of its own until destroyed.
+class ServidorEmTeste {
+ public:
+  explicit ServidorEmTeste(ConfiguracaoDoServidor c) : servidor_(prepara(std::move(c))) {
+    servidor_.abrir();
+    thread_ = std::thread([this] { servidor_.servir(); });
+  }
+  ~ServidorEmTeste() {
+    parar();
+    if (registro_) std::fclose(registro_);
+  }
+  void parar() {
+    servidor_.parar();
+    if (thread_.joinable()) thread_.join();
+  }
+  int porta() const { return servidor_.porta(); }
+  std::string registro() const {
+    std::fflush(registro_);
+    std::ifstream in(caminhoDoRegistro_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  ConfiguracaoDoServidor prepara(ConfiguracaoDoServidor c) {
+    caminhoDoRegistro_ = c.banco + ".acessos";
+    registro_ = std::fopen(caminhoDoRegistro_.c_str(), "w");
+    c.registro = registro_;
+    c.porta = 0;
+    return c;
+  }
+  std::FILE* registro_ = nullptr;
+  std::string caminhoDoRegistro_;
+  Servidor servidor_;
+  std::thread thread_;
+};
+
+ConfiguracaoDoServidor configuracao(const std::string& db) {
+  ConfiguracaoDoServidor c;
+  c.banco = db;
+  c.threads = 8;
+  return c;
+}
+
+std::string lancamento(const char* data, const char* valor, const std::string& historico,
+                       const char* conta = "1.0101", const char* tipo = "1.01") {
+  return std::string(R"({"op":"FazerLancamentoFX","DataPrevisao":")") + data +
+         R"(","DataReferencia":")" + data + R"(","Valor":")" + valor + R"(","Historico":")" +
+         historico + R"(","CodConta":")" + conta + R"(","CodRecDesp":")" + tipo + R"("})";
+}
+
+class Web : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    db_ = new std::string(novoRazao(*dir_, "razao.db"));
+    servidor_ = new ServidorEmTeste(configuracao(*db_));
+  }
+  static void TearDownTestSuite() {
+    delete servidor_;
+    delete db_;
+    delete dir_;
+  }
+  static int porta() { return servidor_->porta(); }
+
+  static TempDir* dir_;
+  static std::string* db_;
+  static ServidorEmTeste* servidor_;
+};
+
+TempDir* Web::dir_ = nullptr;
+std::string* Web::db_ = nullptr;
+ServidorEmTeste* Web::servidor_ = nullptr;
+
+std::string cookieDefinido(const httplib::Result& r, const std::string& nome) {
+  for (size_t i = 0; i < r->get_header_value_count("Set-Cookie"); ++i) {
+    const std::string s = r->get_header_value("Set-Cookie", i);
+    if (s.rfind(nome + "=", 0) == 0) return s;
+  }
+  return "";
+}
+
+TEST_F(Web, LoginTakesTheFormsTokenAndTheLibrarysCredentialsOnly) {
+  Navegador n(porta());
+  auto form = n.get("/entrar");
+  ASSERT_EQ(form->status, 200);
+  const std::string entrada = cookieDefinido(form, "fluxora_entrada");
+  EXPECT_NE(entrada.find("; HttpOnly; SameSite=Strict"), std::string::npos) << entrada;
+  EXPECT_EQ(entrada.find("Secure"), std::string::npos);
+  ASSERT_EQ(Navegador::campoCsrf(form->body).size(), 64u);
+  const std::string atual = "(o token do último formulário)";
+
+  struct Caso {
+    const char* caminho;
+    httplib::Params campos;
+    int status;
+    const char* texto;
+  } casos[] = {
+      {"/entrar", {{"usuario", "maria"}, {"senha", kSenhaMaria}}, 403, "expirou"},
+      {"/entrar",
+       {{"usuario", "maria"}, {"senha", kSenhaMaria}, {"csrf", std::string(64, 'a')}},
+       403,
+       "expirou"},
+      {"/entrar",
+       {{"usuario", "maria"}, {"senha", "errada"}, {"csrf", atual}},
+       401,
+       "Informação de senha ou usuário incorreta."},
+      {"/entrar?senha=x",
+       {{"usuario", "maria"}, {"senha", kSenhaMaria}, {"csrf", atual}},
+       400,
+       "só é aceita no corpo"},
+  };
+  std::string ultimo = form->body;
+  for (Caso& c : casos) {
+    // Every form the server renders carries a token of its own, replacing the one before.
+    for (auto& [k, v] : c.campos)
+      if (v == atual) v = Navegador::campoCsrf(ultimo);
+    auto r = n.postar(c.caminho, c.campos);
+    ultimo = r->body;
+    EXPECT_EQ(r->status, c.status) << c.caminho;
+    EXPECT_NE(r->body.find(c.texto), std::string::npos) << r->body;
+    EXPECT_EQ(n.cookies.count("fluxora_sessao"), 0u);
+  }
+  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
+  EXPECT_EQ(n.cookies.count("fluxora_entrada"), 0u);
+  ASSERT_EQ(n.cookies.count("fluxora_sessao"), 1u);
+  auto painel = n.get("/");
+  ASSERT_EQ(painel->status, 200);
+  EXPECT_NE(painel->body.find("MARIA SILVA"), std::string::npos);
+  EXPECT_EQ(n.token().size(), 64u);
+  // The access log names paths, never a password or a form.
+  const std::string log = servidor_->registro();
+  EXPECT_NE(log.find("POST /entrar 303"), std::string::npos) << log;
+  EXPECT_EQ(log.find(kSenhaMaria), std::string::npos);
+  EXPECT_EQ(log.find("senha"), std::string::npos);
+}
+
+TEST_F(Web, ApiAnswersByteForByteAsFluxoraRun) {
+  // Two equal ledgers: one served, one driven by `fluxora run`.
+  TempDir dir;
+  const std::string servido = novoRazao(dir, "servido.db"), rodado = novoRazao(dir, "rodado.db");
+  for (const std::string& db : {servido, rodado}) {
+    engine::OpenOptions o;
+    o.path = db;
+    engine::openSqlite(o)->execute(
+        engine::Sql("UPDATE Contas SET Inativa = 1 WHERE Codigo = '2.01'"));
+  }
+  const std::vector<std::string> pedidos = {
+      lancamento("2027-03-05", "1500.00", "Venda <b>à vista</b>"),
+      lancamento("2027-03-06", "-200.005", "Aluguel"),
+      lancamento("2027-03-07", "10", "Conta inativa", "2.01"),
+      R"({"op":"FazerLancamentoFX","Valor":"abc"})",
+      "isto não é json",
+      R"({"op":"Desconhecida"})",
+      R"({"op":"FazerLancamentoFX","CentroDeCusto":"0201"})",
+      R"({"op":"BaixarLancamentoFX","TipoBaixa":2,"IdLancamento":1,"IdConcorrencia":0,"ValorBaixado":"600.00","DataRealizacao":"2027-03-05"})",
+      R"({"op":"BaixarLancamentoFX","TipoBaixa":1,"IdLancamento":1,"IdConcorrencia":0,"DataRealizacao":"2027-03-05"})",
+      R"({"op":"EstornarLancamentoFX","HistoricoDoEstorno":"erro","IdLancamento":2,"IdConcorrencia":0})",
+      R"({"op":"AbrirRecordsetFX","SQL":"SELECT Id, Valor, ValorPago, Realizado, IdUsuario FROM Lancamentos ORDER BY Id"})",
+  };
+  ServidorEmTeste s(configuracao(servido));
+  Navegador n(s.porta());
+  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
+  const std::string token = n.token();
+  std::string entrada =
+      std::string(R"({"op":"InicializarFX","IdUsuario":"maria","SenhaUsuario":")") + kSenhaMaria +
+      "\"}\n";
+  for (const auto& p : pedidos) entrada += p + "\n";
+  ToolRun fluxoraRun;
+  fluxoraRun.args = {"run", rodado};
+  fluxoraRun.input = entrada;
+  const ToolResult run = runTool(fluxoraRun);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> linhas = run.lines();
+  ASSERT_EQ(linhas.size(), pedidos.size() + 1);
+  for (size_t i = 0; i < pedidos.size(); ++i) {
+    auto r = n.api(pedidos[i], token);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(r->body, linhas[i + 1] + "\n") << pedidos[i];
+  }
+  EXPECT_NE(linhas[3].find("\"mensagem\":\"Não foi possível incluir o lançamento."),
+            std::string::npos)
+      << linhas[3];
+}
+
+TEST_F(Web, ApiRefusesRequestsWithoutTheSessionOrItsToken) {
+  Navegador n(porta()), estranho(porta());
+  ASSERT_EQ(n.entrar("joao", kSenhaJoao), 303);
+  const std::string token = n.token();
+  const std::string contar =
+      R"({"op":"AbrirRecordsetFX","SQL":"SELECT count(*) FROM Lancamentos"})";
+  const std::string antes = n.api(contar, token)->body;
+  const std::string post = lancamento("2027-04-01", "1.00", "nao deve entrar");
+  struct Caso {
+    Navegador* quem;
+    std::string corpo, token;
+    int status;
+    const char* texto;
+  } casos[] = {
+      {&estranho, post, token, 401, "Sessão inexistente ou expirada"},
+      {&n, post, "", 403, "X-CSRF-Token"},
+      {&n, post, std::string(64, '0'), 403, "X-CSRF-Token"},
+      {&n, R"({"op":"InicializarFX","IdUsuario":"maria","SenhaUsuario":"x"})", token, 403,
+       "já está conectada como 'joao'"},
+      {&n, post + "\n" + post, token, 400, "uma única requisição"},
+      {&n, "  ", token, 400, "Requisição vazia."},
+  };
+  for (const Caso& c : casos) {
+    auto r = c.quem->api(c.corpo, c.token);
+    EXPECT_EQ(r->status, c.status) << c.corpo;
+    EXPECT_NE(r->body.find(c.texto), std::string::npos) << r->body;
+    EXPECT_EQ(r->body.rfind(R"({"ok":false,"erro":{"numero":5,)", 0), 0u) << r->body;
+  }
+  EXPECT_EQ(n.api(contar, token)->body, antes);
+}
+
+TEST_F(Web, SessionsWorkAtOnceEachAsItsOwnUser) {
+  struct Usuario {
+    const char* login;
+    const char* senha;
+    const char* nome;
+  } usuarios[] = {{"maria", kSenhaMaria, "MARIA SILVA"}, {"joao", kSenhaJoao, "JOÃO SOUZA"}};
+  constexpr int kPorSessao = 15;
+  std::vector<std::thread> threads;
+  std::atomic<int> gravados{0};
+  std::vector<std::string> falhas;
+  std::mutex m;
+  for (int s = 0; s < 4; ++s) {
+    threads.emplace_back([&, s] {
+      const Usuario& u = usuarios[s % 2];
+      Navegador n(porta());
+      if (n.entrar(u.login, u.senha) != 303) return;
+      const std::string token = n.token();
+      for (int i = 0; i < kPorSessao; ++i) {
+        // Two workstations claiming the serial at once: the library refuses one of them with
+        // its message, and the user tries again, as it says.
+        for (int tentativa = 0; tentativa < 50; ++tentativa) {
+          auto r =
+              n.api(lancamento("2027-05-10", "3.00", std::string("concorrente ") + u.login), token);
+          if (r && r->body.rfind(R"({"ok":true)", 0) == 0) {
+            ++gravados;
+            break;
+          }
+          if (r && r->body.find(kTenteNovamente) != std::string::npos) continue;
+          std::lock_guard<std::mutex> l(m);
+          falhas.push_back(r ? r->body : "sem resposta");
+          break;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(gravados, 4 * kPorSessao) << (falhas.empty() ? "" : falhas[0]);
+  engine::OpenOptions o;
+  o.path = *db_;
+  auto db = engine::openSqlite(o);
+  for (const Usuario& u : usuarios) {
+    engine::Sql sql(
+        "SELECT count(*) FROM HistoricosDeLancamentos h JOIN Usuarios u ON u.Id = h.IdUsuario "
+        "WHERE h.Historico = ");
+    sql.bind(std::string("CONCORRENTE ") + text::upper(u.login)) << " AND u.IdLogin = ";
+    sql.bind(std::string(u.login)) << " AND h.DesUsuario = ";
+    sql.bind(std::string(u.nome));
+    auto c = db->open(sql);
+    c->next();
+    EXPECT_EQ(c->integer(0), 2 * kPorSessao) << u.login;
+  }
+  EXPECT_EQ(ledger::verificarSaldos(*db).linhasDivergentes, 0);
+}
+
+TEST_F(Web, EveryPageEscapesItsValuesAndRunsNoInlineScript) {
+  Navegador n(porta());
+  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
+  const std::string token = n.token();
+  auto r = n.api(lancamento("2027-06-01", "7.00", R"(<script>alert(\"x\")</script> & 'q')"), token);
+  ASSERT_EQ(r->body.rfind(R"({"ok":true)", 0), 0u) << r->body;
+  const size_t i = r->body.find(R"("Id":)") + 5;
+  const std::string id = r->body.substr(i, r->body.find(',', i) - i);
+  // Every script element of a page loads a file of the server: none carries code inline.
+  auto scriptEmbutido = [](const std::string& html) {
+    for (size_t p = html.find("<script"); p != std::string::npos; p = html.find("<script", p + 1)) {
+      const std::string tag = html.substr(p, html.find('>', p) - p);
+      if (tag.find(" src=\"/estatico/") == std::string::npos) return true;
+    }
+    return false;
+  };
+  for (const std::string& caminho :
+       std::vector<std::string>{"/", "/razao", "/razao?dimensao=conta&codigo=1.0101&de=2027-06-01",
+                                "/saldos", "/saldos?dimensao=tipo&data=2027-12-31", "/lancar",
+                                "/cadastros", "/lancamento?id=" + id, "/nada"}) {
+    auto p = n.get(caminho);
+    ASSERT_TRUE(p) << caminho;
+    EXPECT_EQ(p->status, caminho == "/nada" ? 404 : 200) << caminho;
+    EXPECT_NE(p->get_header_value("Content-Security-Policy").find("script-src 'self';"),
+              std::string::npos);
+    EXPECT_EQ(p->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_FALSE(scriptEmbutido(p->body)) << caminho;
+    EXPECT_EQ(p->body.find("<SCRIPT>"), std::string::npos) << caminho;
+    EXPECT_EQ(p->body.find("' & '"), std::string::npos) << caminho;
+  }
+  for (const std::string& caminho : std::vector<std::string>{
+           "/razao?dimensao=conta&codigo=1.0101&de=2027-06-01", "/lancamento?id=" + id}) {
+    EXPECT_NE(n.get(caminho)->body.find(
+                  "&lt;SCRIPT&gt;ALERT(&quot;X&quot;)&lt;/SCRIPT&gt; &amp; &apos;Q&apos;"),
+              std::string::npos)
+        << caminho;
+  }
+  // A bad filter is the page's message, not a failure of the server.
+  auto ruim = n.get("/razao?de=31/02/2027");
+  EXPECT_EQ(ruim->status, 400);
+  EXPECT_NE(ruim->body.find("Data inválida em &apos;de&apos;"), std::string::npos) << ruim->body;
+}
+
+TEST_F(Web, LogoutNeedsTheTokenAndEndsTheSession) {
+  Navegador n(porta());
+  ASSERT_EQ(n.entrar("joao", kSenhaJoao), 303);
+  const std::string token = n.token(), sessao = n.cookies["fluxora_sessao"];
+  EXPECT_EQ(n.postar("/sair", {})->status, 403);
+  EXPECT_EQ(n.postar("/sair", {{"csrf", std::string(64, 'f')}})->status, 403);
+  EXPECT_EQ(n.get("/razao")->status, 200);
+  auto saiu = n.postar("/sair", {{"csrf", token}});
+  EXPECT_EQ(saiu->status, 303);
+  EXPECT_EQ(saiu->get_header_value("Location"), "/entrar?saiu=1");
+  EXPECT_EQ(n.cookies.count("fluxora_sessao"), 0u);
+  n.cookies["fluxora_sessao"] = sessao;  // the old cookie, kept by someone, opens nothing
+  EXPECT_EQ(n.get("/")->status, 303);
+  EXPECT_EQ(n.api(R"({"op":"AbrirRecordsetFX","SQL":"SELECT 1"})", token)->status, 401);
+}
+
+TEST(WebSafeguards, RepeatedFailedLoginsOfAClientAreSlowed) {
+  TempDir dir;
+  ServidorEmTeste s(configuracao(novoRazao(dir, "razao.db")));
+  Navegador n(s.porta());
+  for (int i = 0; i < web::Tentativas::kLivres; ++i) EXPECT_EQ(n.entrar("maria", "errada"), 401);
+  // Now even the right password waits: it is not tried before the delay has passed.
+  EXPECT_EQ(n.entrar("maria", kSenhaMaria), 429);
+  EXPECT_NE(n.ultimaEntrada.find("Muitas tentativas"), std::string::npos);
+  EXPECT_EQ(n.cookies.count("fluxora_sessao"), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  EXPECT_EQ(n.entrar("maria", kSenhaMaria), 303);
+}
+
+TEST(WebSafeguards, AnIdleSessionExpires) {
+  TempDir dir;
+  ConfiguracaoDoServidor c = configuracao(novoRazao(dir, "razao.db"));
+  c.inatividade = std::chrono::seconds(1);
+  ServidorEmTeste s(c);
+  Navegador n(s.porta());
+  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
+  const std::string token = n.token();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  auto r = n.get("/razao");
+  EXPECT_EQ(r->status, 303);
+  EXPECT_EQ(r->get_header_value("Location"), "/entrar?expirada=1");
+  EXPECT_EQ(n.api(R"({"op":"AbrirRecordsetFX","SQL":"SELECT 1"})", token)->status, 401);
+}
+
+TEST(WebSafeguards, BodiesOverTheLimitAreRefusedAndAStopFinishesRequestsInFlight) {
+  TempDir dir;
+  ConfiguracaoDoServidor c = configuracao(novoRazao(dir, "razao.db"));
+  c.tamanhoMaximo = 64 * 1024;
+  ServidorEmTeste s(c);
+  Navegador n(s.porta());
+  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
+  const std::string token = n.token();
+  const std::string grande =
+      R"({"op":"AbrirRecordsetFX","SQL":"SELECT ')" + std::string(100 * 1024, 'x') + R"('"})";
+  EXPECT_EQ(n.api(grande, token)->status, 413);
+
+  // A request that takes a while is in flight when the server is told to stop: it is answered.
+  std::string resposta;
+  std::thread longa([&] {
+    Navegador outro(s.porta());
+    outro.cookies = n.cookies;
+    auto r = outro.api(
+        R"({"op":"AbrirRecordsetFX","SQL":"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000) SELECT count(*) FROM c"})",
+        token);
+    resposta = r ? r->body : "sem resposta";
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  s.parar();
+  longa.join();
+  EXPECT_EQ(resposta,
+            "{\"ok\":true,\"campos\":[\"count(*)\"],\"linhas\":[[2000000]],\"RecordCount\":1}\n");
+  EXPECT_FALSE(Navegador(s.porta()).get("/entrar"));
+}
+
+TEST(WebSafeguards, UnderHttpsTheCookiesAreSecure) {
+  TempDir dir;
+  const std::string cert = dir.file("cert.pem"), chave = dir.file("chave.pem");
+  const std::string gerar =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=localhost -keyout '" + chave +
+      "' -out '" + cert + "' >/dev/null 2>&1";
+  if (std::system(gerar.c_str()) != 0) GTEST_SKIP() << "openssl não está instalado";
+  ConfiguracaoDoServidor c = configuracao(novoRazao(dir, "razao.db"));
+  c.certificado = cert;
+  c.chave = chave;
+  ServidorEmTeste s(c);
+  httplib::SSLClient cliente("127.0.0.1", s.porta());
+  cliente.enable_server_certificate_verification(false);
+  auto r = cliente.Get("/entrar");
+  ASSERT_TRUE(r);
+  EXPECT_NE(cookieDefinido(r, "fluxora_entrada").find("; HttpOnly; SameSite=Strict; Secure"),
+            std::string::npos);
+  EXPECT_NE(r->get_header_value("Strict-Transport-Security"), "");
+}
+
+}  // namespace
+}  // namespace fluxora::testing
