@@ -160,11 +160,16 @@ const char* nomeDaDimensao(DimensaoDoSaldo dim) {
   return "global";
 }
 
-DimensaoDoSaldo dimensaoDeNome(const std::string& nome) {
+std::optional<DimensaoDoSaldo> procurarDimensao(const std::string& nome) {
   for (DimensaoDoSaldo d :
        {DimensaoDoSaldo::conta, DimensaoDoSaldo::recDesp, DimensaoDoSaldo::centro,
         DimensaoDoSaldo::parceiro, DimensaoDoSaldo::global})
     if (nome == nomeDaDimensao(d)) return d;
+  return std::nullopt;
+}
+
+DimensaoDoSaldo dimensaoDeNome(const std::string& nome) {
+  if (auto d = procurarDimensao(nome)) return *d;
   throw UsoIncorreto("dimensão desconhecida: '" + nome + "' (use conta, tipo, centro ou parceiro)");
 }
 

@@ -2,6 +2,7 @@
 // ledger holds without one, nested by prefix as the running balances nest them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,9 @@ const char* colunaNoRazao(ledger::DimensaoDoSaldo dim);
 // The name of a dimension in the tool's options and messages: "conta", "tipo", "centro",
 // "parceiro", "global".
 const char* nomeDaDimensao(ledger::DimensaoDoSaldo dim);
-// The dimension named `nome` (as above); raises error 5 with a Portuguese message otherwise.
+// The dimension named `nome` (as above), or nullopt.
+std::optional<ledger::DimensaoDoSaldo> procurarDimensao(const std::string& nome);
+// The dimension named `nome`; raises the tool's usage error with the names otherwise.
 ledger::DimensaoDoSaldo dimensaoDeNome(const std::string& nome);
 
 }  // namespace fluxora::cli::relatorios

@@ -5,7 +5,7 @@
 
 #include "falhas.h"
 #include "frame/text.h"
-#include "relatorios/cadastros.h"
+#include "relatorios/razao.h"
 
 namespace fluxora::cli::relatorios {
 
@@ -62,35 +62,6 @@ std::vector<PeriodoDoFluxo> periodos(const OpcoesPrevisao& o) {
   return v;
 }
 
-// Which rows of the range move the balance asked about.
-struct Filtro {
-  DimensaoDoSaldo dim;
-  std::string codigo;
-  int32_t parceiro = 0;
-
-  const char* coluna() const { return colunaNoRazao(dim); }
-  // Narrows the statement to the rows that may belong: codes that begin with the one asked about
-  // sort between it and the engine's end of its prefix range.
-  void restringir(Sql& sql, const engine::Connection& db) const {
-    if (dim == DimensaoDoSaldo::global) return;
-    if (dim == DimensaoDoSaldo::parceiro) {
-      sql << " AND IdParceiroComl = ";
-      sql.bind(int64_t{parceiro});
-      return;
-    }
-    sql << " AND " << coluna() << " >= ";
-    sql.bind(codigo) << " AND " << coluna() << " < ";
-    sql.bind(db.prefixEnd(codigo));
-  }
-  bool pertence(const std::string& codigoDaLinha) const {
-    if (dim == DimensaoDoSaldo::global || dim == DimensaoDoSaldo::parceiro) return true;
-    if (!text::startsWithNoCase(codigoDaLinha, codigo)) return false;
-    // A row of exactly the transfer type counts under that type alone.
-    return dim != DimensaoDoSaldo::recDesp || !ledger::ehTipoTransferencia(codigoDaLinha) ||
-           ledger::ehTipoTransferencia(codigo);
-  }
-};
-
 int32_t idDeParceiro(const std::string& texto) {
   const std::string t = text::trim(texto);
   char* fim = nullptr;
@@ -127,7 +98,7 @@ std::vector<PeriodoDoFluxo> preverFluxo(engine::Connection& db, const OpcoesPrev
   if (o.ate.dateOnly() < o.de.dateOnly())
     throw UsoIncorreto("a data final (" + o.ate.shortBr() + ") é anterior à inicial (" +
                        o.de.shortBr() + ")");
-  Filtro f{o.dimensao, o.codigo};
+  FiltroDeCodigo f{o.dimensao, o.codigo};
   if (o.dimensao == DimensaoDoSaldo::parceiro) f.parceiro = idDeParceiro(o.codigo);
   std::vector<PeriodoDoFluxo> v = periodos(o);
 

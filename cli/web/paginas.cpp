@@ -8,6 +8,7 @@
 #include "fluxora/errors.h"
 #include "json.h"
 #include "ledger/saldos.h"
+#include "relatorios/cadastros.h"
 #include "saida.h"
 #include "web/painel.h"
 #include "web/razao.h"
@@ -51,10 +52,10 @@ int inteiroDoFiltro(const Parametro& p, const char* nome, int padrao, int minimo
   return n;
 }
 
-Dimensao dimensaoDoFiltro(const Parametro& p, Dimensao padrao) {
+DimensaoDoSaldo dimensaoDoFiltro(const Parametro& p, DimensaoDoSaldo padrao) {
   const std::string t = p("dimensao");
   if (t.empty()) return padrao;
-  if (auto d = dimensaoDeNome(t)) return *d;
+  if (auto d = cli::relatorios::procurarDimensao(t)) return *d;
   filtroInvalido("Dimensão inválida: use conta, tipo, centro, parceiro ou global.");
 }
 
@@ -76,17 +77,17 @@ list opcoes(std::initializer_list<std::pair<const char*, const char*>> itens,
   return l;
 }
 
-list opcoesDeDimensao(Dimensao atual, bool comGlobal) {
+list opcoesDeDimensao(DimensaoDoSaldo atual, bool comGlobal) {
   list l = opcoes({{"conta", "Conta"},
                    {"tipo", "Receita/despesa"},
                    {"centro", "Centro de custo"},
                    {"parceiro", "Parceiro"}},
-                  nomeDaDimensao(atual));
+                  cli::relatorios::nomeDaDimensao(atual));
   if (comGlobal) {
     Dados g;
     g.set("valor", "global");
     g.set("nome", "Global (todos)");
-    g.set("escolhida", atual == Dimensao::global);
+    g.set("escolhida", atual == DimensaoDoSaldo::global);
     l.insert(l.begin(), g);
   }
   return l;
@@ -162,11 +163,12 @@ std::string consulta(std::initializer_list<std::pair<const char*, std::string>> 
   return q;
 }
 
-std::string linkDoRazao(Dimensao dim, const std::string& codigo) {
-  return "/razao" + consulta({{"dimensao", nomeDaDimensao(dim)}, {"codigo", codigo}});
+std::string linkDoRazao(DimensaoDoSaldo dim, const std::string& codigo) {
+  return "/razao" +
+         consulta({{"dimensao", cli::relatorios::nomeDaDimensao(dim)}, {"codigo", codigo}});
 }
 
-list linhasDaArvore(const ArvoreDoPainel& a, Dimensao dim) {
+list linhasDaArvore(const ArvoreDoPainel& a, DimensaoDoSaldo dim) {
   list l;
   for (const SaldoNaArvore& s : a.codigos) {
     Dados d;
@@ -181,7 +183,7 @@ list linhasDaArvore(const ArvoreDoPainel& a, Dimensao dim) {
   return l;
 }
 
-list listaDeCadastros(engine::Connection& db, Dimensao dim, bool soUsaveis) {
+list listaDeCadastros(engine::Connection& db, DimensaoDoSaldo dim, bool soUsaveis) {
   list l;
   for (const Cadastro& m : lerCadastros(db, dim)) {
     if (soUsaveis && !m.situacao.empty()) continue;
@@ -234,8 +236,8 @@ std::string renderizar(const std::string& modelo, const Dados& dados) {
 void dadosDoPainel(Dados& d, engine::Connection& db, DateTime hoje) {
   const ledger::LeituraConsistente leitura(db);
   d.set("hoje", dataParaPessoas(hoje));
-  const ArvoreDoPainel contas = arvoreDeSaldos(db, Dimensao::conta, hoje);
-  d.set("contas", linhasDaArvore(contas, Dimensao::conta));
+  const ArvoreDoPainel contas = arvoreDeSaldos(db, DimensaoDoSaldo::conta, hoje);
+  d.set("contas", linhasDaArvore(contas, DimensaoDoSaldo::conta));
   montante(d, "saldoGlobal", contas.global);
   const DateTime de = somarDias(hoje, -kDiasPassados), ate = somarDias(hoje, kDiasDePrevisao);
   const std::vector<DiaDoFluxo> dias = fluxoDiario(db, de, ate, hoje);
@@ -256,9 +258,9 @@ void dadosDoPainel(Dados& d, engine::Connection& db, DateTime hoje) {
 
 void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
   FiltroDoRazao f;
-  f.dimensao = dimensaoDoFiltro(p, Dimensao::global);
+  f.dimensao = dimensaoDoFiltro(p, DimensaoDoSaldo::global);
   f.codigo = p("codigo");
-  if (f.dimensao != Dimensao::global && f.codigo.empty())
+  if (f.dimensao != DimensaoDoSaldo::global && f.codigo.empty())
     filtroInvalido("Informe o código da dimensão escolhida (ou escolha a dimensão global).");
   f.de = dataDoFiltro(p, "de");
   f.ate = dataDoFiltro(p, "ate");
@@ -279,7 +281,8 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
                              {"N", "Não realizados"},
                              {"E", "Estornados"}},
                             f.situacao));
-  const std::string titulo = f.dimensao == Dimensao::global ? "Saldo global" : "Saldo " + f.codigo;
+  const std::string titulo =
+      f.dimensao == DimensaoDoSaldo::global ? "Saldo global" : "Saldo " + f.codigo;
   d.set("tituloDoSaldo", titulo);
   montante(d, "saldoAnterior", r.saldoAnterior);
   list linhas;
@@ -307,13 +310,14 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
   d.set("pagina", std::to_string(f.pagina));
   d.set("paginas", std::to_string(r.paginas));
   auto link = [&](int pagina) {
-    return "/razao" +
-           consulta({{"dimensao", f.dimensao == Dimensao::global ? "" : nomeDaDimensao(f.dimensao)},
-                     {"codigo", f.codigo},
-                     {"de", p("de")},
-                     {"ate", p("ate")},
-                     {"situacao", f.situacao},
-                     {"pagina", pagina > 1 ? std::to_string(pagina) : ""}});
+    return "/razao" + consulta({{"dimensao", f.dimensao == DimensaoDoSaldo::global
+                                                 ? ""
+                                                 : cli::relatorios::nomeDaDimensao(f.dimensao)},
+                                {"codigo", f.codigo},
+                                {"de", p("de")},
+                                {"ate", p("ate")},
+                                {"situacao", f.situacao},
+                                {"pagina", pagina > 1 ? std::to_string(pagina) : ""}});
   };
   if (f.pagina > 1) d.set("anterior", link(f.pagina - 1));
   if (f.pagina < r.paginas) d.set("proxima", link(f.pagina + 1));
@@ -321,8 +325,8 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
 
 void dadosDosSaldos(Dados& d, engine::Connection& db, const Parametro& p, DateTime hoje) {
   const DateTime data = dataDoFiltro(p, "data").value_or(hoje);
-  const Dimensao dim = dimensaoDoFiltro(p, Dimensao::conta);
-  if (dim == Dimensao::global) filtroInvalido("Escolha conta, tipo, centro ou parceiro.");
+  const DimensaoDoSaldo dim = dimensaoDoFiltro(p, DimensaoDoSaldo::conta);
+  if (dim == DimensaoDoSaldo::global) filtroInvalido("Escolha conta, tipo, centro ou parceiro.");
   const int nivel = inteiroDoFiltro(p, "nivel", 0, 0, 99);
   ArvoreDoPainel a = arvoreDeSaldos(db, dim, data);
   if (nivel > 0) {
@@ -365,7 +369,7 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
   d.set("dataReferencia", data(2));
   d.set("dataVencimento", data(3));
   d.set("conta", texto(4));
-  d.set("razaoDaConta", linkDoRazao(Dimensao::conta, texto(4)));
+  d.set("razaoDaConta", linkDoRazao(DimensaoDoSaldo::conta, texto(4)));
   d.set("tipo", texto(5));
   d.set("centro", texto(6));
   d.set("parceiro", texto(7));
@@ -408,18 +412,18 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
 void dadosDeLancar(Dados& d, engine::Connection& db, DateTime hoje) {
   const ledger::LeituraConsistente leitura(db);
   d.set("hoje", hoje.isoDate());
-  d.set("contas", listaDeCadastros(db, Dimensao::conta, true));
-  d.set("tipos", listaDeCadastros(db, Dimensao::tipo, true));
-  d.set("centros", listaDeCadastros(db, Dimensao::centro, true));
-  d.set("parceiros", listaDeCadastros(db, Dimensao::parceiro, true));
+  d.set("contas", listaDeCadastros(db, DimensaoDoSaldo::conta, true));
+  d.set("tipos", listaDeCadastros(db, DimensaoDoSaldo::recDesp, true));
+  d.set("centros", listaDeCadastros(db, DimensaoDoSaldo::centro, true));
+  d.set("parceiros", listaDeCadastros(db, DimensaoDoSaldo::parceiro, true));
 }
 
 void dadosDosCadastros(Dados& d, engine::Connection& db) {
   const ledger::LeituraConsistente leitura(db);
-  d.set("contas", listaDeCadastros(db, Dimensao::conta, false));
-  d.set("tipos", listaDeCadastros(db, Dimensao::tipo, false));
-  d.set("centros", listaDeCadastros(db, Dimensao::centro, false));
-  d.set("parceiros", listaDeCadastros(db, Dimensao::parceiro, false));
+  d.set("contas", listaDeCadastros(db, DimensaoDoSaldo::conta, false));
+  d.set("tipos", listaDeCadastros(db, DimensaoDoSaldo::recDesp, false));
+  d.set("centros", listaDeCadastros(db, DimensaoDoSaldo::centro, false));
+  d.set("parceiros", listaDeCadastros(db, DimensaoDoSaldo::parceiro, false));
 }
 
 }  // namespace fluxora::web

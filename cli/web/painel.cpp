@@ -5,26 +5,26 @@
 
 namespace fluxora::web {
 
-std::vector<Cadastro> lerCadastros(engine::Connection& db, Dimensao dim) {
+std::vector<Cadastro> lerCadastros(engine::Connection& db, DimensaoDoSaldo dim) {
   const char* sql = nullptr;
   switch (dim) {
-    case Dimensao::conta:
+    case DimensaoDoSaldo::conta:
       sql = "SELECT Codigo, DesConta, Inativa, Excluida, NULL FROM Contas ORDER BY Codigo";
       break;
-    case Dimensao::tipo:
+    case DimensaoDoSaldo::recDesp:
       sql =
           "SELECT Codigo, DesMovimentacao, Inativo, Excluido, Tipo FROM TiposMovimentacoes "
           "ORDER BY Codigo";
       break;
-    case Dimensao::centro:
+    case DimensaoDoSaldo::centro:
       sql =
           "SELECT Codigo, DesCentroDeCusto, Inativo, Excluido, NULL FROM CentrosDeCusto ORDER BY "
           "Codigo";
       break;
-    case Dimensao::parceiro:
+    case DimensaoDoSaldo::parceiro:
       sql = "SELECT Id, Nome, Inativo, 0, Filial FROM ParceirosComerciais ORDER BY Id";
       break;
-    case Dimensao::global:
+    case DimensaoDoSaldo::global:
       return {};
   }
   std::vector<Cadastro> v;
@@ -36,40 +36,19 @@ std::vector<Cadastro> lerCadastros(engine::Connection& db, Dimensao dim) {
     m.situacao = !c->isNull(3) && c->integer(3)   ? "excluído"
                  : !c->isNull(2) && c->integer(2) ? "inativo"
                                                   : "";
-    if (dim == Dimensao::parceiro && !c->isNull(4) && !c->text(4).empty())
+    if (dim == DimensaoDoSaldo::parceiro && !c->isNull(4) && !c->text(4).empty())
       m.nome += " (" + c->text(4) + ")";
-    if (dim == Dimensao::tipo && !c->isNull(4))
+    if (dim == DimensaoDoSaldo::recDesp && !c->isNull(4))
       m.sentido = c->integer(4) == 1 ? "entradas" : c->integer(4) == 2 ? "saídas" : "";
     v.push_back(std::move(m));
   }
   return v;
 }
 
-namespace {
-
-ledger::DimensaoDoSaldo dimensaoDoSaldo(Dimensao d) {
-  switch (d) {
-    case Dimensao::conta:
-      return ledger::DimensaoDoSaldo::conta;
-    case Dimensao::tipo:
-      return ledger::DimensaoDoSaldo::recDesp;
-    case Dimensao::centro:
-      return ledger::DimensaoDoSaldo::centro;
-    case Dimensao::parceiro:
-      return ledger::DimensaoDoSaldo::parceiro;
-    case Dimensao::global:
-      break;
-  }
-  return ledger::DimensaoDoSaldo::global;
-}
-
-}  // namespace
-
 // The reports' tree (the stored running balances, read by index look-ups), with the master rows
 // still in use: removed ones and codes left without one stay out of the pages.
-ArvoreDoPainel arvoreDeSaldos(engine::Connection& db, Dimensao dim, DateTime data) {
-  const cli::relatorios::ArvoreDeSaldos t =
-      cli::relatorios::calcularSaldos(db, {data, dimensaoDoSaldo(dim), 0});
+ArvoreDoPainel arvoreDeSaldos(engine::Connection& db, DimensaoDoSaldo dim, DateTime data) {
+  const cli::relatorios::ArvoreDeSaldos t = cli::relatorios::calcularSaldos(db, {data, dim, 0});
   ArvoreDoPainel a;
   a.global = t.global;
   for (const auto& s : t.codigos)

@@ -20,7 +20,7 @@ struct Cadastro {
   std::string sentido;       // types only: "entradas", "saídas" or "" for both
 };
 // Every master row of `dim` in code order (none for the global dimension).
-std::vector<Cadastro> lerCadastros(engine::Connection& db, Dimensao dim);
+std::vector<Cadastro> lerCadastros(engine::Connection& db, DimensaoDoSaldo dim);
 
 struct SaldoNaArvore {
   std::string codigo, nome, situacao;  // situacao: "" usable, "inativo", "excluído"
@@ -34,7 +34,7 @@ struct ArvoreDoPainel {
 };
 
 // The tree of `dim` at the end of `data` (rows settled as not realised do not count).
-ArvoreDoPainel arvoreDeSaldos(engine::Connection& db, Dimensao dim, DateTime data);
+ArvoreDoPainel arvoreDeSaldos(engine::Connection& db, DimensaoDoSaldo dim, DateTime data);
 
 struct DiaDoFluxo {
   DateTime dia;

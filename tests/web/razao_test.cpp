@@ -4,16 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "relatorios/cadastros.h"
 #include "support/ledger_fixture.h"
 #include "web/painel.h"
 
 namespace fluxora::testing {
 namespace {
 
-using web::Dimensao;
+using web::DimensaoDoSaldo;
 using web::FiltroDoRazao;
 
-FiltroDoRazao filtro(Dimensao d, const std::string& codigo,
+FiltroDoRazao filtro(DimensaoDoSaldo d, const std::string& codigo,
                      std::optional<DateTime> de = std::nullopt,
                      std::optional<DateTime> ate = std::nullopt, const std::string& situacao = "",
                      int pagina = 1, int porPagina = 50) {
@@ -69,53 +70,57 @@ TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
     Linhas linhas;
     std::string anterior;
   } casos[] = {
-      {filtro(Dimensao::conta, "1.01"),
+      {filtro(DimensaoDoSaldo::conta, "1.01"),
        {{1, "100.00"}, {2, "150.00"}, {4, "150.00"}, {5, "140.00"}},
        "0.00"},
-      {filtro(Dimensao::conta, "1.0201"), {{3, "-30.00"}, {6, "-20.00"}}, "0.00"},
-      {filtro(Dimensao::global, ""),
+      {filtro(DimensaoDoSaldo::conta, "1.0201"), {{3, "-30.00"}, {6, "-20.00"}}, "0.00"},
+      {filtro(DimensaoDoSaldo::global, ""),
        {{1, "100.00"}, {2, "150.00"}, {3, "120.00"}, {4, "120.00"}, {5, "110.00"}, {6, "120.00"}},
        "0.00"},
       // The transfer type counts only under itself.
-      {filtro(Dimensao::tipo, "0"), {}, "0.00"},
-      {filtro(Dimensao::tipo, "001"), {{5, "-10.00"}, {6, "0.00"}}, "0.00"},
-      {filtro(Dimensao::conta, "1", D(2027, 3, 3)),
+      {filtro(DimensaoDoSaldo::recDesp, "0"), {}, "0.00"},
+      {filtro(DimensaoDoSaldo::recDesp, "001"), {{5, "-10.00"}, {6, "0.00"}}, "0.00"},
+      {filtro(DimensaoDoSaldo::conta, "1", D(2027, 3, 3)),
        {{4, "120.00"}, {5, "110.00"}, {6, "120.00"}},
        "120.00"},
-      {filtro(Dimensao::conta, "1", std::nullopt, D(2027, 3, 2)),
+      {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, D(2027, 3, 2)),
        {{1, "100.00"}, {2, "150.00"}, {3, "120.00"}},
        "0.00"},
       // A state filter shows fewer rows, each with the code's true balance after it.
-      {filtro(Dimensao::conta, "1", std::nullopt, std::nullopt, "N"), {{4, "120.00"}}, "120.00"},
-      {filtro(Dimensao::global, "", std::nullopt, std::nullopt, "", 2, 2),
+      {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, std::nullopt, "N"),
+       {{4, "120.00"}},
+       "120.00"},
+      {filtro(DimensaoDoSaldo::global, "", std::nullopt, std::nullopt, "", 2, 2),
        {{3, "120.00"}, {4, "120.00"}},
        "150.00"},
-      {filtro(Dimensao::global, "", std::nullopt, std::nullopt, "", 9, 2), {}, "120.00"},
+      {filtro(DimensaoDoSaldo::global, "", std::nullopt, std::nullopt, "", 9, 2), {}, "120.00"},
   };
   for (const Caso& c : casos) {
     const auto [linhas, anterior] = ler(c.filtro);
-    EXPECT_EQ(linhas, c.linhas) << web::nomeDaDimensao(c.filtro.dimensao) << " " << c.filtro.codigo;
+    EXPECT_EQ(linhas, c.linhas) << cli::relatorios::nomeDaDimensao(c.filtro.dimensao) << " "
+                                << c.filtro.codigo;
     EXPECT_EQ(anterior, c.anterior)
-        << web::nomeDaDimensao(c.filtro.dimensao) << " " << c.filtro.codigo;
+        << cli::relatorios::nomeDaDimensao(c.filtro.dimensao) << " " << c.filtro.codigo;
   }
   // On a code without sub-codes the running balance is the one stored on each row.
-  for (const auto& [id, saldo] : ler(filtro(Dimensao::conta, "1.0201")).first) {
+  for (const auto& [id, saldo] : ler(filtro(DimensaoDoSaldo::conta, "1.0201")).first) {
     const int64_t guardado =
         scalar("SELECT SaldoConta FROM Lancamentos WHERE Id = " + std::to_string(id));
     EXPECT_EQ(Currency::fromCents(guardado).toString(), saldo) << id;
   }
-  EXPECT_EQ(ler(filtro(Dimensao::conta, "1")).first.size(), 6u);
-  const web::Razao paginas =
-      web::lerRazao(raw(), filtro(Dimensao::global, "", std::nullopt, std::nullopt, "", 1, 4));
+  EXPECT_EQ(ler(filtro(DimensaoDoSaldo::conta, "1")).first.size(), 6u);
+  const web::Razao paginas = web::lerRazao(
+      raw(), filtro(DimensaoDoSaldo::global, "", std::nullopt, std::nullopt, "", 1, 4));
   EXPECT_EQ(paginas.total, 6);
   EXPECT_EQ(paginas.paginas, 2);
   EXPECT_EQ(paginas.saldoFinal.toString(), "120.00");
-  EXPECT_EQ(refusalOf([&] { web::lerRazao(raw(), filtro(Dimensao::parceiro, "abc")); }).numero(),
-            5);
+  EXPECT_EQ(
+      refusalOf([&] { web::lerRazao(raw(), filtro(DimensaoDoSaldo::parceiro, "abc")); }).numero(),
+      5);
 }
 
 TEST_F(RazaoWeb, DashboardTreeAndDailyFlowAgreeWithTheRows) {
-  auto arvore = [&](Dimensao d, DateTime dia) {
+  auto arvore = [&](DimensaoDoSaldo d, DateTime dia) {
     std::vector<std::pair<std::string, std::string>> v;
     const web::ArvoreDoPainel a = web::arvoreDeSaldos(raw(), d, dia);
     v.emplace_back("global", a.global.toString());
@@ -123,17 +128,17 @@ TEST_F(RazaoWeb, DashboardTreeAndDailyFlowAgreeWithTheRows) {
     return v;
   };
   using Saldos = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(arvore(Dimensao::conta, D(2027, 3, 2)), (Saldos{{"global", "120.00"},
-                                                            {"1", "120.00"},
-                                                            {"1.01", "150.00"},
-                                                            {"1.0101", "100.00"},
-                                                            {"1.0102", "50.00"},
-                                                            {"1.02", "-30.00"},
-                                                            {"1.0201", "-30.00"},
-                                                            {"1.0202", "0.00"},
-                                                            {"2", "0.00"},
-                                                            {"2.01", "0.00"}}));
-  const Saldos depois = arvore(Dimensao::conta, D(2027, 3, 4));
+  EXPECT_EQ(arvore(DimensaoDoSaldo::conta, D(2027, 3, 2)), (Saldos{{"global", "120.00"},
+                                                                   {"1", "120.00"},
+                                                                   {"1.01", "150.00"},
+                                                                   {"1.0101", "100.00"},
+                                                                   {"1.0102", "50.00"},
+                                                                   {"1.02", "-30.00"},
+                                                                   {"1.0201", "-30.00"},
+                                                                   {"1.0202", "0.00"},
+                                                                   {"2", "0.00"},
+                                                                   {"2.01", "0.00"}}));
+  const Saldos depois = arvore(DimensaoDoSaldo::conta, D(2027, 3, 4));
   EXPECT_EQ(depois[2], (std::pair<std::string, std::string>{"1.01", "140.00"}));
   EXPECT_EQ(depois[5], (std::pair<std::string, std::string>{"1.02", "-20.00"}));
 

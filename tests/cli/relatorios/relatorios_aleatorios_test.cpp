@@ -1,12 +1,16 @@
 // Seeded random ledgers: the balance tree at random dates agrees in every dimension with the sum of
-// the rows by definition, and every period of a forecast closes on the balance of its last day.
+// the rows by definition, every period of a forecast closes on the balance of its last day, and
+// the register of a period lists the code's rows with the running balances of the definition.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <random>
 
 #include "cli/relatorios/razao_aleatorio.h"
 #include "relatorios/cadastros.h"
 #include "relatorios/previsao.h"
+#include "relatorios/razao.h"
 #include "relatorios/saldos.h"
 #include "support/ledger_fixture.h"
 #include "support/oracle.h"
@@ -58,6 +62,16 @@ class RelatoriosAleatorios : public LedgerTest, public ::testing::WithParamInter
   // A day from a week before the first entry to a week after the last.
   DateTime dia() { return DateTime::fromSeconds(D(2027, 2, 22).seconds() + sorteio(55) * 86400); }
 
+  // A code of `dim` the random operations used (a partner's Id in digits; "" for the global one).
+  std::string codigoAoAcaso(DimensaoDoSaldo dim) {
+    if (dim == DimensaoDoSaldo::parceiro) return std::to_string(1 + sorteio(3));
+    if (dim == DimensaoDoSaldo::global) return "";
+    const std::vector<std::string>& codigos = dim == DimensaoDoSaldo::conta     ? contasDoAcaso()
+                                              : dim == DimensaoDoSaldo::recDesp ? tiposDoAcaso()
+                                                                                : centrosDoAcaso();
+    return codigos[static_cast<size_t>(sorteio(static_cast<int>(codigos.size())))];
+  }
+
   int64_t esperado(DimensaoDoSaldo dim, const std::string& codigo, DateTime d, bool proprio) {
     return balanceAtEndOf(linhas_, oracleDe(dim), codigo, d.isoDate(), proprio);
   }
@@ -100,14 +114,7 @@ TEST_P(RelatoriosAleatorios, CadaPeriodoFechaNoSaldoDoSeuUltimoDia) {
     o.por = kPor[sorteio(3)];
     const int dim = sorteio(5);
     o.dimensao = dim == 4 ? DimensaoDoSaldo::global : kDimensoes[dim];
-    const std::vector<std::string>& codigos = o.dimensao == DimensaoDoSaldo::conta ? contasDoAcaso()
-                                              : o.dimensao == DimensaoDoSaldo::recDesp
-                                                  ? tiposDoAcaso()
-                                                  : centrosDoAcaso();
-    o.codigo = o.dimensao == DimensaoDoSaldo::parceiro ? std::to_string(1 + sorteio(3))
-               : o.dimensao == DimensaoDoSaldo::global
-                   ? ""
-                   : codigos[static_cast<size_t>(sorteio(static_cast<int>(codigos.size())))];
+    o.codigo = codigoAoAcaso(o.dimensao);
     const std::vector<PeriodoDoFluxo> periodos = preverFluxo(raw(), o);
     ASSERT_FALSE(periodos.empty());
     EXPECT_EQ(periodos.front().inicio, o.de);
@@ -150,6 +157,44 @@ TEST_P(RelatoriosAleatorios, CadaPeriodoFechaNoSaldoDoSeuUltimoDia) {
       EXPECT_EQ(p.previsto.saidas.cents(), soma[3]) << qual;
       EXPECT_EQ(p.lancamentosVencidos, vencidas) << qual;
     }
+  }
+}
+
+TEST_P(RelatoriosAleatorios, RazaoDeUmPeriodoTrazAsLinhasEOsSaldosDaDefinicao) {
+  std::vector<LedgerRow> emOrdem = linhas_;
+  std::sort(emOrdem.begin(), emOrdem.end(),
+            [](const LedgerRow& a, const LedgerRow& b) { return a.key < b.key; });
+  for (int k = 0; k < 24; ++k) {
+    const int dim = sorteio(5);
+    cli::relatorios::FiltroDeCodigo f;
+    f.dim = dim == 4 ? DimensaoDoSaldo::global : kDimensoes[dim];
+    f.codigo = codigoAoAcaso(f.dim);
+    if (f.dim == DimensaoDoSaldo::parceiro) f.parceiro = std::stoi(f.codigo);
+    std::optional<DateTime> de, ate;
+    if (sorteio(4) != 0) de = dia();
+    if (sorteio(4) != 0)
+      ate = DateTime::fromSeconds((de ? *de : dia()).seconds() + sorteio(30) * 86400);
+    const std::string qual = std::string(cli::relatorios::nomeDaDimensao(f.dim)) + " " + f.codigo +
+                             " de " + (de ? de->isoDate() : "-") + " a " +
+                             (ate ? ate->isoDate() : "-");
+
+    cli::relatorios::LeitorDoRazao leitor(raw(), f, de, ate);
+    int64_t saldo = de ? esperado(f.dim, f.codigo, cli::relatorios::diaAnterior(*de), false) : 0;
+    EXPECT_EQ(leitor.saldoAnterior().cents(), saldo) << qual;
+    std::vector<std::pair<int64_t, int64_t>> lidas, devidas;
+    while (const cli::relatorios::LinhaDoRazao* l = leitor.proxima())
+      lidas.emplace_back(l->id, l->saldo.cents());
+    for (const LedgerRow& r : emOrdem) {
+      if ((de && r.date < de->isoDate()) || (ate && r.date > ate->isoDate())) continue;
+      // Whether the row is the code's: the definition's sum over it alone, as a counting row.
+      LedgerRow como = r;
+      como.valor = 1;
+      como.realizado = "?";
+      if (balanceAtEndOf({como}, oracleDe(f.dim), f.codigo, r.date) == 0) continue;
+      if (r.realizado != "N") saldo += r.valor;
+      devidas.emplace_back(r.id, saldo);
+    }
+    EXPECT_EQ(lidas, devidas) << qual;
   }
 }
 
