@@ -10,6 +10,7 @@
 #include "frame/convert.h"
 #include "frame/text.h"
 #include "model/schema.h"
+#include "relatorios/cadastros.h"
 
 namespace fluxora::cli {
 namespace {
@@ -19,23 +20,21 @@ constexpr size_t kLarguraDoNome = 50;
 // One master table as the tool writes and lists it. The SQL names come from here, never from
 // the command line.
 struct Cadastro {
-  const char* nome;         // as typed: "conta"
-  const char* artigo;       // "a conta"
-  bool feminino;            // for the endings of the messages
-  const char* tabela;       // "Contas"
-  const char* colunaChave;  // "Codigo" ("Id" for partners)
-  const char* colunaNome;
-  const char* colunaInativo;
-  const char* colunaExcluido;  // nullptr for partners, which have no removed flag
+  const char* nome;    // as typed: "conta"
+  const char* artigo;  // "a conta"
+  bool feminino;       // for the endings of the messages
+  ledger::DimensaoDoSaldo dimensao;
+
+  const relatorios::TabelaDeCadastro& tabela() const {
+    return relatorios::tabelaDeCadastro(dimensao);
+  }
 };
 
 const Cadastro kCadastros[] = {
-    {"conta", "a conta", true, "Contas", "Codigo", "DesConta", "Inativa", "Excluida"},
-    {"tipo", "o tipo", false, "TiposMovimentacoes", "Codigo", "DesMovimentacao", "Inativo",
-     "Excluido"},
-    {"centro", "o centro", false, "CentrosDeCusto", "Codigo", "DesCentroDeCusto", "Inativo",
-     "Excluido"},
-    {"parceiro", "o parceiro", false, "ParceirosComerciais", "Id", "Nome", "Inativo", nullptr},
+    {"conta", "a conta", true, ledger::DimensaoDoSaldo::conta},
+    {"tipo", "o tipo", false, ledger::DimensaoDoSaldo::recDesp},
+    {"centro", "o centro", false, ledger::DimensaoDoSaldo::centro},
+    {"parceiro", "o parceiro", false, ledger::DimensaoDoSaldo::parceiro},
 };
 
 const Cadastro& cadastroDe(const std::string& nome) {
@@ -51,7 +50,7 @@ std::string terminacao(const Cadastro& c) {
 
 // The removed flag as an expression ("0" for partners).
 std::string excluido(const Cadastro& c) {
-  return c.colunaExcluido ? std::string("coalesce(") + c.colunaExcluido + ", 0)" : "0";
+  return c.tabela().excluido ? std::string("coalesce(") + c.tabela().excluido + ", 0)" : "0";
 }
 
 // "ativa", "inativa", "excluída" (or the masculine forms).
@@ -98,7 +97,7 @@ class Mestre final : public Comando {
 
  private:
   engine::Value chaveDigitada(const Cadastro& c) const {
-    if (std::string(c.colunaChave) == "Id") return int64_t{lerNumero(codigo_, "CODIGO", 1)};
+    if (std::string(c.tabela().codigo) == "Id") return int64_t{lerNumero(codigo_, "CODIGO", 1)};
     return textoDoCadastro(codigo_, "o código", schema::kCodeWidth);
   }
 
@@ -124,8 +123,8 @@ class Mestre final : public Comando {
   static Recordset existente(engine::Connection& db, const Cadastro& c, const engine::Value& chave,
                              bool tambemExcluidos) {
     engine::Sql sql("SELECT ");
-    sql << c.colunaChave << ", " << c.colunaNome << ", " << excluido(c) << " AS Excluido FROM "
-        << c.tabela << " WHERE " << c.colunaChave << " = ";
+    sql << c.tabela().codigo << ", " << c.tabela().nome << ", " << excluido(c)
+        << " AS Excluido FROM " << c.tabela().mestre << " WHERE " << c.tabela().codigo << " = ";
     sql.bind(chave);
     if (!tambemExcluidos) sql << " AND NOT " << excluido(c);
     return AbrirRecordset(db, sql);
@@ -148,7 +147,8 @@ class Mestre final : public Comando {
     if (const Recordset r = existente(db, c, chave, false); r.RecordCount() > 0)
       recusarRepetido(c, chave, r);
     engine::Sql sql("INSERT INTO ");
-    sql << c.tabela << " (" << c.colunaChave << ", " << c.colunaNome << ", " << c.colunaInativo;
+    sql << c.tabela().mestre << " (" << c.tabela().codigo << ", " << c.tabela().nome << ", "
+        << c.tabela().inativo;
     if (std::string(c.nome) == "tipo") sql << ", Tipo";
     if (std::string(c.nome) == "parceiro") sql << ", Filial";
     sql << ") VALUES (";
@@ -182,13 +182,13 @@ class Mestre final : public Comando {
 
   int mudarSituacao(engine::Connection& db, const Cadastro& c, const engine::Value& chave) const {
     engine::Sql sql("UPDATE ");
-    sql << c.tabela << " SET " << c.colunaInativo << " = ";
-    sql.bind(int64_t{inativar_ ? 1 : 0}) << " WHERE " << c.colunaChave << " = ";
+    sql << c.tabela().mestre << " SET " << c.tabela().inativo << " = ";
+    sql.bind(int64_t{inativar_ ? 1 : 0}) << " WHERE " << c.tabela().codigo << " = ";
     sql.bind(chave);
     sql << " AND NOT " << excluido(c);
     if (db.execute(sql) == 0)
       throw Recusa(descrever(c, chave) + " não está cadastrad" + terminacao(c) +
-                   (c.colunaExcluido ? " (ou foi excluíd" + terminacao(c) + ")" : ""));
+                   (c.tabela().excluido ? " (ou foi excluíd" + terminacao(c) + ")" : ""));
     const std::string feito = (inativar_ ? "inativad" : "reativad") + terminacao(c);
     std::printf("%s %s.\n", capitalizado(descrever(c, chave)).c_str(), feito.c_str());
     return 0;
@@ -234,12 +234,12 @@ class Mestres final : public Comando {
     Tabela t(colunas);
 
     engine::Sql sql("SELECT ");
-    sql << c.colunaChave << ", " << c.colunaNome << ", " << c.colunaInativo << " AS Inativo, "
-        << excluido(c) << " AS Excluido, "
+    sql << c.tabela().codigo << ", " << c.tabela().nome << ", " << c.tabela().inativo
+        << " AS Inativo, " << excluido(c) << " AS Excluido, "
         << (tipo       ? "Tipo"
             : parceiro ? "Filial"
                        : "NULL")
-        << " AS Extra FROM " << c.tabela << " ORDER BY " << c.colunaChave;
+        << " AS Extra FROM " << c.tabela().mestre << " ORDER BY " << c.tabela().codigo;
     Recordset r = AbrirRecordset(db, sql);
     for (; !r.EOF_(); r.MoveNext()) {
       std::vector<Celula> l;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <stdexcept>
 
 #include "falhas.h"
 #include "frame/text.h"
@@ -12,37 +13,6 @@ namespace {
 
 using engine::Sql;
 using ledger::DimensaoDoSaldo;
-
-// Where a dimension's master rows and ledger codes are kept.
-struct Tabela {
-  const char* mestre;    // master table
-  const char* codigo;    // its code column
-  const char* nome;      // its name column
-  const char* inativo;   // its inactive flag
-  const char* excluido;  // its removed flag, or null
-};
-
-const Tabela& tabelaDe(DimensaoDoSaldo dim) {
-  static const Tabela kConta{"Contas", "Codigo", "DesConta", "Inativa", "Excluida"};
-  static const Tabela kTipo{"TiposMovimentacoes", "Codigo", "DesMovimentacao", "Inativo",
-                            "Excluido"};
-  static const Tabela kCentro{"CentrosDeCusto", "Codigo", "DesCentroDeCusto", "Inativo",
-                              "Excluido"};
-  static const Tabela kParceiro{"ParceirosComerciais", "Id",
-                                "Nome || CASE WHEN coalesce(Filial, '') <> '' THEN ' (' || Filial "
-                                "|| ')' ELSE '' END",
-                                "Inativo", nullptr};
-  switch (dim) {
-    case DimensaoDoSaldo::conta:
-      return kConta;
-    case DimensaoDoSaldo::recDesp:
-      return kTipo;
-    case DimensaoDoSaldo::centro:
-      return kCentro;
-    default:
-      return kParceiro;
-  }
-}
 
 // The key codes sort and meet by: ASCII letters folded, as the database's comparison folds them.
 std::string chaveDe(const std::string& codigo) {
@@ -60,15 +30,17 @@ std::string chaveDeParceiro(int64_t id) {
   return b;
 }
 
-void lerMestres(engine::Connection& db, const Tabela& t, bool parceiro,
+void lerMestres(engine::Connection& db, const TabelaDeCadastro& t, bool parceiro,
                 std::map<std::string, Codigo>& codigos) {
   Sql sql(std::string("SELECT ") + t.codigo + ", " + t.nome + ", " + t.inativo + ", " +
-          (t.excluido ? t.excluido : "0") + " FROM " + t.mestre);
+          (t.excluido ? t.excluido : "0") + ", " + (parceiro ? "Filial" : "NULL") + " FROM " +
+          t.mestre);
   auto cur = db.open(sql);
   while (cur->next()) {
     Codigo c;
     c.codigo = parceiro ? std::to_string(cur->integer(0)) : cur->text(0);
-    c.nome = cur->text(1);
+    c.nome = cur->isNull(1) ? "" : cur->text(1);
+    if (!cur->isNull(4) && !cur->text(4).empty()) c.nome += " (" + cur->text(4) + ")";
     c.situacao = cur->integer(3) ? "excluído" : cur->integer(2) ? "inativo" : "";
     codigos[parceiro ? chaveDeParceiro(cur->integer(0)) : chaveDe(c.codigo)] = c;
   }
@@ -116,7 +88,7 @@ void aninhar(std::vector<Codigo>& v) {
 
 std::vector<Codigo> codigosDaDimensao(engine::Connection& db, DimensaoDoSaldo dim) {
   if (dim == DimensaoDoSaldo::global) return {};
-  const Tabela& t = tabelaDe(dim);
+  const TabelaDeCadastro& t = tabelaDeCadastro(dim);
   const bool parceiro = dim == DimensaoDoSaldo::parceiro;
   std::map<std::string, Codigo> codigos;
   lerMestres(db, t, parceiro, codigos);
@@ -126,6 +98,28 @@ std::vector<Codigo> codigosDaDimensao(engine::Connection& db, DimensaoDoSaldo di
   for (auto& [chave, c] : codigos) v.push_back(std::move(c));
   if (!parceiro) aninhar(v);
   return v;
+}
+
+const TabelaDeCadastro& tabelaDeCadastro(DimensaoDoSaldo dim) {
+  static const TabelaDeCadastro kConta{"Contas", "Codigo", "DesConta", "Inativa", "Excluida"};
+  static const TabelaDeCadastro kTipo{"TiposMovimentacoes", "Codigo", "DesMovimentacao", "Inativo",
+                                      "Excluido"};
+  static const TabelaDeCadastro kCentro{"CentrosDeCusto", "Codigo", "DesCentroDeCusto", "Inativo",
+                                        "Excluido"};
+  static const TabelaDeCadastro kParceiro{"ParceirosComerciais", "Id", "Nome", "Inativo", nullptr};
+  switch (dim) {
+    case DimensaoDoSaldo::conta:
+      return kConta;
+    case DimensaoDoSaldo::recDesp:
+      return kTipo;
+    case DimensaoDoSaldo::centro:
+      return kCentro;
+    case DimensaoDoSaldo::parceiro:
+      return kParceiro;
+    case DimensaoDoSaldo::global:
+      break;
+  }
+  throw std::logic_error("a dimensão global não tem cadastro");
 }
 
 const char* colunaNoRazao(DimensaoDoSaldo dim) {

@@ -20,6 +20,17 @@ struct Codigo {
   int pai = -1;          // index of the longest other code it begins with, -1 for none
 };
 
+// Where a dimension's master rows are kept: the SQL names of its table and columns.
+struct TabelaDeCadastro {
+  const char* mestre;    // the master table ("Contas")
+  const char* codigo;    // its code column ("Id" for partners)
+  const char* nome;      // its name column
+  const char* inativo;   // its inactive flag
+  const char* excluido;  // its removed flag, or null (partners have none)
+};
+// The master table of `dim`; the global dimension has none (raises std::logic_error).
+const TabelaDeCadastro& tabelaDeCadastro(ledger::DimensaoDoSaldo dim);
+
 // The codes of `dim` in code order (case-insensitive, as the database compares them; partners by
 // Id), each with its place in the prefix tree. The ledger's codes are found by one index seek per
 // code. Empty for the global dimension.

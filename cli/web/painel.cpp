@@ -1,32 +1,21 @@
 #include "web/painel.h"
 
+#include "relatorios/cadastros.h"
 #include "relatorios/previsao.h"
 #include "relatorios/saldos.h"
 
 namespace fluxora::web {
 
 std::vector<Cadastro> lerCadastros(engine::Connection& db, DimensaoDoSaldo dim) {
-  const char* sql = nullptr;
-  switch (dim) {
-    case DimensaoDoSaldo::conta:
-      sql = "SELECT Codigo, DesConta, Inativa, Excluida, NULL FROM Contas ORDER BY Codigo";
-      break;
-    case DimensaoDoSaldo::recDesp:
-      sql =
-          "SELECT Codigo, DesMovimentacao, Inativo, Excluido, Tipo FROM TiposMovimentacoes "
-          "ORDER BY Codigo";
-      break;
-    case DimensaoDoSaldo::centro:
-      sql =
-          "SELECT Codigo, DesCentroDeCusto, Inativo, Excluido, NULL FROM CentrosDeCusto ORDER BY "
-          "Codigo";
-      break;
-    case DimensaoDoSaldo::parceiro:
-      sql = "SELECT Id, Nome, Inativo, 0, Filial FROM ParceirosComerciais ORDER BY Id";
-      break;
-    case DimensaoDoSaldo::global:
-      return {};
-  }
+  if (dim == DimensaoDoSaldo::global) return {};
+  const cli::relatorios::TabelaDeCadastro& t = cli::relatorios::tabelaDeCadastro(dim);
+  const bool parceiro = dim == DimensaoDoSaldo::parceiro;
+  const std::string sql = std::string("SELECT ") + t.codigo + ", " + t.nome + ", " + t.inativo +
+                          ", " + (t.excluido ? t.excluido : "0") + ", " +
+                          (parceiro                          ? "Filial"
+                           : dim == DimensaoDoSaldo::recDesp ? "Tipo"
+                                                             : "NULL") +
+                          " FROM " + t.mestre + " ORDER BY " + t.codigo;
   std::vector<Cadastro> v;
   auto c = db.open(engine::Sql(sql));
   while (c->next()) {
