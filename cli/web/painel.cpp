@@ -25,8 +25,7 @@ std::vector<Cadastro> lerCadastros(engine::Connection& db, DimensaoDoSaldo dim) 
     m.situacao = !c->isNull(3) && c->integer(3)   ? "excluído"
                  : !c->isNull(2) && c->integer(2) ? "inativo"
                                                   : "";
-    if (dim == DimensaoDoSaldo::parceiro && !c->isNull(4) && !c->text(4).empty())
-      m.nome += " (" + c->text(4) + ")";
+    if (parceiro && !c->isNull(4) && !c->text(4).empty()) m.nome += " (" + c->text(4) + ")";
     if (dim == DimensaoDoSaldo::recDesp && !c->isNull(4))
       m.sentido = c->integer(4) == 1 ? "entradas" : c->integer(4) == 2 ? "saídas" : "";
     v.push_back(std::move(m));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "helpers/operacoes.h"
 #include "relatorios/cadastros.h"
 #include "support/ledger_fixture.h"
 #include "web/painel.h"
@@ -44,14 +45,7 @@ class RazaoWeb : public LedgerTest {
     b.IdConcorrencia(n.IdConcorrencia());
     b.ValorBaixado(n.Valor());
     fx_.BaixarLancamentoFX(b);
-    CTransferencia t;
-    t.CodContaOrigem("1.0101");
-    t.CodContaDestino("1.0201");
-    t.Valor(M("10.00"));
-    t.DataDaTransferencia(D(2027, 3, 4));
-    t.HistoricoSaida("saida");
-    t.HistoricoEntrada("entrada");
-    fx_.FazerTransferenciaFX(t);
+    fx_.FazerTransferenciaFX(transferencia("1.0101", "1.0201", "10.00", D(2027, 3, 4)));
   }
 
   // (Id, running balance) of each row of the page, then the balance before it.
