@@ -21,6 +21,9 @@ target_include_directories(fluxora_shared PUBLIC $<BUILD_INTERFACE:${PROJECT_SOU
 target_compile_features(fluxora_shared PUBLIC cxx_std_17)
 target_link_libraries(fluxora_shared PRIVATE -Wl,--whole-archive fluxora_lib -Wl,--no-whole-archive)
 target_link_options(fluxora_shared PRIVATE "LINKER:--version-script=${CMAKE_CURRENT_LIST_DIR}/fluxora.map")
+# The C interface is the stable ABI: its compile unit keeps full debug information, from which
+# abi-dumper reads its functions' and types' layout (the Debian packages ship it stripped).
+target_compile_options(fluxora_shared PRIVATE -g)
 set_target_properties(fluxora_shared PROPERTIES
   OUTPUT_NAME fluxora EXPORT_NAME fluxora
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
