@@ -15,8 +15,8 @@ include(CMakePackageConfigHelpers)
 # engine layer or any other internal.
 add_library(fluxora_shared SHARED ${PROJECT_SOURCE_DIR}/src/facade/fluxora_c.cpp)
 add_library(Fluxora::fluxora ALIAS fluxora_shared)
-target_compile_definitions(fluxora_shared PRIVATE FLUXORA_VERSAO="${PROJECT_VERSION}")
 target_include_directories(fluxora_shared PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                           $<BUILD_INTERFACE:${FLUXORA_GENERATED_INCLUDE}>
                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(fluxora_shared PUBLIC cxx_std_17)
 target_link_libraries(fluxora_shared PRIVATE -Wl,--whole-archive fluxora_lib -Wl,--no-whole-archive)
@@ -32,8 +32,8 @@ set_target_properties(fluxora_shared PROPERTIES
 install(TARGETS fluxora_shared EXPORT FluxoraTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT biblioteca
                 NAMELINK_COMPONENT desenvolvimento)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/fluxora DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        COMPONENT desenvolvimento)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/fluxora ${FLUXORA_GENERATED_INCLUDE}/fluxora
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT desenvolvimento FILES_MATCHING PATTERN "*.h")
 install(TARGETS fluxora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ferramenta)
 
 set(FLUXORA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Fluxora)
