@@ -186,7 +186,6 @@ def manual(tool: str) -> str:
     out = [
         '.\\" Made from the help of the fluxora tool when it was built: not to be edited.',
         f'.TH FLUXORA 1 "" "{roff(version)}" "Manual do Fluxora"',
-        ".nh",
         ".SH NOME", f"fluxora \\- {roff(summary or name)}",
         ".SH SINOPSE", roff_usage(top.usage), ".br",
         "\\fBfluxora\\fR \\fICOMANDO\\fR \\fB\\-\\-help\\fR",
@@ -254,7 +253,8 @@ def bash_completion(tool: str) -> str:
         "  local IFS=$'\\n' w",
         "  COMPREPLY=()",
         "  for w in $(IFS=' ' compgen -W \"$1\" -- \"$cur\"); do",
-        "    COMPREPLY+=(\"$(printf '%q' \"$w\")\")",
+        "    [[ $w == *[!A-Za-z0-9.,_+:/=@%-]* ]] && printf -v w '%q' \"$w\"",
+        "    COMPREPLY+=(\"$w\")",
         "  done",
         "}",
         "",
