@@ -1,5 +1,6 @@
-"""The extension module fluxora._fluxora, compiled against the installed Fluxora library that
-pkg-config finds; the package takes the library's version. The rest is in pyproject.toml."""
+"""The package fluxora with its extension module fluxora._fluxora, compiled against the
+installed Fluxora library that pkg-config finds, and its type stubs; the package takes the
+library's version. The metadata is in pyproject.toml."""
 import shlex
 import subprocess
 
@@ -27,6 +28,8 @@ def pybind11_include():
 
 setup(
     version=pkg_config("--modversion")[0],
+    packages=["fluxora"],
+    package_data={"fluxora": ["py.typed", "*.pyi"]},
     ext_modules=[
         Extension(
             "fluxora._fluxora",
