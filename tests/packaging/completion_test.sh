@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# The installed bash completion of fluxora, as bash-completion loads it: each case is a command
-# line being typed (the last word the one completed) and the words offered, in a folder with a
-# ledger, a CSV and a chart.
-#   tests/packaging/completion_test.sh COMPLETION_FILE
+# The installed bash completion of fluxora, as bash-completion finds and loads it on its own
+# from the data folder DATA_DIR (/usr/share for the package): each case is a command line being
+# typed (the last word the one completed) and the words offered, in a folder with a ledger, a
+# CSV and a chart.
+#   tests/packaging/completion_test.sh DATA_DIR
 set -uo pipefail
 source /usr/share/bash-completion/bash_completion
-source "$1"
+XDG_DATA_DIRS=$1 __load_completion fluxora && [[ $(complete -p fluxora) == *' -F _fluxora '* ]] || {
+  echo "completion_test: bash-completion does not find the completion of fluxora in $1" >&2
+  exit 1
+}
 cd "$(mktemp -d)" || exit 1
 trap 'rm -rf "$PWD"' EXIT
 touch razao.db lancamentos.csv fluxo.png notas.txt
