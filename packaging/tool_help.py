@@ -194,7 +194,8 @@ def manual(tool: str) -> str:
     for title, items in top.sections:
         if all(i.is_option for i in items):
             out += [".SH OPÇÕES"] + roff_items(items, skip_generic=False)
-            out += [".PP", "Depois de um comando, \\fB\\-h\\fR e \\fB\\-\\-help\\fR mostram a ajuda dele."]
+            out += [".PP", "Depois de um comando, \\fB\\-h\\fR e \\fB\\-\\-help\\fR mostram a "
+                    "ajuda dele."]
     out += [".SH COMANDOS"]
     for title, items in top.sections:
         if all(i.is_option for i in items):
