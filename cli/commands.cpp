@@ -9,13 +9,14 @@
 #include "entrada.h"
 #include "falhas.h"
 #include "fluxora/host.h"
+#include "fluxora/version.h"
 #include "frame/text.h"
 
 namespace fluxora::cli {
 
 namespace {
 
-constexpr const char* kVersao = "fluxora 0.1.0";
+const std::string kVersao = std::string("fluxora ") + Versao();
 
 const char* nomeDoGrupo(Grupo g) {
   switch (g) {

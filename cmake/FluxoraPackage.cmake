@@ -1,7 +1,8 @@
-# What a host developer installs: the shared library libfluxora.so.N with the C++ and the C
-# interface, the public headers, a CMake package (find_package(Fluxora) gives Fluxora::fluxora),
-# a pkg-config module `fluxora`, the tool bin/fluxora and the Python package `fluxora`; and
-# `cpack -G DEB` makes a Debian package of the library, headers and tool.
+# What a host developer installs, by component: the shared library libfluxora.so.N with the C++
+# and the C interface (biblioteca); the public headers, a CMake package (find_package(Fluxora)
+# gives Fluxora::fluxora) and a pkg-config module `fluxora` (desenvolvimento); the tool
+# bin/fluxora with its manual page and bash completion (ferramenta); the Python package
+# `fluxora` (python). scripts/debs makes the Debian packages from these components.
 # The fuzz build instruments the library for libFuzzer alone and makes none of these.
 if(FLUXORA_FUZZ)
   return()
@@ -15,12 +16,15 @@ include(CMakePackageConfigHelpers)
 # engine layer or any other internal.
 add_library(fluxora_shared SHARED ${PROJECT_SOURCE_DIR}/src/facade/fluxora_c.cpp)
 add_library(Fluxora::fluxora ALIAS fluxora_shared)
-target_compile_definitions(fluxora_shared PRIVATE FLUXORA_VERSAO="${PROJECT_VERSION}")
 target_include_directories(fluxora_shared PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
+                           $<BUILD_INTERFACE:${FLUXORA_GENERATED_INCLUDE}>
                            $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
 target_compile_features(fluxora_shared PUBLIC cxx_std_17)
 target_link_libraries(fluxora_shared PRIVATE -Wl,--whole-archive fluxora_lib -Wl,--no-whole-archive)
 target_link_options(fluxora_shared PRIVATE "LINKER:--version-script=${CMAKE_CURRENT_LIST_DIR}/fluxora.map")
+# The C interface is the stable ABI: its compile unit keeps full debug information, from which
+# abi-dumper reads its functions' and types' layout (the Debian packages ship it stripped).
+target_compile_options(fluxora_shared PRIVATE -g)
 set_target_properties(fluxora_shared PROPERTIES
   OUTPUT_NAME fluxora EXPORT_NAME fluxora
   VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
@@ -29,8 +33,8 @@ set_target_properties(fluxora_shared PROPERTIES
 install(TARGETS fluxora_shared EXPORT FluxoraTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT biblioteca
                 NAMELINK_COMPONENT desenvolvimento)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/fluxora DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        COMPONENT desenvolvimento)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/fluxora ${FLUXORA_GENERATED_INCLUDE}/fluxora
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT desenvolvimento FILES_MATCHING PATTERN "*.h")
 install(TARGETS fluxora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ferramenta)
 
 set(FLUXORA_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Fluxora)
@@ -74,20 +78,20 @@ if(FLUXORA_TESTS)
   set_tests_properties(CInterface.EveryOperationFromC PROPERTIES TIMEOUT 300)
 endif()
 
-# The Debian package: library, headers, CMake and pkg-config files, and the tool (the Python
-# package installs with cmake --install, under the prefix's site-packages).
-set(CPACK_PACKAGE_NAME fluxora)
-set(CPACK_PACKAGE_VENDOR Fluxora)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "Fluxora ledger library: forecast entries with running balances, C++ and C interfaces, tool")
-set(CPACK_PACKAGE_CONTACT "Equipe Fluxora <equipe@fluxora.example>" CACHE STRING
-    "Maintainer of the Debian package")
-set(CPACK_COMPONENTS_ALL biblioteca desenvolvimento ferramenta)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_GENERATOR DEB)
-include(CPack)
+# The tool's manual page and bash completion, made from the tool's own help each time the tool
+# is built, so that they follow its commands and options. A sanitizer build, which is not
+# installed, leaves them out.
+if(NOT FLUXORA_SANITIZE)
+  set(FLUXORA_MANUAL ${PROJECT_BINARY_DIR}/fluxora.1)
+  set(FLUXORA_COMPLETION ${PROJECT_BINARY_DIR}/fluxora.bash-completion)
+  set(FLUXORA_TOOL_HELP ${PROJECT_SOURCE_DIR}/packaging/tool_help.py)
+  add_custom_command(
+    OUTPUT ${FLUXORA_MANUAL} ${FLUXORA_COMPLETION}
+    COMMAND ${FLUXORA_PYTHON3} ${FLUXORA_TOOL_HELP} man $<TARGET_FILE:fluxora> ${FLUXORA_MANUAL}
+    COMMAND ${FLUXORA_PYTHON3} ${FLUXORA_TOOL_HELP} bash $<TARGET_FILE:fluxora> ${FLUXORA_COMPLETION}
+    DEPENDS fluxora ${FLUXORA_TOOL_HELP} VERBATIM)
+  add_custom_target(fluxora_ajuda ALL DEPENDS ${FLUXORA_MANUAL} ${FLUXORA_COMPLETION})
+  install(FILES ${FLUXORA_MANUAL} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ferramenta)
+  install(FILES ${FLUXORA_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME fluxora COMPONENT ferramenta)
+endif()

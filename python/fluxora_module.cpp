@@ -12,7 +12,6 @@
 #include <utility>
 
 #include "fluxora/fluxora.h"
-#include "fluxora/fluxora_c.h"
 
 namespace py = pybind11;
 using namespace fluxora;
@@ -265,7 +264,7 @@ py::list rowsOf(const Recordset& rs) {
 
 PYBIND11_MODULE(_fluxora, m) {
   requireDateTimeApi();
-  m.attr("__version__") = fluxora_versao();
+  m.attr("__version__") = Versao();
 
   py::register_exception_translator([](std::exception_ptr p) {
     try {

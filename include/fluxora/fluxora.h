@@ -18,6 +18,7 @@
 #include "fluxora/lancamento.h"
 #include "fluxora/recordset.h"
 #include "fluxora/transferencia.h"
+#include "fluxora/version.h"
 
 namespace fluxora {
 

@@ -26,6 +26,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "fluxora/version.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -76,8 +78,10 @@ typedef struct FluxoraCTransferencia FluxoraCTransferencia; /* a transfer reques
 typedef struct FluxoraCBaixa FluxoraCBaixa;                 /* a settlement request */
 typedef struct FluxoraRecordset FluxoraRecordset;           /* the rows of a host's query */
 
-/* The library's version, "MAJOR.MINOR.PATCH". */
+/* The version of the library the host runs with: "MAJOR.MINOR.PATCH", a static text, and the
+ * same as FLUXORA_VERSION numbers it (fluxora/version.h has the headers' version). */
 const char* fluxora_versao(void);
+int32_t fluxora_versao_numero(void);
 
 /* The last failure of the calling thread: number (0 when there was none), description, source. */
 int32_t fluxora_erro_numero(void);

@@ -213,7 +213,10 @@ Handle* criar() noexcept {
 using namespace fluxora;
 
 const char* fluxora_versao(void) {
-  return FLUXORA_VERSAO;
+  return Versao();
+}
+int32_t fluxora_versao_numero(void) {
+  return VersaoNumero();
 }
 
 int32_t fluxora_erro_numero(void) {

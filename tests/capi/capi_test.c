@@ -125,7 +125,8 @@ static void valores(void) {
   OK(fluxora_valor_de_centavos(-12345, texto, sizeof texto));
   IGUAL(texto, "-123.45");
   CONFERE(fluxora_valor_de_centavos(INT64_MAX, texto, sizeof texto) == FLUXORA_FX_ERRO_LANCAMENTO);
-  CONFERE(strlen(fluxora_versao()) >= 5);
+  IGUAL(fluxora_versao(), FLUXORA_VERSION_STRING);
+  CONFERE(fluxora_versao_numero() == FLUXORA_VERSION);
 }
 
 /* Posts two entries; returns the first (the caller frees it) and the second's Id. */

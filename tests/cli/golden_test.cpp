@@ -19,7 +19,8 @@
 //   % linha                  a line of the terminal transcript
 //   ? N                      the exit status, ending the step
 //
-// {banco} and {dir} (the scenario's folder) are replaced in commands and in outputs. With
+// {banco} and {dir} (the scenario's folder) are replaced in commands and in outputs, and
+// "fluxora {versao}" stands for the tool's version line (the build's version). With
 // FLUXORA_GOLDEN=atualizar in the environment the files are rewritten with what the tool gave.
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 #include <map>
 #include <sstream>
 
+#include "fluxora/version.h"
 #include "frame/engine.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
@@ -249,6 +251,7 @@ class Golden : public ::testing::TestWithParam<std::string> {
     substituir(s, "\r\n", "\n");
     substituir(s, banco_, "{banco}");
     substituir(s, dir_.path(), "{dir}");
+    substituir(s, "fluxora " FLUXORA_VERSION_STRING "\n", "fluxora {versao}\n");
     std::vector<std::string> v = linhasDe(s);
     for (std::string& l : v)  // a prompt's blank at the end is kept by no editor
       while (!l.empty() && l.back() == ' ') l.pop_back();
