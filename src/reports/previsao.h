@@ -11,7 +11,7 @@
 #include "frame/engine.h"
 #include "ledger/saldos.h"
 
-namespace fluxora::cli::relatorios {
+namespace fluxora::reports {
 
 enum class Periodicidade { dia, semana, mes };  // weeks run from Monday to Sunday
 
@@ -56,4 +56,4 @@ Periodicidade periodicidadeDeNome(const std::string& nome);
 DateTime diaSeguinte(DateTime d);
 DateTime diaAnterior(DateTime d);
 
-}  // namespace fluxora::cli::relatorios
+}  // namespace fluxora::reports

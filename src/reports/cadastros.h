@@ -1,7 +1,9 @@
-// The codes of a balance dimension as the reports show them: every master row and every code the
-// ledger holds without one, nested by prefix as the running balances nest them.
+// The master rows as the reports and the master lists show them: each table's rows with their
+// state, and the codes of a balance dimension (every master row and every code the ledger holds
+// without one) nested by prefix as the running balances nest them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +11,7 @@
 #include "frame/engine.h"
 #include "ledger/saldos.h"
 
-namespace fluxora::cli::relatorios {
+namespace fluxora::reports {
 
 struct Codigo {
   std::string codigo;    // a partner's Id in decimal digits
@@ -27,9 +29,40 @@ struct TabelaDeCadastro {
   const char* nome;      // its name column
   const char* inativo;   // its inactive flag
   const char* excluido;  // its removed flag, or null (partners have none)
+
+  // The removed flag as an SQL expression: 0 where it is null, and where the table has none.
+  std::string excluidoOuZero() const;
 };
 // The master table of `dim`; the global dimension has none (raises std::logic_error).
 const TabelaDeCadastro& tabelaDeCadastro(ledger::DimensaoDoSaldo dim);
+
+// A row of a master table (or of Usuarios) as it is stored.
+struct Mestre {
+  std::string codigo;  // the code; a partner's or a user's Id in decimal digits
+  int32_t id = 0;      // partners and users: the Id
+  std::string nome;    // the name (a user's DesUsuario)
+  std::string filial;  // partners: the branch
+  std::string login;   // users: IdLogin
+  int32_t sinal = 0;   // types: 1 accepts only amounts coming in, 2 only going out, else both
+  bool inativo = false, excluido = false;
+};
+
+// Every row of the master table of `dim` in code order (partners by Id); none for the global
+// dimension.
+std::vector<Mestre> lerMestres(engine::Connection& db, ledger::DimensaoDoSaldo dim);
+// Every user, in Id order.
+std::vector<Mestre> lerUsuarios(engine::Connection& db);
+
+// The state as the master lists write it: "ativa", "inativa" or "excluída" for an account, the
+// masculine forms for the other tables; a user is "ativo" or "desativado".
+std::string situacaoDoMestre(ledger::DimensaoDoSaldo dim, const Mestre& m);
+std::string situacaoDoUsuario(const Mestre& m);
+// What a type accepts, by the rule the posting applies: "só entradas", "só saídas" or
+// "entradas e saídas".
+std::string sinalDoTipo(int32_t sinal);
+// A partner's name with its branch, "CLIENTE ALFA LTDA (MATRIZ)", as the trees and pick lists
+// show it; any other row's name as it is.
+std::string nomeComFilial(const Mestre& m);
 
 // The codes of `dim` in code order (case-insensitive, as the database compares them; partners by
 // Id), each with its place in the prefix tree. The ledger's codes are found by one index seek per
@@ -44,7 +77,7 @@ const char* colunaNoRazao(ledger::DimensaoDoSaldo dim);
 const char* nomeDaDimensao(ledger::DimensaoDoSaldo dim);
 // The dimension named `nome` (as above), or nullopt.
 std::optional<ledger::DimensaoDoSaldo> procurarDimensao(const std::string& nome);
-// The dimension named `nome`; raises the tool's usage error with the names otherwise.
+// The dimension named `nome`; raises error 5 with the names otherwise.
 ledger::DimensaoDoSaldo dimensaoDeNome(const std::string& nome);
 
-}  // namespace fluxora::cli::relatorios
+}  // namespace fluxora::reports

@@ -8,24 +8,24 @@
 #include <random>
 
 #include "cli/relatorios/razao_aleatorio.h"
-#include "relatorios/cadastros.h"
-#include "relatorios/previsao.h"
-#include "relatorios/razao.h"
-#include "relatorios/saldos.h"
+#include "reports/cadastros.h"
+#include "reports/previsao.h"
+#include "reports/razao.h"
+#include "reports/saldos.h"
 #include "support/ledger_fixture.h"
 #include "support/oracle.h"
 
 namespace fluxora::testing {
 namespace {
 
-using cli::relatorios::ArvoreDeSaldos;
-using cli::relatorios::calcularSaldos;
-using cli::relatorios::OpcoesPrevisao;
-using cli::relatorios::OpcoesSaldos;
-using cli::relatorios::Periodicidade;
-using cli::relatorios::PeriodoDoFluxo;
-using cli::relatorios::preverFluxo;
 using ledger::DimensaoDoSaldo;
+using reports::ArvoreDeSaldos;
+using reports::calcularSaldos;
+using reports::OpcoesPrevisao;
+using reports::OpcoesSaldos;
+using reports::Periodicidade;
+using reports::PeriodoDoFluxo;
+using reports::preverFluxo;
 
 OracleDimension oracleDe(DimensaoDoSaldo d) {
   switch (d) {
@@ -89,10 +89,9 @@ TEST_P(RelatoriosAleatorios, SaldosEmDatasAoAcasoSaoOsDaDefinicao) {
       EXPECT_EQ(a.global.cents(), esperado(DimensaoDoSaldo::global, "", d, false));
       for (const auto& s : a.codigos) {
         EXPECT_EQ(s.saldo.cents(), esperado(dim, s.codigo, d, false))
-            << cli::relatorios::nomeDaDimensao(dim) << " " << s.codigo << " em " << d.isoDate();
+            << reports::nomeDaDimensao(dim) << " " << s.codigo << " em " << d.isoDate();
         EXPECT_EQ(s.proprio.cents(), esperado(dim, s.codigo, d, true))
-            << cli::relatorios::nomeDaDimensao(dim) << " " << s.codigo << " (próprio) em "
-            << d.isoDate();
+            << reports::nomeDaDimensao(dim) << " " << s.codigo << " (próprio) em " << d.isoDate();
       }
     }
   }
@@ -119,14 +118,14 @@ TEST_P(RelatoriosAleatorios, CadaPeriodoFechaNoSaldoDoSeuUltimoDia) {
     ASSERT_FALSE(periodos.empty());
     EXPECT_EQ(periodos.front().inicio, o.de);
     EXPECT_EQ(periodos.back().fim, o.ate);
-    const std::string qual = std::string(cli::relatorios::nomeDaDimensao(o.dimensao)) + " " +
-                             o.codigo + " de " + o.de.isoDate() + " a " + o.ate.isoDate();
+    const std::string qual = std::string(reports::nomeDaDimensao(o.dimensao)) + " " + o.codigo +
+                             " de " + o.de.isoDate() + " a " + o.ate.isoDate();
     DateTime seguinte = o.de;
     for (const PeriodoDoFluxo& p : periodos) {
       EXPECT_EQ(p.inicio, seguinte) << qual;
-      seguinte = cli::relatorios::diaSeguinte(p.fim);
+      seguinte = reports::diaSeguinte(p.fim);
       EXPECT_EQ(p.saldoInicial.cents(),
-                esperado(o.dimensao, o.codigo, cli::relatorios::diaAnterior(p.inicio), false))
+                esperado(o.dimensao, o.codigo, reports::diaAnterior(p.inicio), false))
           << qual;
       EXPECT_EQ(p.saldoFinal.cents(), esperado(o.dimensao, o.codigo, p.fim, false))
           << qual << ", período até " << p.fim.isoDate();
@@ -166,7 +165,7 @@ TEST_P(RelatoriosAleatorios, RazaoDeUmPeriodoTrazAsLinhasEOsSaldosDaDefinicao) {
             [](const LedgerRow& a, const LedgerRow& b) { return a.key < b.key; });
   for (int k = 0; k < 24; ++k) {
     const int dim = sorteio(5);
-    cli::relatorios::FiltroDeCodigo f;
+    reports::FiltroDeCodigo f;
     f.dim = dim == 4 ? DimensaoDoSaldo::global : kDimensoes[dim];
     f.codigo = codigoAoAcaso(f.dim);
     if (f.dim == DimensaoDoSaldo::parceiro) f.parceiro = std::stoi(f.codigo);
@@ -174,15 +173,14 @@ TEST_P(RelatoriosAleatorios, RazaoDeUmPeriodoTrazAsLinhasEOsSaldosDaDefinicao) {
     if (sorteio(4) != 0) de = dia();
     if (sorteio(4) != 0)
       ate = DateTime::fromSeconds((de ? *de : dia()).seconds() + sorteio(30) * 86400);
-    const std::string qual = std::string(cli::relatorios::nomeDaDimensao(f.dim)) + " " + f.codigo +
-                             " de " + (de ? de->isoDate() : "-") + " a " +
-                             (ate ? ate->isoDate() : "-");
+    const std::string qual = std::string(reports::nomeDaDimensao(f.dim)) + " " + f.codigo + " de " +
+                             (de ? de->isoDate() : "-") + " a " + (ate ? ate->isoDate() : "-");
 
-    cli::relatorios::LeitorDoRazao leitor(raw(), f, de, ate);
-    int64_t saldo = de ? esperado(f.dim, f.codigo, cli::relatorios::diaAnterior(*de), false) : 0;
+    reports::LeitorDoRazao leitor(raw(), f, de, ate);
+    int64_t saldo = de ? esperado(f.dim, f.codigo, reports::diaAnterior(*de), false) : 0;
     EXPECT_EQ(leitor.saldoAnterior().cents(), saldo) << qual;
     std::vector<std::pair<int64_t, int64_t>> lidas, devidas;
-    while (const cli::relatorios::LinhaDoRazao* l = leitor.proxima())
+    while (const reports::LinhaDoRazao* l = leitor.proxima())
       lidas.emplace_back(l->id, l->saldo.cents());
     for (const LedgerRow& r : emOrdem) {
       if ((de && r.date < de->isoDate()) || (ate && r.date > ate->isoDate())) continue;
