@@ -252,8 +252,7 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
   FiltroDoRazao f;
   f.dimensao = dimensaoDoFiltro(p, DimensaoDoSaldo::global);
   f.codigo = p("codigo");
-  if (f.dimensao != DimensaoDoSaldo::global && f.codigo.empty())
-    filtroInvalido("Informe o código da dimensão escolhida (ou escolha a dimensão global).");
+  reports::FiltroDeCodigo::informado(f.dimensao, f.codigo);  // a missing code is refused first
   f.de = dataDoFiltro(p, "de");
   f.ate = dataDoFiltro(p, "ate");
   f.situacao = p("situacao");

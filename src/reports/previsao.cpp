@@ -84,10 +84,14 @@ Periodicidade periodicidadeDeNome(const std::string& nome) {
   throw FluxoraError(5, "Período inválido: '" + nome + "'; use dia, semana ou mes.");
 }
 
+void exigirPeriodo(DateTime de, DateTime ate) {
+  if (ate.dateOnly() < de.dateOnly())
+    throw FluxoraError(5, "A data final (" + ate.dateOnly().shortBr() + ") é anterior à inicial (" +
+                              de.dateOnly().shortBr() + ").");
+}
+
 std::vector<PeriodoDoFluxo> preverFluxo(engine::Connection& db, const OpcoesPrevisao& o) {
-  if (o.ate.dateOnly() < o.de.dateOnly())
-    throw FluxoraError(
-        5, "A data final (" + o.ate.shortBr() + ") é anterior à inicial (" + o.de.shortBr() + ").");
+  exigirPeriodo(o.de, o.ate);
   const FiltroDeCodigo f = FiltroDeCodigo::de(o.dimensao, o.codigo);
   std::vector<PeriodoDoFluxo> v = periodos(o);
 

@@ -49,6 +49,9 @@ struct PeriodoDoFluxo {
 // balance is the opening plus what moved. Raises error 5 when `o.de` is after `o.ate`.
 std::vector<PeriodoDoFluxo> preverFluxo(engine::Connection& db, const OpcoesPrevisao& o);
 
+// Raises error 5 when the day of `ate` is before the day of `de`.
+void exigirPeriodo(DateTime de, DateTime ate);
+
 // The periodicity named "dia", "semana" or "mes" ("mês" too); raises error 5 otherwise.
 Periodicidade periodicidadeDeNome(const std::string& nome);
 

@@ -58,6 +58,12 @@ FiltroDeCodigo FiltroDeCodigo::de(DimensaoDoSaldo dim, const std::string& codigo
   return f;
 }
 
+FiltroDeCodigo FiltroDeCodigo::informado(DimensaoDoSaldo dim, const std::string& codigo) {
+  if (dim != DimensaoDoSaldo::global && text::trim(codigo).empty())
+    throw FluxoraError(5, "Informe o código da dimensão escolhida (ou escolha a dimensão global).");
+  return de(dim, codigo);
+}
+
 const char* FiltroDeCodigo::coluna() const {
   return colunaNoRazao(dim);
 }

@@ -29,6 +29,9 @@ struct FiltroDeCodigo {
   // partner's code is not a positive number.
   static FiltroDeCodigo de(ledger::DimensaoDoSaldo dim, const std::string& codigo);
 
+  // As `de`, also refusing (error 5) a blank code outside the global dimension.
+  static FiltroDeCodigo informado(ledger::DimensaoDoSaldo dim, const std::string& codigo);
+
   // The column of Lancamentos that holds the dimension's codes (null for the global one).
   const char* coluna() const;
   // Appends " AND ..." conditions on the dimension's column (nothing for the global one).
