@@ -110,10 +110,10 @@ class Mestre final : public Comando {
   static Recordset existente(engine::Connection& db, const Cadastro& c, const engine::Value& chave,
                              bool tambemExcluidos) {
     engine::Sql sql("SELECT ");
-    sql << c.tabela().codigo << ", " << c.tabela().nome << ", " << c.tabela().excluidoOuZero()
+    sql << c.tabela().codigo << ", " << c.tabela().nome << ", " << c.tabela().excluidoLido()
         << " AS Excluido FROM " << c.tabela().mestre << " WHERE " << c.tabela().codigo << " = ";
     sql.bind(chave);
-    if (!tambemExcluidos) sql << " AND NOT " << c.tabela().excluidoOuZero();
+    if (!tambemExcluidos) sql << " AND " << c.tabela().naoExcluido();
     return AbrirRecordset(db, sql);
   }
 
@@ -141,7 +141,7 @@ class Mestre final : public Comando {
     sql << ") VALUES (";
     sql.bind(chave) << ", ";
     sql.bind(nome) << ", ";
-    sql.bind(int64_t{inativo_ ? 1 : 0});
+    sql.bind(inativo_);
     if (std::string(c.nome) == "tipo") {
       sql << ", ";
       sql.bind(sinal_ ? engine::Value(int64_t{std::stoi(*sinal_)}) : engine::nullValue());
@@ -170,9 +170,9 @@ class Mestre final : public Comando {
   int mudarSituacao(engine::Connection& db, const Cadastro& c, const engine::Value& chave) const {
     engine::Sql sql("UPDATE ");
     sql << c.tabela().mestre << " SET " << c.tabela().inativo << " = ";
-    sql.bind(int64_t{inativar_ ? 1 : 0}) << " WHERE " << c.tabela().codigo << " = ";
+    sql.bind(inativar_) << " WHERE " << c.tabela().codigo << " = ";
     sql.bind(chave);
-    sql << " AND NOT " << c.tabela().excluidoOuZero();
+    sql << " AND " << c.tabela().naoExcluido();
     if (db.execute(sql) == 0)
       throw Recusa(descrever(c, chave) + " não está cadastrad" + terminacao(c) +
                    (c.tabela().excluido ? " (ou foi excluíd" + terminacao(c) + ")" : ""));

@@ -77,8 +77,13 @@ void aninhar(std::vector<Codigo>& v) {
 
 }  // namespace
 
-std::string TabelaDeCadastro::excluidoOuZero() const {
-  return excluido ? std::string("coalesce(") + excluido + ", 0)" : "0";
+std::string TabelaDeCadastro::excluidoLido() const {
+  return excluido ? excluido : "0";
+}
+
+std::string TabelaDeCadastro::naoExcluido() const {
+  // The server keeps flags as booleans: it compares them with the integers the file stores.
+  return excluido ? std::string("(") + excluido + " IS NULL OR " + excluido + " = 0)" : "1 = 1";
 }
 
 std::vector<Mestre> lerMestres(engine::Connection& db, DimensaoDoSaldo dim) {
@@ -86,7 +91,7 @@ std::vector<Mestre> lerMestres(engine::Connection& db, DimensaoDoSaldo dim) {
   const TabelaDeCadastro& t = tabelaDeCadastro(dim);
   const bool parceiro = dim == DimensaoDoSaldo::parceiro;
   Sql sql(std::string("SELECT ") + t.codigo + ", " + t.nome + ", " + t.inativo + " AS Inativo, " +
-          t.excluidoOuZero() + " AS Excluido, " +
+          t.excluidoLido() + " AS Excluido, " +
           (parceiro                          ? "Filial"
            : dim == DimensaoDoSaldo::recDesp ? "Tipo"
                                              : "NULL") +

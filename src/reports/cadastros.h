@@ -30,8 +30,10 @@ struct TabelaDeCadastro {
   const char* inativo;   // its inactive flag
   const char* excluido;  // its removed flag, or null (partners have none)
 
-  // The removed flag as an SQL expression: 0 where it is null, and where the table has none.
-  std::string excluidoOuZero() const;
+  // The removed flag as a column to read ("0" where the table has none), and the condition that
+  // a row is not removed (a null flag is not set), in SQL both engines read alike.
+  std::string excluidoLido() const;
+  std::string naoExcluido() const;
 };
 // The master table of `dim`; the global dimension has none (raises std::logic_error).
 const TabelaDeCadastro& tabelaDeCadastro(ledger::DimensaoDoSaldo dim);

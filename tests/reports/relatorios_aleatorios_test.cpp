@@ -1,6 +1,7 @@
 // Seeded random ledgers: the balance tree at random dates agrees in every dimension with the sum of
-// the rows by definition, every period of a forecast closes on the balance of its last day, and
-// the register of a period lists the code's rows with the running balances of the definition.
+// the rows by definition, every period of a forecast closes on the balance of its last day, the
+// register of a period lists the code's rows with the running balances of the definition, and
+// the library's reads give, from C++ and from C, the rows the tool writes in JSON.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +9,14 @@
 #include <random>
 
 #include "cli/relatorios/razao_aleatorio.h"
+#include "json.h"
 #include "reports/cadastros.h"
 #include "reports/previsao.h"
 #include "reports/razao.h"
 #include "reports/saldos.h"
 #include "support/ledger_fixture.h"
 #include "support/oracle.h"
+#include "support/tool.h"
 
 namespace fluxora::testing {
 namespace {
@@ -179,9 +182,20 @@ TEST_P(RelatoriosAleatorios, RazaoDeUmPeriodoTrazAsLinhasEOsSaldosDaDefinicao) {
     reports::LeitorDoRazao leitor(raw(), f, de, ate);
     int64_t saldo = de ? esperado(f.dim, f.codigo, reports::diaAnterior(*de), false) : 0;
     EXPECT_EQ(leitor.saldoAnterior().cents(), saldo) << qual;
-    std::vector<std::pair<int64_t, int64_t>> lidas, devidas;
+    std::vector<std::pair<int64_t, int64_t>> lidas, devidas, daFachada;
     while (const reports::LinhaDoRazao* l = leitor.proxima())
       lidas.emplace_back(l->id, l->saldo.cents());
+    // The facade's register: the balance before the period first, then the same rows.
+    Recordset rs = fx_.Razao(reports::nomeDaDimensao(f.dim), f.codigo, de.value_or(DateTime()),
+                             ate.value_or(DateTime()));
+    if (de) {
+      ASSERT_FALSE(rs.EOF_()) << qual;
+      EXPECT_EQ(rs.Field("historico").asText(), "SALDO ANTERIOR") << qual;
+      EXPECT_EQ(rs.Field("saldo").asCurrency().cents(), saldo) << qual;
+      rs.MoveNext();
+    }
+    for (; !rs.EOF_(); rs.MoveNext())
+      daFachada.emplace_back(rs.Field("id").asInteger(), rs.Field("saldo").asCurrency().cents());
     for (const LedgerRow& r : emOrdem) {
       if ((de && r.date < de->isoDate()) || (ate && r.date > ate->isoDate())) continue;
       // Whether the row is the code's: the definition's sum over it alone, as a counting row.
@@ -193,6 +207,139 @@ TEST_P(RelatoriosAleatorios, RazaoDeUmPeriodoTrazAsLinhasEOsSaldosDaDefinicao) {
       devidas.emplace_back(r.id, saldo);
     }
     EXPECT_EQ(lidas, devidas) << qual;
+    EXPECT_EQ(daFachada, devidas) << qual;
+  }
+}
+
+// A result set in the tool's JSON forms.
+json::Value comoJson(const Recordset& rs) {
+  json::Value linhas = json::Value::array();
+  for (const std::vector<Variant>& linha : rs.Rows()) {
+    json::Value o = json::Value::object();
+    for (size_t i = 0; i < linha.size(); ++i) {
+      const Variant& v = linha[i];
+      json::Value j;
+      switch (v.kind()) {
+        case Variant::Kind::Currency:
+          j = json::Value::string(v.asCurrency().toString());
+          break;
+        case Variant::Kind::Date:
+          j = json::Value::string(v.asDate().isoDate());
+          break;
+        case Variant::Kind::Integer:
+          j = json::Value::number(v.asInteger());
+          break;
+        case Variant::Kind::Boolean:
+          j = json::Value::boolean(v.asBool());
+          break;
+        case Variant::Kind::Text:
+          j = json::Value::string(v.asText());
+          break;
+        default:
+          break;
+      }
+      o.set(rs.FieldName(static_cast<int>(i)), std::move(j));
+    }
+    linhas.push(std::move(o));
+  }
+  return linhas;
+}
+
+json::Value lido(const std::string& texto) {
+  std::string erro;
+  const std::optional<json::Value> v = json::parse(texto, erro);
+  EXPECT_TRUE(v) << erro << ": " << texto;
+  return v.value_or(json::Value());
+}
+
+// `linhas` in the JSON text of `modelo`'s rows: each row with only the columns the model's row
+// has (the library's register carries more columns than the tool prints).
+std::string comoNoModelo(const json::Value& linhas, const json::Value& modelo) {
+  if (linhas.type() != json::Value::Type::Array || linhas.items().size() != modelo.items().size())
+    return json::dump(linhas);
+  json::Value v = json::Value::array();
+  for (size_t i = 0; i < linhas.items().size(); ++i) {
+    json::Value o = json::Value::object();
+    for (const auto& [chave, valor] : linhas.items()[i].members())
+      if (modelo.items()[i].find(chave)) o.set(chave, valor);
+    v.push(std::move(o));
+  }
+  return json::dump(v);
+}
+
+// One read three ways: the tool's arguments, the facade's call, the C host's line.
+struct Leitura {
+  std::vector<std::string> ferramenta;
+  std::function<Recordset()> fachada;
+  std::string c;
+};
+
+TEST_P(RelatoriosAleatorios, AsLeiturasDaBibliotecaSaoAsLinhasJsonDaFerramenta) {
+  const char* const kPor[] = {"dia", "semana", "mes"};
+  const char* const kOpcao[] = {"--conta", "--tipo", "--centro", "--parceiro"};
+  std::vector<Leitura> leituras;
+  for (size_t i = 0; i < std::size(kDimensoes); ++i) {
+    const std::string nome = reports::nomeDaDimensao(kDimensoes[i]);
+    const DateTime d = dia();
+    const int nivel = i == 0 ? 2 : 0;
+    std::vector<std::string> args = {"saldos",     db_,  "--data",    d.isoDate(),
+                                     "--dimensao", nome, "--formato", "json"};
+    if (nivel) args.insert(args.end(), {"--nivel", std::to_string(nivel)});
+    leituras.push_back({args, [=] { return fx_.Saldos(d, nome, nivel); },
+                        "saldos\t" + d.isoDate() + "\t" + nome + "\t" + std::to_string(nivel)});
+  }
+  for (size_t i = 0; i <= std::size(kDimensoes); ++i) {
+    const DimensaoDoSaldo dim = i < std::size(kDimensoes) ? kDimensoes[i] : DimensaoDoSaldo::global;
+    const std::string nome = reports::nomeDaDimensao(dim), codigo = codigoAoAcaso(dim);
+    const DateTime de = dia(), ate = DateTime::fromSeconds(de.seconds() + sorteio(45) * 86400),
+                   hoje = dia();
+    const std::string por = kPor[sorteio(3)];
+    std::vector<std::string> args = {"previsao",    db_,     "--de", de.isoDate(), "--ate",
+                                     ate.isoDate(), "--por", por,    "--hoje",     hoje.isoDate(),
+                                     "--formato",   "json"};
+    if (dim != DimensaoDoSaldo::global) args.insert(args.end(), {kOpcao[i], codigo});
+    leituras.push_back({args, [=] { return fx_.Previsao(de, ate, por, nome, codigo, hoje); },
+                        "previsao\t" + de.isoDate() + "\t" + ate.isoDate() + "\t" + por + "\t" +
+                            nome + "\t" + codigo + "\t" + hoje.isoDate()});
+  }
+  // The tool's register is of a registered account (1.0202 lost its master row) or global.
+  for (const std::string& codigo :
+       {std::string("1"), contasDoAcaso()[1 + sorteio(5)], std::string()}) {
+    const DateTime de = dia(), ate = DateTime::fromSeconds(de.seconds() + sorteio(20) * 86400);
+    const bool comDe = !codigo.empty() || sorteio(2), comAte = sorteio(2);
+    std::vector<std::string> args = {"razao", db_, "--formato", "json"};
+    if (!codigo.empty()) args.insert(args.end(), {"--conta", codigo});
+    if (comDe) args.insert(args.end(), {"--de", de.isoDate()});
+    if (comAte) args.insert(args.end(), {"--ate", ate.isoDate()});
+    const std::string nome = codigo.empty() ? "global" : "conta";
+    const DateTime desde = comDe ? de : DateTime(), depois = comAte ? ate : DateTime();
+    leituras.push_back({args, [=] { return fx_.Razao(nome, codigo, desde, depois); },
+                        "razao\t" + nome + "\t" + codigo + "\t" + (comDe ? de.isoDate() : "") +
+                            "\t" + (comAte ? ate.isoDate() : "")});
+  }
+  for (const char* tabela : {"conta", "tipo", "centro", "parceiro", "usuario"})
+    leituras.push_back({{"mestres", db_, tabela, "--formato", "json"},
+                        [=] { return fx_.Mestres(tabela); },
+                        std::string("mestres\t") + tabela});
+
+  std::string pedidos;
+  for (const Leitura& l : leituras) pedidos += l.c + "\n";
+  ToolRun c;
+  c.program = FLUXORA_CAPI_TEST;
+  c.args = {"--leitura", db_, kLogin, kSenha};
+  c.input = pedidos;
+  const ToolResult doC = runTool(c);
+  ASSERT_EQ(doC.exitCode, 0) << doC.err;
+  const std::vector<std::string> respostas = doC.lines();
+  ASSERT_EQ(respostas.size(), leituras.size()) << doC.out;
+  for (size_t i = 0; i < leituras.size(); ++i) {
+    const Leitura& l = leituras[i];
+    const ToolResult t = runTool(l.ferramenta);
+    ASSERT_EQ(t.exitCode, 0) << l.c << ": " << t.err;
+    const json::Value daFerramenta = lido(t.out);
+    const std::string esperado = json::dump(daFerramenta);
+    EXPECT_EQ(comoNoModelo(comoJson(l.fachada()), daFerramenta), esperado) << l.c;
+    EXPECT_EQ(comoNoModelo(lido(respostas[i]), daFerramenta), esperado) << l.c;
   }
 }
 
