@@ -1,0 +1,168 @@
+// The web face's pages read the library's reports: on a seeded random ledger, read over HTTP by
+// a logged-in browser, the balance trees, the registers and the dashboard's daily flow show the
+// rows `fluxora ... --formato json` writes.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "cli/relatorios/razao_aleatorio.h"
+#include "json.h"
+#include "saida.h"
+#include "support/ledger_fixture.h"
+#include "support/tool.h"
+#include "web/cliente.h"
+#include "web/servidor.h"
+
+namespace fluxora::testing {
+namespace {
+
+const DateTime kHoje = DateTime::fromSeconds(D(2027, 3, 20).seconds());
+
+std::string semEscapes(std::string s) {
+  for (const auto& [de, para] : {std::pair<std::string, std::string>{"&quot;", "\""},
+                                 {"&apos;", "'"},
+                                 {"&lt;", "<"},
+                                 {"&gt;", ">"},
+                                 {"&amp;", "&"}})
+    for (size_t i = 0; (i = s.find(de, i)) != std::string::npos; i += para.size())
+      s.replace(i, de.size(), para);
+  return s;
+}
+
+json::Value lido(const std::string& texto) {
+  std::string erro;
+  const std::optional<json::Value> v = json::parse(texto, erro);
+  EXPECT_TRUE(v) << erro << ": " << texto;
+  return v.value_or(json::Value());
+}
+
+json::Value daFerramenta(const std::vector<std::string>& args) {
+  const ToolResult r = runTool(args);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return lido(r.out);
+}
+
+// An amount of the tool's JSON as the pages show it ("-1.234,56").
+std::string paraPessoas(const json::Value& valor) {
+  return cli::valorBr(*Currency::parse(valor.text()));
+}
+
+// Every match of `padrao` in `html`, its groups joined by "|".
+std::vector<std::string> achados(const std::string& html, const std::string& padrao) {
+  std::vector<std::string> v;
+  const std::regex re(padrao);
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator();
+       ++it) {
+    std::string s;
+    for (size_t g = 1; g < it->size(); ++g) s += (g > 1 ? "|" : "") + (*it)[g].str();
+    v.push_back(s);
+  }
+  return v;
+}
+
+class LeiturasNaWeb : public LedgerTest {
+ protected:
+  void SetUp() override {
+    LedgerTest::SetUp();
+    acrescentarCodigosEstranhos(raw());
+    preencherAoAcaso(fx_, raw(), 31, 160);
+    web::ConfiguracaoDoServidor c;
+    c.banco = db_;
+    c.porta = 0;
+    c.threads = 4;
+    c.registro = nullptr;
+    c.hoje = [] { return kHoje; };
+    servidor_ = std::make_unique<web::Servidor>(c);
+    servidor_->abrir();
+    servindo_ = std::thread([this] { servidor_->servir(); });
+    navegador_ = std::make_unique<Navegador>(servidor_->porta());
+    ASSERT_EQ(navegador_->entrar(kLogin, kSenha), 303) << navegador_->ultimaEntrada;
+  }
+  void TearDown() override {
+    servidor_->parar();
+    servindo_.join();
+    LedgerTest::TearDown();
+  }
+
+  std::string pagina(const std::string& caminho) {
+    auto r = navegador_->get(caminho);
+    EXPECT_TRUE(r && r->status == 200) << caminho << (r ? ": " + r->body : "");
+    return r ? r->body : "";
+  }
+
+  // (code, balance) of the tree of the tool's `saldos`, as the pages list it: the master rows
+  // still in use, the removed ones and codes without one left out.
+  std::vector<std::string> arvoreDaFerramenta(const std::string& dimensao, DateTime dia) {
+    const json::Value arvore = daFerramenta(
+        {"saldos", db_, "--data", dia.isoDate(), "--dimensao", dimensao, "--formato", "json"});
+    std::vector<std::string> v;
+    for (const json::Value& s : arvore.items()) {
+      const std::string situacao = s.find("situacao")->text();
+      if (situacao != "excluído" && situacao != "sem cadastro")
+        v.push_back(s.find("codigo")->text() + "|" + paraPessoas(*s.find("saldo")));
+    }
+    return v;
+  }
+
+  std::unique_ptr<web::Servidor> servidor_;
+  std::thread servindo_;
+  std::unique_ptr<Navegador> navegador_;
+};
+
+const char* const kLinhaDaArvore =
+    R"re(<tr class="nivel-\d+[^"]*"><td>(?:<a href="[^"]*">)?([^<]*)(?:</a>)?</td><td>.*?</td><td class="num[^"]*">([^<]*)</td></tr>)re";
+
+const char* const kSaldoAnterior =
+    R"re(<tr class="saldo-anterior"><td colspan="11">Saldo anterior</td><td class="num[^"]*">([^<]*)</td>)re";
+const char* const kLinhaDoRazao =
+    R"re(data-id="(\d+)">[\s\S]*?<td class="num saldo[^"]*">([^<]*)</td>)re";
+
+TEST_F(LeiturasNaWeb, PaginasMostramAsLinhasDaFerramenta) {
+  for (const char* dimensao : {"conta", "tipo", "centro", "parceiro"}) {
+    const std::string html = pagina(std::string("/saldos?data=2027-03-25&dimensao=") + dimensao);
+    EXPECT_EQ(achados(html, kLinhaDaArvore), arvoreDaFerramenta(dimensao, D(2027, 3, 25)))
+        << dimensao;
+  }
+
+  // The register of an account over a period: the balance before it, then each row's.
+  for (const char* conta : {"1", "1.0201"}) {
+    const json::Value razao = daFerramenta({"razao", db_, "--conta", conta, "--de", "2027-03-08",
+                                            "--ate", "2027-03-16", "--formato", "json"});
+    std::vector<std::string> esperadas;
+    for (const json::Value& l : razao.items())
+      if (!l.find("id")->isNull())
+        esperadas.push_back(l.find("id")->text() + "|" + paraPessoas(*l.find("saldo")));
+    ASSERT_LT(esperadas.size(), 50u) << "one page";
+    const std::string html = pagina(std::string("/razao?dimensao=conta&codigo=") + conta +
+                                    "&de=2027-03-08&ate=2027-03-16");
+    EXPECT_EQ(achados(html, kSaldoAnterior),
+              std::vector<std::string>{paraPessoas(*razao.items().front().find("saldo"))})
+        << conta;
+    EXPECT_EQ(achados(html, kLinhaDoRazao), esperadas) << conta;
+  }
+
+  // The dashboard: the account tree today and the global flow of each day, the chart's data.
+  const std::string painel = pagina("/");
+  EXPECT_EQ(achados(painel, kLinhaDaArvore), arvoreDaFerramenta("conta", kHoje));
+  const std::vector<std::string> dados = achados(painel, R"re(data-fluxo="([^"]*)")re");
+  ASSERT_EQ(dados.size(), 1u);
+  const json::Value grafico = lido(semEscapes(dados[0]));
+  const json::Value dias =
+      daFerramenta({"previsao", db_, "--de", "2027-02-18", "--ate", "2027-06-18", "--por", "dia",
+                    "--hoje", kHoje.isoDate(), "--formato", "json"});
+  ASSERT_EQ(grafico.find("saldo")->items().size(), dias.items().size());
+  for (const auto& [noGrafico, naFerramenta] :
+       {std::pair<const char*, const char*>{"saldo", "saldo_final"},
+        {"entradasRealizadas", "entradas_realizadas"},
+        {"saidasRealizadas", "saidas_realizadas"},
+        {"vencidos", "lancamentos_vencidos"}}) {
+    std::vector<std::string> a, b;
+    for (const json::Value& v : grafico.find(noGrafico)->items()) a.push_back(v.text());
+    for (const json::Value& d : dias.items()) b.push_back(d.find(naFerramenta)->text());
+    EXPECT_EQ(a, b) << noGrafico;
+  }
+}
+
+}  // namespace
+}  // namespace fluxora::testing
