@@ -9,11 +9,11 @@
 #include <random>
 
 #include "cli/relatorios/razao_aleatorio.h"
-#include "json.h"
 #include "reports/cadastros.h"
 #include "reports/previsao.h"
 #include "reports/razao.h"
 #include "reports/saldos.h"
+#include "support/json_da_ferramenta.h"
 #include "support/ledger_fixture.h"
 #include "support/oracle.h"
 #include "support/tool.h"
@@ -245,13 +245,6 @@ json::Value comoJson(const Recordset& rs) {
   return linhas;
 }
 
-json::Value lido(const std::string& texto) {
-  std::string erro;
-  const std::optional<json::Value> v = json::parse(texto, erro);
-  EXPECT_TRUE(v) << erro << ": " << texto;
-  return v.value_or(json::Value());
-}
-
 // `linhas` in the JSON text of `modelo`'s rows: each row with only the columns the model's row
 // has (the library's register carries more columns than the tool prints).
 std::string comoNoModelo(const json::Value& linhas, const json::Value& modelo) {
@@ -334,12 +327,10 @@ TEST_P(RelatoriosAleatorios, AsLeiturasDaBibliotecaSaoAsLinhasJsonDaFerramenta) 
   ASSERT_EQ(respostas.size(), leituras.size()) << doC.out;
   for (size_t i = 0; i < leituras.size(); ++i) {
     const Leitura& l = leituras[i];
-    const ToolResult t = runTool(l.ferramenta);
-    ASSERT_EQ(t.exitCode, 0) << l.c << ": " << t.err;
-    const json::Value daFerramenta = lido(t.out);
+    const json::Value daFerramenta = jsonDaFerramenta(l.ferramenta);
     const std::string esperado = json::dump(daFerramenta);
     EXPECT_EQ(comoNoModelo(comoJson(l.fachada()), daFerramenta), esperado) << l.c;
-    EXPECT_EQ(comoNoModelo(lido(respostas[i]), daFerramenta), esperado) << l.c;
+    EXPECT_EQ(comoNoModelo(jsonLido(respostas[i]), daFerramenta), esperado) << l.c;
   }
 }
 

@@ -7,10 +7,9 @@
 #include <thread>
 
 #include "cli/relatorios/razao_aleatorio.h"
-#include "json.h"
 #include "saida.h"
+#include "support/json_da_ferramenta.h"
 #include "support/ledger_fixture.h"
-#include "support/tool.h"
 #include "web/cliente.h"
 #include "web/servidor.h"
 
@@ -28,19 +27,6 @@ std::string semEscapes(std::string s) {
     for (size_t i = 0; (i = s.find(de, i)) != std::string::npos; i += para.size())
       s.replace(i, de.size(), para);
   return s;
-}
-
-json::Value lido(const std::string& texto) {
-  std::string erro;
-  const std::optional<json::Value> v = json::parse(texto, erro);
-  EXPECT_TRUE(v) << erro << ": " << texto;
-  return v.value_or(json::Value());
-}
-
-json::Value daFerramenta(const std::vector<std::string>& args) {
-  const ToolResult r = runTool(args);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  return lido(r.out);
 }
 
 // An amount of the tool's JSON as the pages show it ("-1.234,56").
@@ -94,7 +80,7 @@ class LeiturasNaWeb : public LedgerTest {
   // (code, balance) of the tree of the tool's `saldos`, as the pages list it: the master rows
   // still in use, the removed ones and codes without one left out.
   std::vector<std::string> arvoreDaFerramenta(const std::string& dimensao, DateTime dia) {
-    const json::Value arvore = daFerramenta(
+    const json::Value arvore = jsonDaFerramenta(
         {"saldos", db_, "--data", dia.isoDate(), "--dimensao", dimensao, "--formato", "json"});
     std::vector<std::string> v;
     for (const json::Value& s : arvore.items()) {
@@ -127,8 +113,9 @@ TEST_F(LeiturasNaWeb, PaginasMostramAsLinhasDaFerramenta) {
 
   // The register of an account over a period: the balance before it, then each row's.
   for (const char* conta : {"1", "1.0201"}) {
-    const json::Value razao = daFerramenta({"razao", db_, "--conta", conta, "--de", "2027-03-08",
-                                            "--ate", "2027-03-16", "--formato", "json"});
+    const json::Value razao =
+        jsonDaFerramenta({"razao", db_, "--conta", conta, "--de", "2027-03-08", "--ate",
+                          "2027-03-16", "--formato", "json"});
     std::vector<std::string> esperadas;
     for (const json::Value& l : razao.items())
       if (!l.find("id")->isNull())
@@ -147,10 +134,10 @@ TEST_F(LeiturasNaWeb, PaginasMostramAsLinhasDaFerramenta) {
   EXPECT_EQ(achados(painel, kLinhaDaArvore), arvoreDaFerramenta("conta", kHoje));
   const std::vector<std::string> dados = achados(painel, R"re(data-fluxo="([^"]*)")re");
   ASSERT_EQ(dados.size(), 1u);
-  const json::Value grafico = lido(semEscapes(dados[0]));
+  const json::Value grafico = jsonLido(semEscapes(dados[0]));
   const json::Value dias =
-      daFerramenta({"previsao", db_, "--de", "2027-02-18", "--ate", "2027-06-18", "--por", "dia",
-                    "--hoje", kHoje.isoDate(), "--formato", "json"});
+      jsonDaFerramenta({"previsao", db_, "--de", "2027-02-18", "--ate", "2027-06-18", "--por",
+                        "dia", "--hoje", kHoje.isoDate(), "--formato", "json"});
   ASSERT_EQ(grafico.find("saldo")->items().size(), dias.items().size());
   for (const auto& [noGrafico, naFerramenta] :
        {std::pair<const char*, const char*>{"saldo", "saldo_final"},
