@@ -3,8 +3,8 @@
 // rows `fluxora ... --formato json` writes.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
+#include <tuple>
 
 #include "cli/relatorios/razao_aleatorio.h"
 #include "saida.h"
@@ -34,16 +34,48 @@ std::string paraPessoas(const json::Value& valor) {
   return cli::valorBr(*Currency::parse(valor.text()));
 }
 
-// Every match of `padrao` in `html`, its groups joined by "|".
-std::vector<std::string> achados(const std::string& html, const std::string& padrao) {
-  std::vector<std::string> v;
-  const std::regex re(padrao);
-  for (auto it = std::sregex_iterator(html.begin(), html.end(), re); it != std::sregex_iterator();
-       ++it) {
-    std::string s;
-    for (size_t g = 1; g < it->size(); ++g) s += (g > 1 ? "|" : "") + (*it)[g].str();
-    v.push_back(s);
+// The text between `inicio` and the next `fim` after `de`, and where it ends ("" and npos
+// without `inicio`).
+std::pair<std::string, size_t> entre(const std::string& html, const std::string& inicio,
+                                     const std::string& fim, size_t de = 0) {
+  const size_t a = html.find(inicio, de);
+  if (a == std::string::npos) return {"", std::string::npos};
+  const size_t b = html.find(fim, a + inicio.size());
+  return {html.substr(a + inicio.size(), b - a - inicio.size()), b};
+}
+
+// A text with its tags left out.
+std::string semTags(const std::string& html) {
+  std::string t;
+  bool naTag = false;
+  for (char c : html) {
+    if (c == '<' || c == '>')
+      naTag = c == '<';
+    else if (!naTag)
+      t += c;
   }
+  return t;
+}
+
+// The rows of `html` whose opening tag begins with `abertura`: the rest of that tag, then the
+// text of each cell.
+std::vector<std::vector<std::string>> linhas(const std::string& html, const std::string& abertura) {
+  std::vector<std::vector<std::string>> v;
+  for (auto [linha, fim] = entre(html, abertura, "</tr>"); fim != std::string::npos;
+       std::tie(linha, fim) = entre(html, abertura, "</tr>", fim)) {
+    std::vector<std::string> celulas = {linha.substr(0, linha.find('>'))};
+    for (auto [celula, f] = entre(linha, "<td", "</td>"); f != std::string::npos;
+         std::tie(celula, f) = entre(linha, "<td", "</td>", f))
+      celulas.push_back(semTags(celula.substr(celula.find('>') + 1)));
+    v.push_back(std::move(celulas));
+  }
+  return v;
+}
+
+// (code, balance) of each row of a balance tree.
+std::vector<std::string> arvoreDaPagina(const std::string& html) {
+  std::vector<std::string> v;
+  for (const auto& c : linhas(html, "<tr class=\"nivel-")) v.push_back(c.at(1) + "|" + c.at(3));
   return v;
 }
 
@@ -96,19 +128,10 @@ class LeiturasNaWeb : public LedgerTest {
   std::unique_ptr<Navegador> navegador_;
 };
 
-const char* const kLinhaDaArvore =
-    R"re(<tr class="nivel-\d+[^"]*"><td>(?:<a href="[^"]*">)?([^<]*)(?:</a>)?</td><td>.*?</td><td class="num[^"]*">([^<]*)</td></tr>)re";
-
-const char* const kSaldoAnterior =
-    R"re(<tr class="saldo-anterior"><td colspan="11">Saldo anterior</td><td class="num[^"]*">([^<]*)</td>)re";
-const char* const kLinhaDoRazao =
-    R"re(data-id="(\d+)">[\s\S]*?<td class="num saldo[^"]*">([^<]*)</td>)re";
-
 TEST_F(LeiturasNaWeb, PaginasMostramAsLinhasDaFerramenta) {
   for (const char* dimensao : {"conta", "tipo", "centro", "parceiro"}) {
     const std::string html = pagina(std::string("/saldos?data=2027-03-25&dimensao=") + dimensao);
-    EXPECT_EQ(achados(html, kLinhaDaArvore), arvoreDaFerramenta(dimensao, D(2027, 3, 25)))
-        << dimensao;
+    EXPECT_EQ(arvoreDaPagina(html), arvoreDaFerramenta(dimensao, D(2027, 3, 25))) << dimensao;
   }
 
   // The register of an account over a period: the balance before it, then each row's.
@@ -123,18 +146,21 @@ TEST_F(LeiturasNaWeb, PaginasMostramAsLinhasDaFerramenta) {
     ASSERT_LT(esperadas.size(), 50u) << "one page";
     const std::string html = pagina(std::string("/razao?dimensao=conta&codigo=") + conta +
                                     "&de=2027-03-08&ate=2027-03-16");
-    EXPECT_EQ(achados(html, kSaldoAnterior),
-              std::vector<std::string>{paraPessoas(*razao.items().front().find("saldo"))})
+    std::vector<std::string> anterior, lidas;
+    for (const auto& c : linhas(html, "<tr class=\"")) {
+      if (c.front().rfind("saldo-anterior", 0) == 0) anterior.push_back(c.back());
+      const std::string id = entre(c.front(), "data-id=\"", "\"").first;
+      if (!id.empty()) lidas.push_back(id + "|" + c.back());
+    }
+    EXPECT_EQ(anterior, std::vector<std::string>{paraPessoas(*razao.items().front().find("saldo"))})
         << conta;
-    EXPECT_EQ(achados(html, kLinhaDoRazao), esperadas) << conta;
+    EXPECT_EQ(lidas, esperadas) << conta;
   }
 
   // The dashboard: the account tree today and the global flow of each day, the chart's data.
   const std::string painel = pagina("/");
-  EXPECT_EQ(achados(painel, kLinhaDaArvore), arvoreDaFerramenta("conta", kHoje));
-  const std::vector<std::string> dados = achados(painel, R"re(data-fluxo="([^"]*)")re");
-  ASSERT_EQ(dados.size(), 1u);
-  const json::Value grafico = jsonLido(semEscapes(dados[0]));
+  EXPECT_EQ(arvoreDaPagina(painel), arvoreDaFerramenta("conta", kHoje));
+  const json::Value grafico = jsonLido(semEscapes(entre(painel, "data-fluxo=\"", "\"").first));
   const json::Value dias =
       jsonDaFerramenta({"previsao", db_, "--de", "2027-02-18", "--ate", "2027-06-18", "--por",
                         "dia", "--hoje", kHoje.isoDate(), "--formato", "json"});
