@@ -4,7 +4,7 @@
 //
 //   fluxora_bench [--quick] [--dir DIR] [--postgres URI]
 //                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,
-//                         relatorios]
+//                         relatorios,leitura]
 //
 // With --postgres (a database on a server whose role may create databases), the history, shift
 // and workstation groups run on both engines in one run; the server's ledgers are databases
@@ -677,34 +677,67 @@ std::string saidaDe(const std::string& comando) {
   return s;
 }
 
+// The ledger the reports are measured on, and its days: the last year of the history by day,
+// and a day in its middle (the quick run's history is shorter than a year: the whole of it).
+struct LedgerDosRelatorios {
+  int64_t linhas = 0;
+  std::string path, dia, seguinte, de, ate, depois;
+
+  std::vector<std::string> saldos() const {
+    return {FLUXORA_BINARY, "saldos", path, "--data", dia, "--formato", "json"};
+  }
+  std::vector<std::string> previsao() const {
+    return {FLUXORA_BINARY, "previsao", path,        "--de", de, "--ate", ate,
+            "--por",        "dia",      "--formato", "json"};
+  }
+};
+
+LedgerDosRelatorios ledgerDosRelatorios(const Config& c) {
+  LedgerDosRelatorios l;
+  l.linhas = c.quick ? 100000 : 1000000;
+  const Forma f{l.linhas, 0, 400};
+  l.path = razao(c, "verificacao-" + std::to_string(l.linhas), f);
+  const int64_t ultimo = dataCorte(f).dayNumber();
+  const int64_t primeiro = std::max(ultimo - 364, DateTime::fromCivil(2015, 1, 1)->dayNumber());
+  auto isoDoDia = [](int64_t d) { return DateTime::fromSeconds(d * 86400).isoDate(); };
+  l.dia = isoDoDia((primeiro + ultimo) / 2);
+  l.seguinte = isoDoDia((primeiro + ultimo) / 2 + 1);
+  l.de = isoDoDia(primeiro);
+  l.ate = isoDoDia(ultimo);
+  l.depois = isoDoDia(ultimo + 1);
+  return l;
+}
+
+// Runs `cmd` and keeps its time and peak memory; the benchmark stops when it fails.
+void medirComando(const std::vector<std::string>& cmd, std::vector<double>& t, long& rss) {
+  const Execucao x = executarComando(cmd);
+  if (x.status != 0) {
+    std::fprintf(stderr, "%s: status %d\n", cmd[1].c_str(), x.status);
+    std::exit(2);
+  }
+  t.push_back(x.segundos);
+  rss = std::max(rss, x.maxRssKb);
+}
+
 // The reports against hledger on the same ledger's journal, and the exports' and the import's
 // memory against the number of rows.
 void relatorios(const Config& c) {
   std::printf("\n## Reports against hledger on the same ledger\n\n");
-  const int64_t n = c.quick ? 100000 : 1000000;
-  const Forma f{n, 0, 400};
-  const std::string path = razao(c, "verificacao-" + std::to_string(n), f);
+  const LedgerDosRelatorios l = ledgerDosRelatorios(c);
+  const int64_t n = l.linhas;
+  const std::string& path = l.path;
   const std::string journal = c.dir + "/relatorios-" + std::to_string(n) + ".journal";
   const Execucao exp = executarComando({FLUXORA_BINARY, "exportar", path, journal});
   if (exp.status != 0) {
     std::fprintf(stderr, "fluxora exportar %s: status %d\n", journal.c_str(), exp.status);
     std::exit(2);
   }
-  // The last year of the history by day, and a day in its middle (the quick run's history is
-  // shorter than a year: the whole of it).
-  const int64_t ultimo = dataCorte(f).dayNumber();
-  const int64_t primeiro = std::max(ultimo - 364, DateTime::fromCivil(2015, 1, 1)->dayNumber());
-  auto isoDoDia = [](int64_t d) { return DateTime::fromSeconds(d * 86400).isoDate(); };
-  const std::string dia = isoDoDia((primeiro + ultimo) / 2),
-                    seguinte = isoDoDia((primeiro + ultimo) / 2 + 1);
-  const std::string de = isoDoDia(primeiro), ate = isoDoDia(ultimo), depois = isoDoDia(ultimo + 1);
-  const std::vector<std::string> saldos = {FLUXORA_BINARY, "saldos", path, "--data", dia,
-                                           "--formato",    "json"};
+  const std::string &dia = l.dia, &seguinte = l.seguinte, &de = l.de, &ate = l.ate,
+                    &depois = l.depois;
+  const std::vector<std::string> saldos = l.saldos();
   const std::vector<std::string> hSaldos = {
       "/usr/bin/hledger", "-f", journal, "balance", "conta", "-e", seguinte, "-O", "csv"};
-  const std::vector<std::string> previsao = {
-      FLUXORA_BINARY, "previsao", path,        "--de", de, "--ate", ate,
-      "--por",        "dia",      "--formato", "json"};
+  const std::vector<std::string> previsao = l.previsao();
   const std::vector<std::string> hPrevisao = {"/usr/bin/hledger",
                                               "-f",
                                               journal,
@@ -743,20 +776,11 @@ void relatorios(const Config& c) {
   std::vector<double> tS, tH, tP, tHP;
   long rS = 0, rH = 0, rP = 0, rHP = 0;
   const int amostras = c.quick ? 2 : 3;
-  auto medir = [](const std::vector<std::string>& cmd, std::vector<double>& t, long& rss) {
-    const Execucao x = executarComando(cmd);
-    if (x.status != 0) {
-      std::fprintf(stderr, "%s: status %d\n", cmd[1].c_str(), x.status);
-      std::exit(2);
-    }
-    t.push_back(x.segundos);
-    rss = std::max(rss, x.maxRssKb);
-  };
   for (int k = 0; k < amostras; ++k) {
-    medir(saldos, tS, rS);
-    medir(hSaldos, tH, rH);
-    medir(previsao, tP, rP);
-    medir(hPrevisao, tHP, rHP);
+    medirComando(saldos, tS, rS);
+    medirComando(hSaldos, tH, rH);
+    medirComando(previsao, tP, rP);
+    medirComando(hPrevisao, tHP, rHP);
   }
   std::printf("| command (%s rows, journal exported in %.1f s) | time | peak memory |\n",
               milhares(n).c_str(), exp.segundos);
@@ -830,6 +854,67 @@ void relatorios(const Config& c) {
   }
 }
 
+// The library's reads from a Python host (bench/leitura.py, after its login) against the tool's
+// own `saldos` and `previsao` on the same ledger, the samples taken in turns.
+void leituraDoPython(const Config& c) {
+  std::printf("\n## The read API from Python against the tool\n\n");
+#ifndef FLUXORA_PYTHON
+  std::printf("Skipped: this build has no Python package (FLUXORA_PYTHON=OFF).\n");
+#else
+  const LedgerDosRelatorios l = ledgerDosRelatorios(c);
+  setenv("FLUXORA_USUARIO", kLogin, 1);
+  setenv("FLUXORA_SENHA", kSenha, 1);
+  const std::string python = std::string("PYTHONPATH='") + FLUXORA_PYTHON_PATH + "' '" +
+                             FLUXORA_PYTHON + "' '" + FLUXORA_BENCH_DIR + "/leitura.py' '" +
+                             l.path + "' " + l.dia + " " + l.de + " " + l.ate + " 3";
+  // The same calls in C++, in this process: what the Python binding adds.
+  Fluxora fx;
+  fx.InicializarFX(l.path, kLogin, kSenha);
+  const DateTime dia = *DateTime::parseIso(l.dia), de = *DateTime::parseIso(l.de),
+                 ate = *DateTime::parseIso(l.ate);
+  auto chamada = [](std::vector<double>& t, const std::function<Recordset()>& f) {
+    const double t0 = agora();
+    f();
+    t.push_back(agora() - t0);
+  };
+  std::vector<double> tS, tP, pS, pP, cS, cP;
+  long rS = 0, rP = 0;
+  std::map<std::string, int64_t> linhas;
+  for (int k = 0; k < (c.quick ? 2 : 5); ++k) {
+    medirComando(l.saldos(), tS, rS);
+    medirComando(l.previsao(), tP, rP);
+    chamada(cS, [&] { return fx.Saldos(dia); });
+    chamada(cP, [&] { return fx.Previsao(de, ate, "dia"); });
+    std::istringstream in(saidaDe(python));
+    std::string nome;
+    double segundos = 0;
+    int64_t n = 0;
+    while (in >> nome >> segundos >> n) {
+      (nome == "saldos" ? pS : pP).push_back(segundos);
+      linhas[nome] = n;
+    }
+  }
+  if (pS.empty() || pP.empty()) {
+    std::fprintf(stderr, "bench/leitura.py gave no figures: %s\n", python.c_str());
+    std::exit(2);
+  }
+  std::printf(
+      "| read (%s rows) | the tool (process) | Python (the call) | C++ (the call) |\n"
+      "|---|---|---|---|\n",
+      milhares(l.linhas).c_str());
+  std::printf("| saldos at the end of %s (%lld codes) | %s | %s | %s |\n", l.dia.c_str(),
+              static_cast<long long>(linhas["saldos"]), ms(mediana(tS)).c_str(),
+              ms(mediana(pS)).c_str(), ms(mediana(cS)).c_str());
+  std::printf("| previsao from %s to %s by day (%lld periods) | %s | %s | %s |\n\n", l.de.c_str(),
+              l.ate.c_str(), static_cast<long long>(linhas["previsao"]), ms(mediana(tP)).c_str(),
+              ms(mediana(pP)).c_str(), ms(mediana(cP)).c_str());
+  meta("Python fx.Saldos vs fluxora saldos, " + milhares(l.linhas) + " rows",
+       mediana(pS) / mediana(tS), 2, true);
+  meta("Python fx.Previsao by day vs fluxora previsao, " + milhares(l.linhas) + " rows",
+       mediana(pP) / mediana(tP), 2, true);
+#endif
+}
+
 }  // namespace
 }  // namespace fluxora::bench
 
@@ -852,7 +937,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: fluxora_bench [--quick] [--dir DIR] [--postgres URI] "
                    "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,"
-                   "relatorios]\n");
+                   "relatorios,leitura]\n");
       return 2;
     }
   }
@@ -873,6 +958,7 @@ int main(int argc, char** argv) {
       if (c.quer("estacoes")) estacoes(c, m);
     if (c.quer("automacao")) automacao(c.dir, c.quick);
     if (c.quer("relatorios")) relatorios(c);
+    if (c.quer("leitura")) leituraDoPython(c);
   } catch (const fluxora::FluxoraError& e) {
     std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
                  e.origem().c_str());

@@ -10,7 +10,7 @@
 #include "frame/convert.h"
 #include "frame/text.h"
 #include "model/schema.h"
-#include "relatorios/cadastros.h"
+#include "reports/cadastros.h"
 
 namespace fluxora::cli {
 namespace {
@@ -25,9 +25,7 @@ struct Cadastro {
   bool feminino;       // for the endings of the messages
   ledger::DimensaoDoSaldo dimensao;
 
-  const relatorios::TabelaDeCadastro& tabela() const {
-    return relatorios::tabelaDeCadastro(dimensao);
-  }
+  const reports::TabelaDeCadastro& tabela() const { return reports::tabelaDeCadastro(dimensao); }
 };
 
 const Cadastro kCadastros[] = {
@@ -46,17 +44,6 @@ const Cadastro& cadastroDe(const std::string& nome) {
 
 std::string terminacao(const Cadastro& c) {
   return c.feminino ? "a" : "o";
-}
-
-// The removed flag as an expression ("0" for partners).
-std::string excluido(const Cadastro& c) {
-  return c.tabela().excluido ? std::string("coalesce(") + c.tabela().excluido + ", 0)" : "0";
-}
-
-// "ativa", "inativa", "excluída" (or the masculine forms).
-std::string situacao(const Cadastro& c, bool inativo, bool excluido) {
-  if (excluido) return c.feminino ? "excluída" : "excluído";
-  return (inativo ? "inativ" : "ativ") + terminacao(c);
 }
 
 // A text of a master row as the library compares it: trimmed, not empty, within its width.
@@ -123,10 +110,10 @@ class Mestre final : public Comando {
   static Recordset existente(engine::Connection& db, const Cadastro& c, const engine::Value& chave,
                              bool tambemExcluidos) {
     engine::Sql sql("SELECT ");
-    sql << c.tabela().codigo << ", " << c.tabela().nome << ", " << excluido(c)
+    sql << c.tabela().codigo << ", " << c.tabela().nome << ", " << c.tabela().excluidoLido()
         << " AS Excluido FROM " << c.tabela().mestre << " WHERE " << c.tabela().codigo << " = ";
     sql.bind(chave);
-    if (!tambemExcluidos) sql << " AND NOT " << excluido(c);
+    if (!tambemExcluidos) sql << " AND " << c.tabela().naoExcluido();
     return AbrirRecordset(db, sql);
   }
 
@@ -154,7 +141,7 @@ class Mestre final : public Comando {
     sql << ") VALUES (";
     sql.bind(chave) << ", ";
     sql.bind(nome) << ", ";
-    sql.bind(int64_t{inativo_ ? 1 : 0});
+    sql.bind(inativo_);
     if (std::string(c.nome) == "tipo") {
       sql << ", ";
       sql.bind(sinal_ ? engine::Value(int64_t{std::stoi(*sinal_)}) : engine::nullValue());
@@ -183,9 +170,9 @@ class Mestre final : public Comando {
   int mudarSituacao(engine::Connection& db, const Cadastro& c, const engine::Value& chave) const {
     engine::Sql sql("UPDATE ");
     sql << c.tabela().mestre << " SET " << c.tabela().inativo << " = ";
-    sql.bind(int64_t{inativar_ ? 1 : 0}) << " WHERE " << c.tabela().codigo << " = ";
+    sql.bind(inativar_) << " WHERE " << c.tabela().codigo << " = ";
     sql.bind(chave);
-    sql << " AND NOT " << excluido(c);
+    sql << " AND " << c.tabela().naoExcluido();
     if (db.execute(sql) == 0)
       throw Recusa(descrever(c, chave) + " não está cadastrad" + terminacao(c) +
                    (c.tabela().excluido ? " (ou foi excluíd" + terminacao(c) + ")" : ""));
@@ -224,53 +211,33 @@ class Mestres final : public Comando {
 
  private:
   static Tabela mestres(engine::Connection& db, const Cadastro& c) {
-    const bool parceiro = std::string(c.nome) == "parceiro";
-    const bool tipo = std::string(c.nome) == "tipo";
+    const bool parceiro = c.dimensao == ledger::DimensaoDoSaldo::parceiro;
+    const bool tipo = c.dimensao == ledger::DimensaoDoSaldo::recDesp;
     std::vector<Coluna> colunas = {{parceiro ? "id" : "codigo", parceiro ? "Id" : "Código"},
                                    {"nome", "Nome"}};
     if (tipo) colunas.push_back({"sinal", "Aceita"});
     if (parceiro) colunas.push_back({"filial", "Filial"});
     colunas.push_back({"situacao", "Situação"});
     Tabela t(colunas);
-
-    engine::Sql sql("SELECT ");
-    sql << c.tabela().codigo << ", " << c.tabela().nome << ", " << c.tabela().inativo
-        << " AS Inativo, " << excluido(c) << " AS Excluido, "
-        << (tipo       ? "Tipo"
-            : parceiro ? "Filial"
-                       : "NULL")
-        << " AS Extra FROM " << c.tabela().mestre << " ORDER BY " << c.tabela().codigo;
-    Recordset r = AbrirRecordset(db, sql);
-    for (; !r.EOF_(); r.MoveNext()) {
+    for (const reports::Mestre& m : reports::lerMestres(db, c.dimensao)) {
       std::vector<Celula> l;
       if (parceiro)
-        l.push_back(int64_t{toInt32(r.Field(0))});
+        l.push_back(int64_t{m.id});
       else
-        l.push_back(NullToStr(r.Field(0)));
-      l.push_back(NullToStr(r.Field(1)));
-      if (tipo) l.push_back(sinal(r.Field("Extra")));
-      if (parceiro) l.push_back(NullToStr(r.Field("Extra")));
-      l.push_back(situacao(c, VarToBool(r.Field("Inativo")), VarToBool(r.Field("Excluido"))));
+        l.push_back(m.codigo);
+      l.push_back(m.nome);
+      if (tipo) l.push_back(reports::sinalDoTipo(m.sinal));
+      if (parceiro) l.push_back(m.filial);
+      l.push_back(reports::situacaoDoMestre(c.dimensao, m));
       t.linha(std::move(l));
     }
     return t;
   }
 
-  // The amounts a type accepts, by the rule the posting applies.
-  static std::string sinal(const Variant& tipo) {
-    const std::string t = NullToStr(tipo);
-    if (t == "1") return "só entradas";
-    if (t == "2") return "só saídas";
-    return "entradas e saídas";
-  }
-
   static Tabela usuarios(engine::Connection& db) {
     Tabela t({{"id", "Id"}, {"login", "Login"}, {"nome", "Nome"}, {"situacao", "Situação"}});
-    Recordset r = AbrirRecordset(
-        db, engine::Sql("SELECT Id, IdLogin, DesUsuario, Inativo FROM Usuarios ORDER BY Id"));
-    for (; !r.EOF_(); r.MoveNext())
-      t.linha({int64_t{toInt32(r.Field(0))}, NullToStr(r.Field(1)), NullToStr(r.Field(2)),
-               std::string(VarToBool(r.Field(3)) ? "desativado" : "ativo")});
+    for (const reports::Mestre& m : reports::lerUsuarios(db))
+      t.linha({int64_t{m.id}, m.login, m.nome, reports::situacaoDoUsuario(m)});
     return t;
   }
 

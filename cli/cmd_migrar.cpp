@@ -1,6 +1,6 @@
 // `fluxora migrar ORIGEM DESTINO`: copies a whole ledger between two databases (files or
 // servers), into a destination made by `init` and still empty; the copy is checked before it is
-// committed (see ledger/migracao.h).
+// committed (see migration/migracao.h).
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include "banco.h"
 #include "commands.h"
 #include "frame/session.h"
-#include "ledger/migracao.h"
+#include "migration/migracao.h"
 
 namespace fluxora::cli {
 namespace {
@@ -36,7 +36,7 @@ class Migrar final : public Comando {
   int executar() override {
     auto de = abrirBanco(origem_);
     auto para = abrirDestino(destino_);
-    ledger::Progresso progresso;
+    migration::Progresso progresso;
     if (::isatty(STDERR_FILENO))
       progresso = [](const std::string& tabela, int64_t feitas, int64_t total) {
         std::fprintf(stderr, "\r  %-24s %12lld de %lld linhas", tabela.c_str(),
@@ -44,7 +44,7 @@ class Migrar final : public Comando {
         if (feitas >= total) std::fputc('\n', stderr);
         std::fflush(stderr);
       };
-    const ledger::ResultadoMigracao r = ledger::migrarRazao(*de, *para, progresso);
+    const migration::ResultadoMigracao r = migration::migrarRazao(*de, *para, progresso);
     std::printf("Razão migrado de %s para %s: %lld linhas, %lld lançamentos.\n",
                 engine::shownTarget(origem_).c_str(), engine::shownTarget(destino_).c_str(),
                 static_cast<long long>(r.linhas), static_cast<long long>(r.lancamentos));

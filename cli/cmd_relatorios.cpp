@@ -1,6 +1,6 @@
 // `fluxora saldos` and `fluxora previsao`: the balance tree at the end of a day and the cash-flow
-// forecast, for people and for programs. The work is in relatorios/; this declares the options
-// and lays the rows out in the tool's listings.
+// forecast, for people and for programs. The work is the library's (reports/); this declares the
+// options and lays the rows out in the tool's listings.
 #include <cstdio>
 
 #include "banco.h"
@@ -8,15 +8,16 @@
 #include "entrada.h"
 #include "falhas.h"
 #include "frame/text.h"
-#include "relatorios/cadastros.h"
 #include "relatorios/grafico.h"
-#include "relatorios/previsao.h"
-#include "relatorios/saldos.h"
+#include "reports/cadastros.h"
+#include "reports/previsao.h"
+#include "reports/saldos.h"
 
 namespace fluxora::cli {
 namespace {
 
 using namespace relatorios;
+using namespace reports;
 
 class Saldos final : public Comando {
  public:

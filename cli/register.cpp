@@ -1,19 +1,8 @@
 #include "register.h"
 
-#include "relatorios/razao.h"
+#include "reports/razao.h"
 
 namespace fluxora::cli {
-
-namespace {
-
-std::string situacao(const std::string& realizado) {
-  if (realizado == "S") return "realizado";
-  if (realizado == "N") return "não realizado";
-  if (realizado == "E") return "estornado";
-  return "previsto";
-}
-
-}  // namespace
 
 Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
   Register r{Tabela({{"data", "Data"},
@@ -25,9 +14,9 @@ Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
                      {"saldo", f.conta.empty() ? "Saldo global" : "Saldo " + f.conta},
                      {"situacao", "Situação"}}),
              0};
-  const relatorios::FiltroDeCodigo codigo{
+  const reports::FiltroDeCodigo codigo{
       f.conta.empty() ? ledger::DimensaoDoSaldo::global : ledger::DimensaoDoSaldo::conta, f.conta};
-  relatorios::LeitorDoRazao leitor(db, codigo, f.de, f.ate);
+  reports::LeitorDoRazao leitor(db, codigo, f.de, f.ate);
   if (f.de)
     r.tabela.linha({*f.de,
                     {},
@@ -37,10 +26,11 @@ Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
                     {},
                     leitor.saldoAnterior(),
                     {}});
-  while (const relatorios::LinhaDoRazao* l = leitor.proxima()) {
+  while (const reports::LinhaDoRazao* l = leitor.proxima()) {
     // The zero date (no date) is stored as null and shown as an empty cell.
     r.tabela.linha({l->data.isZero() ? Celula() : Celula(l->data), int64_t{l->id}, l->conta,
-                    l->tipo, l->historico, l->valor, l->saldo, situacao(l->realizado)});
+                    l->tipo, l->historico, l->valor, l->saldo,
+                    std::string(reports::situacaoDoLancamento(l->realizado))});
     ++r.lancamentos;
   }
   return r;

@@ -76,6 +76,10 @@ if(FLUXORA_TESTS)
   add_test(NAME CInterface.EveryOperationFromC
            COMMAND fluxora_capi_test $<TARGET_FILE:fluxora> ${PROJECT_BINARY_DIR}/capi)
   set_tests_properties(CInterface.EveryOperationFromC PROPERTIES TIMEOUT 300)
+  # The suite also runs it as a C host of the reads on its random ledgers.
+  target_compile_definitions(fluxora_tests PRIVATE
+                             FLUXORA_CAPI_TEST="$<TARGET_FILE:fluxora_capi_test>")
+  add_dependencies(fluxora_tests fluxora_capi_test)
 endif()
 
 # The tool's manual page and bash completion, made from the tool's own help each time the tool

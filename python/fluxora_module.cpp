@@ -8,8 +8,10 @@
 #include <datetime.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "fluxora/fluxora.h"
 
@@ -29,6 +31,10 @@ PyObject* decimalType() {
 }
 PyObject* errorType() {
   static PyObject* const type = pythonType("fluxora", "FluxoraError");
+  return type;
+}
+PyObject* rowType() {
+  static PyObject* const type = pythonType("fluxora", "Linha");
   return type;
 }
 
@@ -252,6 +258,30 @@ py::list rowsOf(const Recordset& rs) {
   return rows;
 }
 
+// The rows of a read as fluxora.Linha objects, one attribute per column.
+py::list rowObjects(const Recordset& rs) {
+  const py::handle type(rowType());
+  std::vector<py::str> names(rs.FieldNames().begin(), rs.FieldNames().end());
+  py::list rows;
+  for (const auto& row : rs.Rows()) {
+    py::dict attributes;
+    for (size_t i = 0; i < row.size(); ++i) attributes[names[i]] = py::cast(row[i]);
+    rows.append(type(**attributes));
+  }
+  return rows;
+}
+
+// Runs a read of the library without the interpreter lock, then makes its rows Python objects.
+template <class F>
+py::list read(F&& body) {
+  Recordset rs;
+  {
+    py::gil_scoped_release unlocked;
+    rs = body();
+  }
+  return rowObjects(rs);
+}
+
 }  // namespace
 
 // A property of a value class: read through its getter, written through its checked setter.
@@ -406,4 +436,43 @@ PYBIND11_MODULE(_fluxora, m) {
            unlocked)
       .def("EstornarLancamentoFX", &Fluxora::EstornarLancamentoFX, py::arg("HistoricoDoEstorno"),
            py::arg("IdLancamento"), py::arg("IdConcorrencia"), unlocked);
+
+  // The reads: lists of fluxora.Linha whose attributes are the columns the C++ interface names.
+  py::reinterpret_borrow<py::class_<Fluxora>>(m.attr("Fluxora"))
+      .def(
+          "Saldos",
+          [](Fluxora& fx, DateTime data, const std::string& dimensao, int32_t nivel) {
+            return read([&] { return fx.Saldos(data, dimensao, nivel); });
+          },
+          py::arg("data"), py::arg("dimensao") = "conta", py::arg("nivel") = 0,
+          "The balance tree of a dimension at the end of a day: codigo, nome, nivel, situacao, "
+          "saldo_proprio, saldo.")
+      .def(
+          "Previsao",
+          [](Fluxora& fx, DateTime de, DateTime ate, const std::string& por,
+             const std::string& dimensao, const std::optional<std::string>& codigo, DateTime hoje) {
+            return read(
+                [&] { return fx.Previsao(de, ate, por, dimensao, codigo.value_or(""), hoje); });
+          },
+          py::arg("de"), py::arg("ate"), py::arg("por") = "mes", py::arg("dimensao") = "global",
+          py::arg("codigo") = py::none(), py::arg("hoje") = py::none(),
+          "The cash-flow forecast by dia, semana or mes: inicio, fim, saldo_inicial, entradas, "
+          "saidas, saldo_final, the realised, forecast and overdue parts, estornos.")
+      .def(
+          "Razao",
+          [](Fluxora& fx, const std::string& dimensao, const std::optional<std::string>& codigo,
+             DateTime de, DateTime ate) {
+            return read([&] { return fx.Razao(dimensao, codigo.value_or(""), de, ate); });
+          },
+          py::arg("dimensao"), py::arg("codigo"), py::arg("de") = py::none(),
+          py::arg("ate") = py::none(),
+          "The register of a code with its sub-codes, the balance before the period first: data, "
+          "id, conta, tipo, historico, valor, saldo, situacao and the entry's other columns.")
+      .def(
+          "Mestres",
+          [](Fluxora& fx, const std::string& tabela) {
+            return read([&] { return fx.Mestres(tabela); });
+          },
+          py::arg("tabela"),
+          "The rows of a master table (conta, tipo, centro, parceiro, usuario) with their state.");
 }

@@ -10,17 +10,18 @@
 #include <map>
 
 #include "frame/text.h"
-#include "relatorios/cadastros.h"
 #include "relatorios/exportar.h"
-#include "relatorios/previsao.h"
 #include "relatorios/progresso.h"
-#include "relatorios/saldos.h"
+#include "reports/cadastros.h"
+#include "reports/previsao.h"
+#include "reports/saldos.h"
 
 namespace fluxora::cli::relatorios {
 
 namespace {
 
 using ledger::DimensaoDoSaldo;
+using namespace reports;
 
 // A code as one component of an account name: the characters the journal syntax gives a meaning
 // to (":" separates components, ";" opens a comment, brackets mark virtual postings, two blanks

@@ -6,14 +6,16 @@
 #include <cstdio>
 
 #include "falhas.h"
-#include "relatorios/cadastros.h"
 #include "relatorios/exportar.h"
 #include "relatorios/progresso.h"
-#include "relatorios/saldos.h"
+#include "reports/cadastros.h"
+#include "reports/saldos.h"
 
 namespace fluxora::cli::relatorios {
 
 namespace {
+
+using namespace reports;
 
 // The most rows a sheet holds, its header included.
 constexpr int64_t kLinhasPorPlanilha = 1048576;

@@ -7,10 +7,14 @@
 #include <cstdio>
 
 #include "falhas.h"
-#include "relatorios/cadastros.h"
+#include "reports/cadastros.h"
 #include "saida.h"
 
 namespace fluxora::cli::relatorios {
+
+using reports::nomeDaDimensao;
+using reports::OpcoesPrevisao;
+using reports::PeriodoDoFluxo;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "relatorios/previsao.h"
+#include "reports/previsao.h"
 
 namespace fluxora::cli::relatorios {
 
@@ -19,9 +19,9 @@ struct OpcoesGrafico {
 
 // Writes the chart of `periodos` (at least one) to `o.arquivo`, replacing it. Raises error 5 for
 // an extension other than .svg and .png, and error 75 when the file cannot be written.
-void desenharGrafico(const std::vector<PeriodoDoFluxo>& periodos, const OpcoesGrafico& o);
+void desenharGrafico(const std::vector<reports::PeriodoDoFluxo>& periodos, const OpcoesGrafico& o);
 
 // The title a chart of `o` gets: what it covers, the range and the periodicity.
-std::string tituloDoGrafico(const OpcoesPrevisao& o, const std::string& nomeDoCodigo);
+std::string tituloDoGrafico(const reports::OpcoesPrevisao& o, const std::string& nomeDoCodigo);
 
 }  // namespace fluxora::cli::relatorios

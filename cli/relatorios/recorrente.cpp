@@ -1,11 +1,14 @@
 #include "relatorios/recorrente.h"
 
 #include "falhas.h"
-#include "relatorios/previsao.h"
+#include "reports/previsao.h"
 
 namespace fluxora::cli::relatorios {
 
 namespace {
+
+using reports::diaAnterior;
+using reports::diaSeguinte;
 
 int diasNoMes(int ano, int mes) {
   static const int kDias[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -8,7 +8,7 @@
 #include "fluxora/errors.h"
 #include "json.h"
 #include "ledger/saldos.h"
-#include "relatorios/cadastros.h"
+#include "reports/cadastros.h"
 #include "saida.h"
 #include "web/painel.h"
 #include "web/razao.h"
@@ -55,7 +55,7 @@ int inteiroDoFiltro(const Parametro& p, const char* nome, int padrao, int minimo
 DimensaoDoSaldo dimensaoDoFiltro(const Parametro& p, DimensaoDoSaldo padrao) {
   const std::string t = p("dimensao");
   if (t.empty()) return padrao;
-  if (auto d = cli::relatorios::procurarDimensao(t)) return *d;
+  if (auto d = reports::procurarDimensao(t)) return *d;
   filtroInvalido("Dimensão inválida: use conta, tipo, centro, parceiro ou global.");
 }
 
@@ -82,7 +82,7 @@ list opcoesDeDimensao(DimensaoDoSaldo atual, bool comGlobal) {
                    {"tipo", "Receita/despesa"},
                    {"centro", "Centro de custo"},
                    {"parceiro", "Parceiro"}},
-                  cli::relatorios::nomeDaDimensao(atual));
+                  reports::nomeDaDimensao(atual));
   if (comGlobal) {
     Dados g;
     g.set("valor", "global");
@@ -91,13 +91,6 @@ list opcoesDeDimensao(DimensaoDoSaldo atual, bool comGlobal) {
     l.insert(l.begin(), g);
   }
   return l;
-}
-
-const char* nomeDaSituacao(const std::string& realizado) {
-  if (realizado == "S") return "realizado";
-  if (realizado == "N") return "não realizado";
-  if (realizado == "E") return "estornado";
-  return "previsto";
 }
 
 const char* classeDaSituacao(const std::string& realizado) {
@@ -164,8 +157,7 @@ std::string consulta(std::initializer_list<std::pair<const char*, std::string>> 
 }
 
 std::string linkDoRazao(DimensaoDoSaldo dim, const std::string& codigo) {
-  return "/razao" +
-         consulta({{"dimensao", cli::relatorios::nomeDaDimensao(dim)}, {"codigo", codigo}});
+  return "/razao" + consulta({{"dimensao", reports::nomeDaDimensao(dim)}, {"codigo", codigo}});
 }
 
 list linhasDaArvore(const ArvoreDoPainel& a, DimensaoDoSaldo dim) {
@@ -260,8 +252,7 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
   FiltroDoRazao f;
   f.dimensao = dimensaoDoFiltro(p, DimensaoDoSaldo::global);
   f.codigo = p("codigo");
-  if (f.dimensao != DimensaoDoSaldo::global && f.codigo.empty())
-    filtroInvalido("Informe o código da dimensão escolhida (ou escolha a dimensão global).");
+  reports::FiltroDeCodigo::informado(f.dimensao, f.codigo);  // a missing code is refused first
   f.de = dataDoFiltro(p, "de");
   f.ate = dataDoFiltro(p, "ate");
   f.situacao = p("situacao");
@@ -299,7 +290,7 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
     montante(x, "valor", l.valor);
     montante(x, "saldo", l.saldo);
     x.set("pago", l.valorPago.isZero() ? "" : cli::valorBr(l.valorPago));
-    x.set("situacao", nomeDaSituacao(l.realizado));
+    x.set("situacao", reports::situacaoDoLancamento(l.realizado));
     x.set("classe", classeDaSituacao(l.realizado));
     x.set("transferencia", l.transferencia != 0);
     linhas.push_back(x);
@@ -312,7 +303,7 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
   auto link = [&](int pagina) {
     return "/razao" + consulta({{"dimensao", f.dimensao == DimensaoDoSaldo::global
                                                  ? ""
-                                                 : cli::relatorios::nomeDaDimensao(f.dimensao)},
+                                                 : reports::nomeDaDimensao(f.dimensao)},
                                 {"codigo", f.codigo},
                                 {"de", p("de")},
                                 {"ate", p("ate")},
@@ -379,7 +370,7 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
   d.set("valorDoContrato", Currency::fromCents(c->integer(10)).toString());
   montante(d, "valorPago", Currency::fromCents(c->integer(11)));
   const std::string realizado = texto(12);
-  d.set("situacao", nomeDaSituacao(realizado));
+  d.set("situacao", reports::situacaoDoLancamento(realizado));
   d.set("classe", classeDaSituacao(realizado));
   d.set("aberto", realizado == "?");
   d.set("transferencia", c->integer(13) != 0);
@@ -402,7 +393,7 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
     x.set("acao", nomeDaAcao(hc->integer(2)));
     montante(x, "valor", Currency::fromCents(hc->integer(3)));
     x.set("pago", cli::valorBr(Currency::fromCents(hc->integer(4))));
-    x.set("situacao", nomeDaSituacao(hc->isNull(5) ? "?" : hc->text(5)));
+    x.set("situacao", reports::situacaoDoLancamento(hc->isNull(5) ? "?" : hc->text(5)));
     x.set("historico", hc->isNull(6) ? "" : hc->text(6));
     historico.push_back(x);
   }

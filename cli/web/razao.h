@@ -11,12 +11,12 @@
 #include "fluxora/currency.h"
 #include "fluxora/datetime.h"
 #include "frame/engine.h"
-#include "relatorios/razao.h"
+#include "reports/razao.h"
 
 namespace fluxora::web {
 
 using ledger::DimensaoDoSaldo;
-using LinhaDoRazao = cli::relatorios::LinhaDoRazao;
+using LinhaDoRazao = reports::LinhaDoRazao;
 
 struct FiltroDoRazao {
   DimensaoDoSaldo dimensao = DimensaoDoSaldo::global;
@@ -35,7 +35,7 @@ struct Razao {
   int paginas = 1;
 };
 
-// The page of rows of the filter's code (cli::relatorios::LeitorDoRazao: only the period's rows
+// The page of rows of the filter's code (reports::LeitorDoRazao: only the period's rows
 // are read, the balance before it comes from the stored running balances); the running balance
 // counts the rows of every state, whatever the state filter shows. Raises error 5 with a
 // Portuguese message for a partner code that is not a number.

@@ -60,6 +60,48 @@ class Fluxora {
   // Reverses the entry (both halves of a transfer) by counter-entries.
   void EstornarLancamentoFX(const std::string& HistoricoDoEstorno, int32_t IdLancamento,
                             int32_t IdConcorrencia);
+
+  // ---- Reads: what the tool's saldos, previsao, razao and mestres show ----
+  //
+  // Each is one consistent read, computed from the stored running balances (its cost follows the
+  // number of codes and the rows of its period, not the length of the history): rows settled as
+  // not realised do not count, and the transfer type "001" counts under no other type. The rows
+  // come back as a Recordset whose columns are named as the tool's JSON output names them, with
+  // amounts as Currency, dates as dates, levels, counts and Ids as integers, an empty cell as
+  // null. Dimensions are named "conta", "tipo", "centro", "parceiro" (a partner's code is its Id
+  // in digits) and "global". A bad argument raises error 5 with a Portuguese description.
+
+  // The balance tree of `dimensao` (not "global") at the end of the day `data`, parents before
+  // their sub-codes, down to level `nivel` (0: every level). Columns: codigo, nome, nivel,
+  // situacao ("", "inativo", "excluído", "sem cadastro"), saldo_proprio (the code's own rows),
+  // saldo (with its sub-codes).
+  Recordset Saldos(DateTime data, const std::string& dimensao = "conta", int32_t nivel = 0);
+
+  // The cash-flow forecast from the day `de` to the day `ate` by "dia", "semana" (Monday to
+  // Sunday) or "mes", the first and last period cut at the range's ends, of `codigo` with its
+  // sub-codes in `dimensao`; forecasts dated before `hoje` (the zero date: today) and still open
+  // are overdue. Columns: inicio, fim, saldo_inicial, entradas, saidas, saldo_final,
+  // entradas_realizadas, entradas_previstas, saidas_realizadas, saidas_previstas,
+  // entradas_vencidas, saidas_vencidas, lancamentos_vencidos, estornos.
+  Recordset Previsao(DateTime de, DateTime ate, const std::string& por = "mes",
+                     const std::string& dimensao = "global", const std::string& codigo = "",
+                     DateTime hoje = DateTime());
+
+  // The register of `codigo` with its sub-codes in `dimensao` (every row for "global"), dated from
+  // the day `de` to the day `ate` (the zero date leaves that end open), in ledger order with the
+  // code's running balance after each row; with `de`, the first row is the balance before it
+  // (historico "SALDO ANTERIOR"). Columns: data, id, conta, tipo, historico, valor, saldo,
+  // situacao ("previsto", "realizado", "não realizado", "estornado"), centro, parceiro,
+  // documento, realizado, transferencia, estorno, id_concorrencia.
+  Recordset Razao(const std::string& dimensao, const std::string& codigo, DateTime de = DateTime(),
+                  DateTime ate = DateTime());
+
+  // The rows of the master table `tabela` ("conta", "tipo", "centro", "parceiro" or "usuario")
+  // with their state, in code order (partners and users by Id). Columns: codigo (id for partners
+  // and users), login (users), nome, sinal (types: "só entradas", "só saídas", "entradas e
+  // saídas"), filial (partners), situacao ("ativa", "inativa" or "excluída" for accounts, the
+  // masculine forms for the other tables, "ativo" or "desativado" for users).
+  Recordset Mestres(const std::string& tabela);
 };
 
 }  // namespace fluxora

@@ -152,6 +152,40 @@ int32_t fluxora_FazerTransferenciaFX(FluxoraFX* fx, const FluxoraCTransferencia*
 int32_t fluxora_EstornarLancamentoFX(FluxoraFX* fx, const char* HistoricoDoEstorno,
                                      int32_t IdLancamento, int32_t IdConcorrencia);
 
+/* ---- Reads: what the tool's saldos, previsao, razao and mestres show ---------------------- */
+
+/* Each is one consistent read, computed from the stored running balances, with the arguments and
+ * the columns of the C++ interface's Saldos, Previsao, Razao and Mestres (fluxora.h). On success
+ * *linhas holds every row (free it with fluxora_Recordset_liberar), read with the Recordset
+ * functions below: the columns are named as the tool's JSON output names them
+ * (fluxora_Recordset_FieldIndex finds one by its name), amounts come as exact decimal texts,
+ * dates as ISO texts, levels, counts and Ids as integers, an empty cell as FLUXORA_VALOR_NULO.
+ * A NULL or empty text takes the default given; a bad argument fails with 5 and a Portuguese
+ * description. Dimensions: "conta", "tipo", "centro", "parceiro" (a partner's code is its Id in
+ * digits), "global". */
+
+/* The balance tree of `dimensao` (default "conta") at the end of the day `data`, down to level
+ * `nivel` (0: every level): codigo, nome, nivel, situacao, saldo_proprio, saldo. */
+int32_t fluxora_Saldos(FluxoraFX* fx, const char* data, const char* dimensao, int32_t nivel,
+                       FluxoraRecordset** linhas);
+/* The forecast from the day `de` to the day `ate` by `por` ("dia", "semana" or "mes", the
+ * default), of `codigo` in `dimensao` (default "global"), overdue as seen on `hoje` (default
+ * today): inicio, fim, saldo_inicial, entradas, saidas, saldo_final, entradas_realizadas,
+ * entradas_previstas, saidas_realizadas, saidas_previstas, entradas_vencidas, saidas_vencidas,
+ * lancamentos_vencidos, estornos. */
+int32_t fluxora_Previsao(FluxoraFX* fx, const char* de, const char* ate, const char* por,
+                         const char* dimensao, const char* codigo, const char* hoje,
+                         FluxoraRecordset** linhas);
+/* The register of `codigo` in `dimensao` from `de` to `ate` (an empty date leaves that end
+ * open), the balance before the period first when `de` is given: data, id, conta, tipo,
+ * historico, valor, saldo, situacao, centro, parceiro, documento, realizado, transferencia,
+ * estorno, id_concorrencia. */
+int32_t fluxora_Razao(FluxoraFX* fx, const char* dimensao, const char* codigo, const char* de,
+                      const char* ate, FluxoraRecordset** linhas);
+/* The rows of the master table `tabela` ("conta", "tipo", "centro", "parceiro", "usuario") with
+ * their state, as `fluxora mestres` lists them. */
+int32_t fluxora_Mestres(FluxoraFX* fx, const char* tabela, FluxoraRecordset** linhas);
+
 /* ---- CLancamento: an entry, never tied to a row ------------------------------------------ */
 
 /* A new entry: zeros, empty texts, false flags, empty dates; NULL when out of memory. */

@@ -4,6 +4,8 @@ import datetime
 from decimal import Decimal
 from typing import Callable, Iterator, List, Optional, Tuple, Union, overload
 
+from fluxora import Linha
+
 __version__: str
 
 # An amount as the library takes it: exact, with at most four decimals (a float is refused).
@@ -139,3 +141,17 @@ class Fluxora:
     def EstornarLancamentoFX(
         self, HistoricoDoEstorno: str, IdLancamento: int, IdConcorrencia: int
     ) -> None: ...
+    def Saldos(self, data: _Data, dimensao: str = ..., nivel: int = ...) -> List[Linha]: ...
+    def Previsao(
+        self,
+        de: _Data,
+        ate: _Data,
+        por: str = ...,
+        dimensao: str = ...,
+        codigo: Optional[str] = ...,
+        hoje: _Data = ...,
+    ) -> List[Linha]: ...
+    def Razao(
+        self, dimensao: str, codigo: Optional[str], de: _Data = ..., ate: _Data = ...
+    ) -> List[Linha]: ...
+    def Mestres(self, tabela: str) -> List[Linha]: ...

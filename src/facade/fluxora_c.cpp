@@ -338,6 +338,58 @@ int32_t fluxora_EstornarLancamentoFX(FluxoraFX* fx, const char* HistoricoDoEstor
   });
 }
 
+// ---- Reads ----
+
+namespace fluxora {
+namespace {
+
+std::string textoOuPadrao(const char* t, const char* padrao) {
+  return t && *t ? t : padrao;
+}
+
+// Runs the read `leitura` of the facade and hands its rows to `linhas`.
+template <class F>
+int32_t lerLinhas(const char* funcao, FluxoraFX* fx, FluxoraRecordset** linhas, F&& leitura) {
+  return protegido(funcao, [&] {
+    limpar(linhas);
+    Recordset rs = leitura(objeto(fx).valor);
+    entregar(linhas, std::move(rs));
+  });
+}
+
+}  // namespace
+}  // namespace fluxora
+
+int32_t fluxora_Saldos(FluxoraFX* fx, const char* data, const char* dimensao, int32_t nivel,
+                       FluxoraRecordset** linhas) {
+  return lerLinhas("fluxora_Saldos", fx, linhas, [&](Fluxora& f) {
+    return f.Saldos(dataParam(data, "data"), textoOuPadrao(dimensao, "conta"), nivel);
+  });
+}
+
+int32_t fluxora_Previsao(FluxoraFX* fx, const char* de, const char* ate, const char* por,
+                         const char* dimensao, const char* codigo, const char* hoje,
+                         FluxoraRecordset** linhas) {
+  return lerLinhas("fluxora_Previsao", fx, linhas, [&](Fluxora& f) {
+    const DateTime desde = dataParam(de, "de"), depois = dataParam(ate, "ate");
+    return f.Previsao(desde, depois, textoOuPadrao(por, "mes"), textoOuPadrao(dimensao, "global"),
+                      texto(codigo), dataParam(hoje, "hoje"));
+  });
+}
+
+int32_t fluxora_Razao(FluxoraFX* fx, const char* dimensao, const char* codigo, const char* de,
+                      const char* ate, FluxoraRecordset** linhas) {
+  return lerLinhas("fluxora_Razao", fx, linhas, [&](Fluxora& f) {
+    const DateTime desde = dataParam(de, "de"), depois = dataParam(ate, "ate");
+    return f.Razao(texto(dimensao), texto(codigo), desde, depois);
+  });
+}
+
+int32_t fluxora_Mestres(FluxoraFX* fx, const char* tabela, FluxoraRecordset** linhas) {
+  return lerLinhas("fluxora_Mestres", fx, linhas,
+                   [&](Fluxora& f) { return f.Mestres(texto(tabela)); });
+}
+
 // ---- The value classes: reads and writes of their properties ----
 
 // A number or flag, stored as it is.

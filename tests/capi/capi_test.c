@@ -3,6 +3,7 @@
  * handle freed (the sanitizer build's leak check holds the program to it).
  *
  *   fluxora_capi_test FLUXORA_TOOL WORK_FOLDER
+ *   fluxora_capi_test --leitura DATABASE LOGIN PASSWORD   (the reads of standard input, below)
  */
 #define _POSIX_C_SOURCE 200809L
 
@@ -109,6 +110,10 @@ static void antesDoLogin(FluxoraFX* fx, const char* banco) {
         "fluxora_InicializarFX");
   FALHA(fluxora_EstornarLancamentoFX(fx, "x", 1, 0), FLUXORA_FX_ERRO_ESTORNO, kNaoInicializado,
         "em Fluxora.EstornarLancamentoFX");
+  rs = (FluxoraRecordset*)1;
+  FALHA(fluxora_Saldos(fx, "2027-03-05", NULL, 0, &rs), FLUXORA_FX_ERRO_NAO_INICIALIZADO,
+        kNaoInicializado, "em Fluxora.Saldos");
+  CONFERE(rs == NULL);
 }
 
 static void valores(void) {
@@ -260,6 +265,96 @@ static void consulta(FluxoraFX* fx) {
   fluxora_CLancamento_liberar(carregado);
 }
 
+/* The value of the current row's column `nome`, its kind in *tipo (when not NULL). */
+static const char* campo(FluxoraRecordset* rs, const char* nome, int32_t* tipo) {
+  static char texto[256];
+  int32_t indice = -1;
+  texto[0] = '\0';
+  if (fluxora_Recordset_FieldIndex(rs, nome, &indice) != 0 ||
+      fluxora_Recordset_Field(rs, indice, tipo, texto, sizeof texto, NULL) != 0)
+    snprintf(texto, sizeof texto, "(%s: %s)", nome, fluxora_erro_descricao());
+  return texto;
+}
+
+/* Moves to the row whose column `nome` reads `valor`; 0 when there is none. */
+static int procurar(FluxoraRecordset* rs, const char* nome, const char* valor) {
+  for (fluxora_Recordset_MoveFirst(rs); !fluxora_Recordset_EOF(rs); fluxora_Recordset_MoveNext(rs))
+    if (strcmp(campo(rs, nome, NULL), valor) == 0) return 1;
+  return 0;
+}
+
+/* The reads on the two entries of 5 March: 100.01 in from partner 1 and 25.00 out, both in the
+ * account 1.0101. */
+static void leituras(FluxoraFX* fx) {
+  FluxoraRecordset* rs = NULL;
+  int32_t tipo = -1;
+  OK(fluxora_Saldos(fx, "2027-03-05", NULL, 0, &rs));
+  CONFERE(procurar(rs, "codigo", "1.01"));
+  IGUAL(campo(rs, "saldo", &tipo), "75.01");
+  CONFERE(tipo == FLUXORA_VALOR_MOEDA);
+  IGUAL(campo(rs, "saldo_proprio", NULL), "0.00");
+  IGUAL(campo(rs, "nivel", &tipo), "2");
+  CONFERE(tipo == FLUXORA_VALOR_INTEIRO);
+  IGUAL(campo(rs, "nome", &tipo), "CAIXA");
+  CONFERE(tipo == FLUXORA_VALOR_TEXTO);
+  fluxora_Recordset_liberar(rs);
+  OK(fluxora_Saldos(fx, "2027-03-04", "tipo", 1, &rs));
+  CONFERE(procurar(rs, "codigo", "1") && !procurar(rs, "codigo", "1.01"));
+  fluxora_Recordset_liberar(rs);
+
+  OK(fluxora_Previsao(fx, "2027-03-01", "2027-03-31", NULL, "conta", "1.01", "2027-03-10", &rs));
+  CONFERE(fluxora_Recordset_RecordCount(rs) == 1);
+  IGUAL(campo(rs, "inicio", &tipo), "2027-03-01");
+  CONFERE(tipo == FLUXORA_VALOR_DATA);
+  IGUAL(campo(rs, "fim", NULL), "2027-03-31");
+  IGUAL(campo(rs, "saldo_inicial", NULL), "0.00");
+  IGUAL(campo(rs, "entradas", NULL), "100.01");
+  IGUAL(campo(rs, "saidas", NULL), "-25.00");
+  IGUAL(campo(rs, "saldo_final", NULL), "75.01");
+  IGUAL(campo(rs, "entradas_vencidas", NULL), "100.01");
+  IGUAL(campo(rs, "lancamentos_vencidos", NULL), "2");
+  fluxora_Recordset_liberar(rs);
+
+  OK(fluxora_Razao(fx, "parceiro", "1", "2027-03-01", NULL, &rs));
+  CONFERE(fluxora_Recordset_RecordCount(rs) == 2);
+  IGUAL(campo(rs, "historico", NULL), "SALDO ANTERIOR");
+  IGUAL(campo(rs, "parceiro", &tipo), "1");
+  CONFERE(tipo == FLUXORA_VALOR_INTEIRO);
+  IGUAL(campo(rs, "id", &tipo), "");
+  CONFERE(tipo == FLUXORA_VALOR_NULO);
+  fluxora_Recordset_MoveNext(rs);
+  IGUAL(campo(rs, "id", NULL), "1");
+  IGUAL(campo(rs, "valor", NULL), "100.01");
+  IGUAL(campo(rs, "saldo", NULL), "100.01");
+  IGUAL(campo(rs, "centro", NULL), "0201");
+  IGUAL(campo(rs, "situacao", NULL), "previsto");
+  IGUAL(campo(rs, "estorno", &tipo), "false");
+  CONFERE(tipo == FLUXORA_VALOR_BOOLEANO);
+  fluxora_Recordset_liberar(rs);
+
+  OK(fluxora_Mestres(fx, "conta", &rs));
+  CONFERE(procurar(rs, "codigo", "1.03"));
+  IGUAL(campo(rs, "nome", NULL), "CONTA INATIVA");
+  IGUAL(campo(rs, "situacao", NULL), "inativa");
+  fluxora_Recordset_liberar(rs);
+
+  rs = (FluxoraRecordset*)1;
+  FALHA(fluxora_Saldos(fx, "2027-03-05", "planeta", 0, &rs), 5,
+        "Dimensão inválida: 'planeta'; use conta, tipo, centro, parceiro ou global.",
+        "em Fluxora.Saldos");
+  CONFERE(rs == NULL);
+  FALHA(fluxora_Razao(fx, "conta", "1", "ontem", NULL, &rs), 13,
+        "Tipos incompatíveis: parâmetro 'de' inválido, esperava uma data (AAAA-MM-DD, "
+        "AAAA-MM-DD HH:MM:SS ou dd/mm/aaaa).",
+        "fluxora_Razao");
+  FALHA(fluxora_Previsao(fx, "2027-03-31", "2027-03-01", "dia", NULL, NULL, NULL, &rs), 5,
+        "A data final (01/03/2027) é anterior à inicial (31/03/2027).", "em Fluxora.Previsao");
+  FALHA(fluxora_Mestres(fx, "planeta", &rs), 5,
+        "Cadastro inválido: 'planeta'; use conta, tipo, centro, parceiro ou usuario.",
+        "em Fluxora.Mestres");
+  FALHA(fluxora_Mestres(NULL, "conta", &rs), 91, kSemObjeto, "fluxora_Mestres");
+}
+
 static void objetos(void) {
   FluxoraCLancamento* l = fluxora_CLancamento_criar();
   FluxoraCLancamento* copia = NULL;
@@ -397,6 +492,104 @@ static void estorno(FluxoraFX* fx, int32_t id) {
   fluxora_Recordset_liberar(rs);
 }
 
+/* ---- fluxora_capi_test --leitura BANCO LOGIN SENHA: the reads of standard input ----------
+ * Each line a read and its arguments, separated by tabs (an empty one is NULL):
+ *   saldos DATA DIMENSAO NIVEL | previsao DE ATE POR DIMENSAO CODIGO HOJE
+ *   razao DIMENSAO CODIGO DE ATE | mestres TABELA
+ * and for each one line on standard output: its rows as a JSON array of objects keyed by their
+ * columns (amounts, dates and texts as strings, integers and flags bare, empty cells null), or
+ * "erro N descricao". */
+
+static void escreverTextoJson(const char* t) {
+  putchar('"');
+  for (; *t; ++t) {
+    const unsigned char c = (unsigned char)*t;
+    if (c == '"' || c == '\\')
+      printf("\\%c", c);
+    else if (c < 0x20)
+      printf("\\u%04x", c);
+    else
+      putchar(c);
+  }
+  putchar('"');
+}
+
+static void escreverLinhasJson(FluxoraRecordset* rs) {
+  const int32_t campos = fluxora_Recordset_FieldCount(rs);
+  size_t tamanho = 64;
+  char* texto = malloc(tamanho);
+  int primeira = 1;
+  putchar('[');
+  for (; !fluxora_Recordset_EOF(rs); fluxora_Recordset_MoveNext(rs), primeira = 0) {
+    int32_t i;
+    if (!primeira) putchar(',');
+    putchar('{');
+    for (i = 0; i < campos; ++i) {
+      int32_t tipo = FLUXORA_VALOR_NULO;
+      size_t comprimento = 0;
+      OK(fluxora_Recordset_Field(rs, i, &tipo, texto, tamanho, &comprimento));
+      if (comprimento >= tamanho) {
+        tamanho = comprimento + 1;
+        texto = realloc(texto, tamanho);
+        OK(fluxora_Recordset_Field(rs, i, &tipo, texto, tamanho, NULL));
+      }
+      if (i > 0) putchar(',');
+      escreverTextoJson(fluxora_Recordset_FieldName(rs, i));
+      putchar(':');
+      if (tipo == FLUXORA_VALOR_NULO)
+        fputs("null", stdout);
+      else if (tipo == FLUXORA_VALOR_INTEIRO || tipo == FLUXORA_VALOR_BOOLEANO)
+        fputs(texto, stdout);
+      else
+        escreverTextoJson(texto);
+    }
+    putchar('}');
+  }
+  puts("]");
+  free(texto);
+}
+
+static int leituraDaEntrada(const char* banco, const char* login, const char* senha) {
+  char linha[4096];
+  FluxoraFX* fx = fluxora_Fluxora_criar();
+  if (fluxora_InicializarFX(fx, banco, login, senha) != 0) {
+    fprintf(stderr, "login: %s\n", fluxora_erro_descricao());
+    fluxora_Fluxora_liberar(fx);
+    return 2;
+  }
+  while (fgets(linha, sizeof linha, stdin)) {
+    const char* a[7] = {NULL};
+    char* resto = linha;
+    FluxoraRecordset* rs = NULL;
+    int32_t r = 5;
+    int n;
+    linha[strcspn(linha, "\n")] = '\0';
+    for (n = 0; n < 7 && resto; ++n) {
+      char* fim = strchr(resto, '\t');
+      if (fim) *fim = '\0';
+      a[n] = *resto ? resto : NULL;
+      resto = fim ? fim + 1 : NULL;
+    }
+    if (!a[0])
+      continue;
+    else if (strcmp(a[0], "saldos") == 0)
+      r = fluxora_Saldos(fx, a[1], a[2], a[3] ? atoi(a[3]) : 0, &rs);
+    else if (strcmp(a[0], "previsao") == 0)
+      r = fluxora_Previsao(fx, a[1], a[2], a[3], a[4], a[5], a[6], &rs);
+    else if (strcmp(a[0], "razao") == 0)
+      r = fluxora_Razao(fx, a[1], a[2], a[3], a[4], &rs);
+    else if (strcmp(a[0], "mestres") == 0)
+      r = fluxora_Mestres(fx, a[1], &rs);
+    if (r == 0)
+      escreverLinhasJson(rs);
+    else
+      printf("erro %d %s\n", r, fluxora_erro_descricao());
+    fluxora_Recordset_liberar(rs);
+  }
+  fluxora_Fluxora_liberar(fx);
+  return falhas ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
   char banco[1024], comando[4096];
   struct Desktop desktop;
@@ -406,8 +599,10 @@ int main(int argc, char** argv) {
   FluxoraCLancamento* primeiro;
   FluxoraRecordset* rs = NULL;
   int32_t segundo = 0;
+  if (argc == 5 && strcmp(argv[1], "--leitura") == 0)
+    return leituraDaEntrada(argv[2], argv[3], argv[4]);
   if (argc != 3) {
-    fprintf(stderr, "uso: %s FLUXORA PASTA\n", argv[0]);
+    fprintf(stderr, "uso: %s FLUXORA PASTA | %s --leitura BANCO LOGIN SENHA\n", argv[0], argv[0]);
     return 2;
   }
   mkdir(argv[2], 0700);
@@ -435,6 +630,7 @@ int main(int argc, char** argv) {
 
   primeiro = lancamentos(fx, &desktop, &segundo);
   consulta(fx);
+  leituras(fx);
   baixa(fx, primeiro);
   transferencia(fx, &desktop);
   estorno(fx, segundo);

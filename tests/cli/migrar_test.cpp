@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "helpers/operacoes.h"
-#include "ledger/migracao.h"
 #include "ledger/verificacao.h"
+#include "migration/migracao.h"
 #include "settlement/baixa_support.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
@@ -40,7 +40,9 @@ class Migrar : public LedgerTest {
     return alvo;
   }
 
-  std::string digest(const std::string& alvo) { return ledger::digestDoConteudo(*openLedger(alvo)); }
+  std::string digest(const std::string& alvo) {
+    return migration::digestDoConteudo(*openLedger(alvo));
+  }
 
   // Every table of the ledger holds no row but Serial's at 0.
   void esperarVazio(const std::string& alvo) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "helpers/operacoes.h"
-#include "relatorios/cadastros.h"
+#include "reports/cadastros.h"
 #include "support/ledger_fixture.h"
 #include "web/painel.h"
 
@@ -91,10 +91,10 @@ TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
   };
   for (const Caso& c : casos) {
     const auto [linhas, anterior] = ler(c.filtro);
-    EXPECT_EQ(linhas, c.linhas) << cli::relatorios::nomeDaDimensao(c.filtro.dimensao) << " "
+    EXPECT_EQ(linhas, c.linhas) << reports::nomeDaDimensao(c.filtro.dimensao) << " "
                                 << c.filtro.codigo;
     EXPECT_EQ(anterior, c.anterior)
-        << cli::relatorios::nomeDaDimensao(c.filtro.dimensao) << " " << c.filtro.codigo;
+        << reports::nomeDaDimensao(c.filtro.dimensao) << " " << c.filtro.codigo;
   }
   // On a code without sub-codes the running balance is the one stored on each row.
   for (const auto& [id, saldo] : ler(filtro(DimensaoDoSaldo::conta, "1.0201")).first) {

@@ -8,7 +8,7 @@
 
 #include "cli/relatorios/razao_fixo.h"
 #include "falhas.h"
-#include "relatorios/previsao.h"
+#include "reports/previsao.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
 
@@ -16,6 +16,7 @@ namespace fluxora::testing {
 namespace {
 
 using namespace cli::relatorios;
+using namespace reports;
 
 class Grafico : public ::testing::Test {
  protected:

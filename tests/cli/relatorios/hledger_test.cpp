@@ -9,9 +9,9 @@
 #include "cli/relatorios/razao_aleatorio.h"
 #include "cli/relatorios/razao_fixo.h"
 #include "json.h"
-#include "relatorios/cadastros.h"
 #include "relatorios/exportar.h"
-#include "relatorios/saldos.h"
+#include "reports/cadastros.h"
+#include "reports/saldos.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
 
@@ -19,6 +19,7 @@ namespace fluxora::testing {
 namespace {
 
 using namespace cli::relatorios;
+using namespace reports;
 using ledger::DimensaoDoSaldo;
 
 // hledger's historical balances by day: account -> day -> hundredths.

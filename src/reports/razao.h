@@ -13,7 +13,7 @@
 #include "frame/engine.h"
 #include "ledger/saldos.h"
 
-namespace fluxora::cli::relatorios {
+namespace fluxora::reports {
 
 // Which rows move the balance of a code with its sub-codes, as the stored running balances
 // count them: its code begins with the code (without regard to case), a row of exactly the
@@ -24,6 +24,13 @@ struct FiltroDeCodigo {
   ledger::DimensaoDoSaldo dim = ledger::DimensaoDoSaldo::global;
   std::string codigo;    // ignored for the partner and global dimensions
   int32_t parceiro = 0;  // the partner's Id
+
+  // The filter of `codigo` in `dim`, a partner's Id in decimal digits. Raises error 5 when a
+  // partner's code is not a positive number.
+  static FiltroDeCodigo de(ledger::DimensaoDoSaldo dim, const std::string& codigo);
+
+  // As `de`, also refusing (error 5) a blank code outside the global dimension.
+  static FiltroDeCodigo informado(ledger::DimensaoDoSaldo dim, const std::string& codigo);
 
   // The column of Lancamentos that holds the dimension's codes (null for the global one).
   const char* coluna() const;
@@ -40,6 +47,10 @@ struct LinhaDoRazao {
   Currency saldo;  // the balance of the filter's code after this row
   bool estorno = false, estornado = false;
 };
+
+// The state of an entry as the registers write it: "previsto", "realizado", "não realizado" or
+// "estornado", by its Realizado code.
+const char* situacaoDoLancamento(const std::string& realizado);
 
 // Reads the register of `filtro` dated from `de` to `ate` (each optional, both included) in one
 // consistent read, a row at a time. A row settled as not realised is listed with its amount but
@@ -66,4 +77,4 @@ class LeitorDoRazao {
   LinhaDoRazao linha_;
 };
 
-}  // namespace fluxora::cli::relatorios
+}  // namespace fluxora::reports

@@ -10,7 +10,7 @@
 #include "frame/engine.h"
 #include "ledger/saldos.h"
 
-namespace fluxora::cli::relatorios {
+namespace fluxora::reports {
 
 struct OpcoesSaldos {
   DateTime data;
@@ -35,4 +35,4 @@ struct ArvoreDeSaldos {
 // not count and the transfer type counts only under itself. The cost follows the number of codes.
 ArvoreDeSaldos calcularSaldos(engine::Connection& db, const OpcoesSaldos& o);
 
-}  // namespace fluxora::cli::relatorios
+}  // namespace fluxora::reports

@@ -1,10 +1,13 @@
-#include "relatorios/razao.h"
+#include "reports/razao.h"
 
+#include <charconv>
+
+#include "fluxora/errors.h"
 #include "frame/text.h"
-#include "relatorios/cadastros.h"
-#include "relatorios/previsao.h"
+#include "reports/cadastros.h"
+#include "reports/previsao.h"
 
-namespace fluxora::cli::relatorios {
+namespace fluxora::reports {
 
 namespace {
 
@@ -44,6 +47,23 @@ Currency saldoAntesDe(engine::Connection& db, const FiltroDeCodigo& f, std::opti
 
 }  // namespace
 
+FiltroDeCodigo FiltroDeCodigo::de(DimensaoDoSaldo dim, const std::string& codigo) {
+  FiltroDeCodigo f{dim, codigo};
+  if (dim != DimensaoDoSaldo::parceiro) return f;
+  const std::string id = text::trim(codigo);
+  const char* b = id.data();
+  const auto [fim, erro] = std::from_chars(b, b + id.size(), f.parceiro);
+  if (erro != std::errc() || fim != b + id.size() || f.parceiro <= 0)
+    throw FluxoraError(5, "O parceiro deve ser informado pelo seu número (Id).");
+  return f;
+}
+
+FiltroDeCodigo FiltroDeCodigo::informado(DimensaoDoSaldo dim, const std::string& codigo) {
+  if (dim != DimensaoDoSaldo::global && text::trim(codigo).empty())
+    throw FluxoraError(5, "Informe o código da dimensão escolhida (ou escolha a dimensão global).");
+  return de(dim, codigo);
+}
+
 const char* FiltroDeCodigo::coluna() const {
   return colunaNoRazao(dim);
 }
@@ -68,6 +88,13 @@ bool FiltroDeCodigo::pertence(const std::string& codigoDaLinha) const {
   // A row of exactly the transfer type counts under that type alone.
   return dim != DimensaoDoSaldo::recDesp || !ledger::ehTipoTransferencia(codigoDaLinha) ||
          ledger::ehTipoTransferencia(codigo);
+}
+
+const char* situacaoDoLancamento(const std::string& realizado) {
+  if (realizado == "S") return "realizado";
+  if (realizado == "N") return "não realizado";
+  if (realizado == "E") return "estornado";
+  return "previsto";
 }
 
 LeitorDoRazao::LeitorDoRazao(engine::Connection& db, const FiltroDeCodigo& filtro,
@@ -118,4 +145,4 @@ const LinhaDoRazao* LeitorDoRazao::proxima() {
   }
 }
 
-}  // namespace fluxora::cli::relatorios
+}  // namespace fluxora::reports

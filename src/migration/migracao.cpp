@@ -1,4 +1,4 @@
-#include "ledger/migracao.h"
+#include "migration/migracao.h"
 
 #include <sodium.h>
 #include <strings.h>
@@ -11,7 +11,7 @@
 #include "frame/transaction.h"
 #include "ledger/verificacao.h"
 
-namespace fluxora::ledger {
+namespace fluxora::migration {
 
 namespace {
 
@@ -210,7 +210,7 @@ ResultadoMigracao migrarRazao(engine::Connection& origem, engine::Connection& de
     r.linhas += n;
     if (std::string(t.nome) == "Lancamentos") r.lancamentos = n;
   }
-  const ResultadoVerificacao v = verificarSaldos(destino, 1);
+  const ledger::ResultadoVerificacao v = ledger::verificarSaldos(destino, 1);
   if (v.linhasDivergentes > 0)
     throw FluxoraError(kRecusa, "A verificação do destino encontrou " +
                                     std::to_string(v.linhasDivergentes) +
@@ -225,4 +225,4 @@ ResultadoMigracao migrarRazao(engine::Connection& origem, engine::Connection& de
   return r;
 }
 
-}  // namespace fluxora::ledger
+}  // namespace fluxora::migration

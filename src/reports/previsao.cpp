@@ -1,13 +1,12 @@
-#include "relatorios/previsao.h"
+#include "reports/previsao.h"
 
 #include <algorithm>
-#include <cstdlib>
 
-#include "falhas.h"
+#include "fluxora/errors.h"
 #include "frame/text.h"
-#include "relatorios/razao.h"
+#include "reports/razao.h"
 
-namespace fluxora::cli::relatorios {
+namespace fluxora::reports {
 
 namespace {
 
@@ -62,15 +61,6 @@ std::vector<PeriodoDoFluxo> periodos(const OpcoesPrevisao& o) {
   return v;
 }
 
-int32_t idDeParceiro(const std::string& texto) {
-  const std::string t = text::trim(texto);
-  char* fim = nullptr;
-  const long long n = std::strtoll(t.c_str(), &fim, 10);
-  if (t.empty() || *fim != '\0' || n <= 0 || n > INT32_MAX)
-    throw UsoIncorreto("parceiro inválido: '" + texto + "'");
-  return static_cast<int32_t>(n);
-}
-
 }  // namespace
 
 void Movimento::somar(Currency valor) {
@@ -91,15 +81,18 @@ Periodicidade periodicidadeDeNome(const std::string& nome) {
   if (nome == "dia") return Periodicidade::dia;
   if (nome == "semana") return Periodicidade::semana;
   if (nome == "mes" || nome == "mês") return Periodicidade::mes;
-  throw UsoIncorreto("período desconhecido: '" + nome + "' (use dia, semana ou mes)");
+  throw FluxoraError(5, "Período inválido: '" + nome + "'; use dia, semana ou mes.");
+}
+
+void exigirPeriodo(DateTime de, DateTime ate) {
+  if (ate.dateOnly() < de.dateOnly())
+    throw FluxoraError(5, "A data final (" + ate.dateOnly().shortBr() + ") é anterior à inicial (" +
+                              de.dateOnly().shortBr() + ").");
 }
 
 std::vector<PeriodoDoFluxo> preverFluxo(engine::Connection& db, const OpcoesPrevisao& o) {
-  if (o.ate.dateOnly() < o.de.dateOnly())
-    throw UsoIncorreto("a data final (" + o.ate.shortBr() + ") é anterior à inicial (" +
-                       o.de.shortBr() + ")");
-  FiltroDeCodigo f{o.dimensao, o.codigo};
-  if (o.dimensao == DimensaoDoSaldo::parceiro) f.parceiro = idDeParceiro(o.codigo);
+  exigirPeriodo(o.de, o.ate);
+  const FiltroDeCodigo f = FiltroDeCodigo::de(o.dimensao, o.codigo);
   std::vector<PeriodoDoFluxo> v = periodos(o);
 
   const ledger::LeituraConsistente leitura(db);
@@ -141,4 +134,4 @@ std::vector<PeriodoDoFluxo> preverFluxo(engine::Connection& db, const OpcoesPrev
   return v;
 }
 
-}  // namespace fluxora::cli::relatorios
+}  // namespace fluxora::reports

@@ -8,7 +8,7 @@
 
 #include "frame/engine.h"
 
-namespace fluxora::ledger {
+namespace fluxora::migration {
 
 // A digest (BLAKE2b-256, in hexadecimal) of every row of every table of the ledger, in key order:
 // equal for equal content whatever the engine, since both read values back in the same forms
@@ -34,4 +34,4 @@ using Progresso = std::function<void(const std::string& tabela, int64_t feitas, 
 ResultadoMigracao migrarRazao(engine::Connection& origem, engine::Connection& destino,
                               const Progresso& progresso = {});
 
-}  // namespace fluxora::ledger
+}  // namespace fluxora::migration

@@ -1,13 +1,14 @@
-#include "relatorios/cadastros.h"
+#include "reports/cadastros.h"
 
 #include <cstdio>
 #include <map>
 #include <stdexcept>
 
-#include "falhas.h"
+#include "fluxora/errors.h"
+#include "frame/convert.h"
 #include "frame/text.h"
 
-namespace fluxora::cli::relatorios {
+namespace fluxora::reports {
 
 namespace {
 
@@ -30,20 +31,10 @@ std::string chaveDeParceiro(int64_t id) {
   return b;
 }
 
-void lerMestres(engine::Connection& db, const TabelaDeCadastro& t, bool parceiro,
-                std::map<std::string, Codigo>& codigos) {
-  Sql sql(std::string("SELECT ") + t.codigo + ", " + t.nome + ", " + t.inativo + ", " +
-          (t.excluido ? t.excluido : "0") + ", " + (parceiro ? "Filial" : "NULL") + " FROM " +
-          t.mestre);
-  auto cur = db.open(sql);
-  while (cur->next()) {
-    Codigo c;
-    c.codigo = parceiro ? std::to_string(cur->integer(0)) : cur->text(0);
-    c.nome = cur->isNull(1) ? "" : cur->text(1);
-    if (!cur->isNull(4) && !cur->text(4).empty()) c.nome += " (" + cur->text(4) + ")";
-    c.situacao = cur->integer(3) ? "excluído" : cur->integer(2) ? "inativo" : "";
-    codigos[parceiro ? chaveDeParceiro(cur->integer(0)) : chaveDe(c.codigo)] = c;
-  }
+// The accepted sign as the posting reads the type's Tipo.
+int32_t sinalDe(const Variant& tipo) {
+  const std::string t = NullToStr(tipo);
+  return t == "1" ? 1 : t == "2" ? 2 : 0;
 }
 
 // The distinct codes of the ledger, one index seek each (the rows of a code are skipped over).
@@ -86,12 +77,91 @@ void aninhar(std::vector<Codigo>& v) {
 
 }  // namespace
 
-std::vector<Codigo> codigosDaDimensao(engine::Connection& db, DimensaoDoSaldo dim) {
+std::string TabelaDeCadastro::excluidoLido() const {
+  return excluido ? excluido : "0";
+}
+
+std::string TabelaDeCadastro::naoExcluido() const {
+  // The server keeps flags as booleans: it compares them with the integers the file stores.
+  return excluido ? std::string("(") + excluido + " IS NULL OR " + excluido + " = 0)" : "1 = 1";
+}
+
+std::vector<Mestre> lerMestres(engine::Connection& db, DimensaoDoSaldo dim) {
   if (dim == DimensaoDoSaldo::global) return {};
   const TabelaDeCadastro& t = tabelaDeCadastro(dim);
   const bool parceiro = dim == DimensaoDoSaldo::parceiro;
+  Sql sql(std::string("SELECT ") + t.codigo + ", " + t.nome + ", " + t.inativo + " AS Inativo, " +
+          t.excluidoLido() + " AS Excluido, " +
+          (parceiro                          ? "Filial"
+           : dim == DimensaoDoSaldo::recDesp ? "Tipo"
+                                             : "NULL") +
+          " AS Extra FROM " + t.mestre + " ORDER BY " + t.codigo);
+  std::vector<Mestre> v;
+  for (Recordset r = AbrirRecordset(db, sql); !r.EOF_(); r.MoveNext()) {
+    Mestre m;
+    if (parceiro) {
+      m.id = toInt32(r.Field(0));
+      m.codigo = std::to_string(m.id);
+      m.filial = NullToStr(r.Field("Extra"));
+    } else {
+      m.codigo = NullToStr(r.Field(0));
+    }
+    if (dim == DimensaoDoSaldo::recDesp) m.sinal = sinalDe(r.Field("Extra"));
+    m.nome = NullToStr(r.Field(1));
+    m.inativo = VarToBool(r.Field("Inativo"));
+    m.excluido = VarToBool(r.Field("Excluido"));
+    v.push_back(std::move(m));
+  }
+  return v;
+}
+
+std::vector<Mestre> lerUsuarios(engine::Connection& db) {
+  std::vector<Mestre> v;
+  Recordset r =
+      AbrirRecordset(db, Sql("SELECT Id, IdLogin, DesUsuario, Inativo FROM Usuarios ORDER BY Id"));
+  for (; !r.EOF_(); r.MoveNext()) {
+    Mestre m;
+    m.id = toInt32(r.Field(0));
+    m.codigo = std::to_string(m.id);
+    m.login = NullToStr(r.Field(1));
+    m.nome = NullToStr(r.Field(2));
+    m.inativo = VarToBool(r.Field(3));
+    v.push_back(std::move(m));
+  }
+  return v;
+}
+
+std::string situacaoDoMestre(DimensaoDoSaldo dim, const Mestre& m) {
+  const char* fim = dim == DimensaoDoSaldo::conta ? "a" : "o";
+  if (m.excluido) return std::string("excluíd") + fim;
+  return (m.inativo ? "inativ" : "ativ") + std::string(fim);
+}
+
+std::string situacaoDoUsuario(const Mestre& m) {
+  return m.inativo ? "desativado" : "ativo";
+}
+
+std::string sinalDoTipo(int32_t sinal) {
+  if (sinal == 1) return "só entradas";
+  if (sinal == 2) return "só saídas";
+  return "entradas e saídas";
+}
+
+std::string nomeComFilial(const Mestre& m) {
+  return m.filial.empty() ? m.nome : m.nome + " (" + m.filial + ")";
+}
+
+std::vector<Codigo> codigosDaDimensao(engine::Connection& db, DimensaoDoSaldo dim) {
+  if (dim == DimensaoDoSaldo::global) return {};
+  const bool parceiro = dim == DimensaoDoSaldo::parceiro;
   std::map<std::string, Codigo> codigos;
-  lerMestres(db, t, parceiro, codigos);
+  for (const Mestre& m : lerMestres(db, dim)) {
+    Codigo c;
+    c.codigo = m.codigo;
+    c.nome = nomeComFilial(m);
+    c.situacao = m.excluido ? "excluído" : m.inativo ? "inativo" : "";
+    codigos[parceiro ? chaveDeParceiro(m.id) : chaveDe(c.codigo)] = std::move(c);
+  }
   lerCodigosDoRazao(db, colunaNoRazao(dim), parceiro, codigos);
   std::vector<Codigo> v;
   v.reserve(codigos.size());
@@ -164,7 +234,8 @@ std::optional<DimensaoDoSaldo> procurarDimensao(const std::string& nome) {
 
 DimensaoDoSaldo dimensaoDeNome(const std::string& nome) {
   if (auto d = procurarDimensao(nome)) return *d;
-  throw UsoIncorreto("dimensão desconhecida: '" + nome + "' (use conta, tipo, centro ou parceiro)");
+  throw FluxoraError(
+      5, "Dimensão inválida: '" + nome + "'; use conta, tipo, centro, parceiro ou global.");
 }
 
-}  // namespace fluxora::cli::relatorios
+}  // namespace fluxora::reports

@@ -11,7 +11,7 @@
 #include "frame/engine.h"
 #include "ledger/saldos.h"
 
-namespace fluxora::cli::relatorios {
+namespace fluxora::reports {
 
 enum class Periodicidade { dia, semana, mes };  // weeks run from Monday to Sunday
 
@@ -49,6 +49,9 @@ struct PeriodoDoFluxo {
 // balance is the opening plus what moved. Raises error 5 when `o.de` is after `o.ate`.
 std::vector<PeriodoDoFluxo> preverFluxo(engine::Connection& db, const OpcoesPrevisao& o);
 
+// Raises error 5 when the day of `ate` is before the day of `de`.
+void exigirPeriodo(DateTime de, DateTime ate);
+
 // The periodicity named "dia", "semana" or "mes" ("mês" too); raises error 5 otherwise.
 Periodicidade periodicidadeDeNome(const std::string& nome);
 
@@ -56,4 +59,4 @@ Periodicidade periodicidadeDeNome(const std::string& nome);
 DateTime diaSeguinte(DateTime d);
 DateTime diaAnterior(DateTime d);
 
-}  // namespace fluxora::cli::relatorios
+}  // namespace fluxora::reports

@@ -1,8 +1,8 @@
-#include "relatorios/saldos.h"
+#include "reports/saldos.h"
 
-#include "relatorios/cadastros.h"
+#include "reports/cadastros.h"
 
-namespace fluxora::cli::relatorios {
+namespace fluxora::reports {
 
 namespace {
 
@@ -47,4 +47,4 @@ ArvoreDeSaldos calcularSaldos(engine::Connection& db, const OpcoesSaldos& o) {
   return a;
 }
 
-}  // namespace fluxora::cli::relatorios
+}  // namespace fluxora::reports

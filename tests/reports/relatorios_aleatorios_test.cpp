@@ -1,0 +1,340 @@
+// Seeded random ledgers: the balance tree at random dates agrees in every dimension with the sum of
+// the rows by definition, every period of a forecast closes on the balance of its last day, the
+// register of a period lists the code's rows with the running balances of the definition, and
+// the library's reads give, from C++ and from C, the rows the tool writes in JSON.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+
+#include "cli/relatorios/razao_aleatorio.h"
+#include "reports/cadastros.h"
+#include "reports/previsao.h"
+#include "reports/razao.h"
+#include "reports/saldos.h"
+#include "support/json_da_ferramenta.h"
+#include "support/ledger_fixture.h"
+#include "support/oracle.h"
+#include "support/tool.h"
+
+namespace fluxora::testing {
+namespace {
+
+using ledger::DimensaoDoSaldo;
+using reports::ArvoreDeSaldos;
+using reports::calcularSaldos;
+using reports::OpcoesPrevisao;
+using reports::OpcoesSaldos;
+using reports::Periodicidade;
+using reports::PeriodoDoFluxo;
+using reports::preverFluxo;
+
+OracleDimension oracleDe(DimensaoDoSaldo d) {
+  switch (d) {
+    case DimensaoDoSaldo::conta:
+      return OracleDimension::account;
+    case DimensaoDoSaldo::recDesp:
+      return OracleDimension::type;
+    case DimensaoDoSaldo::centro:
+      return OracleDimension::centre;
+    case DimensaoDoSaldo::parceiro:
+      return OracleDimension::partner;
+    case DimensaoDoSaldo::global:
+      break;
+  }
+  return OracleDimension::global;
+}
+
+constexpr DimensaoDoSaldo kDimensoes[] = {DimensaoDoSaldo::conta, DimensaoDoSaldo::recDesp,
+                                          DimensaoDoSaldo::centro, DimensaoDoSaldo::parceiro};
+
+class RelatoriosAleatorios : public LedgerTest, public ::testing::WithParamInterface<uint32_t> {
+ protected:
+  void SetUp() override {
+    LedgerTest::SetUp();
+    acrescentarCodigosEstranhos(raw());
+    preencherAoAcaso(fx_, raw(), GetParam(), 160);
+    ASSERT_TRUE(recomputeFromScratch(raw()).empty()) << "the operations left wrong balances";
+    // A master row removed after its entries: its code is still in the tree, without a name.
+    raw().execute(engine::Sql("DELETE FROM Contas WHERE Codigo = '1.0202'"));
+    linhas_ = readLedgerRows(raw());
+  }
+
+  int sorteio(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  // A day from a week before the first entry to a week after the last.
+  DateTime dia() { return DateTime::fromSeconds(D(2027, 2, 22).seconds() + sorteio(55) * 86400); }
+
+  // A code of `dim` the random operations used (a partner's Id in digits; "" for the global one).
+  std::string codigoAoAcaso(DimensaoDoSaldo dim) {
+    if (dim == DimensaoDoSaldo::parceiro) return std::to_string(1 + sorteio(3));
+    if (dim == DimensaoDoSaldo::global) return "";
+    const std::vector<std::string>& codigos = dim == DimensaoDoSaldo::conta     ? contasDoAcaso()
+                                              : dim == DimensaoDoSaldo::recDesp ? tiposDoAcaso()
+                                                                                : centrosDoAcaso();
+    return codigos[static_cast<size_t>(sorteio(static_cast<int>(codigos.size())))];
+  }
+
+  int64_t esperado(DimensaoDoSaldo dim, const std::string& codigo, DateTime d, bool proprio) {
+    return balanceAtEndOf(linhas_, oracleDe(dim), codigo, d.isoDate(), proprio);
+  }
+
+  std::mt19937 rng_{GetParam() * 7919u};
+  std::vector<LedgerRow> linhas_;
+};
+
+TEST_P(RelatoriosAleatorios, SaldosEmDatasAoAcasoSaoOsDaDefinicao) {
+  for (int k = 0; k < 12; ++k) {
+    const DateTime d = dia();
+    for (DimensaoDoSaldo dim : kDimensoes) {
+      const ArvoreDeSaldos a = calcularSaldos(raw(), OpcoesSaldos{d, dim, 0});
+      ASSERT_FALSE(a.codigos.empty());
+      EXPECT_EQ(a.global.cents(), esperado(DimensaoDoSaldo::global, "", d, false));
+      for (const auto& s : a.codigos) {
+        EXPECT_EQ(s.saldo.cents(), esperado(dim, s.codigo, d, false))
+            << reports::nomeDaDimensao(dim) << " " << s.codigo << " em " << d.isoDate();
+        EXPECT_EQ(s.proprio.cents(), esperado(dim, s.codigo, d, true))
+            << reports::nomeDaDimensao(dim) << " " << s.codigo << " (próprio) em " << d.isoDate();
+      }
+    }
+  }
+  // Every code the operations used is in the tree, the removed account's among them.
+  const ArvoreDeSaldos contas = calcularSaldos(raw(), {D(2027, 5, 1), DimensaoDoSaldo::conta, 0});
+  bool removida = false;
+  for (const auto& s : contas.codigos)
+    if (s.codigo == "1.0202") removida = s.situacao == "sem cadastro" && s.nome.empty();
+  EXPECT_TRUE(removida);
+}
+
+TEST_P(RelatoriosAleatorios, CadaPeriodoFechaNoSaldoDoSeuUltimoDia) {
+  const Periodicidade kPor[] = {Periodicidade::dia, Periodicidade::semana, Periodicidade::mes};
+  for (int k = 0; k < 12; ++k) {
+    OpcoesPrevisao o;
+    o.de = dia();
+    o.ate = DateTime::fromSeconds(o.de.seconds() + sorteio(45) * 86400);
+    o.hoje = dia();
+    o.por = kPor[sorteio(3)];
+    const int dim = sorteio(5);
+    o.dimensao = dim == 4 ? DimensaoDoSaldo::global : kDimensoes[dim];
+    o.codigo = codigoAoAcaso(o.dimensao);
+    const std::vector<PeriodoDoFluxo> periodos = preverFluxo(raw(), o);
+    ASSERT_FALSE(periodos.empty());
+    EXPECT_EQ(periodos.front().inicio, o.de);
+    EXPECT_EQ(periodos.back().fim, o.ate);
+    const std::string qual = std::string(reports::nomeDaDimensao(o.dimensao)) + " " + o.codigo +
+                             " de " + o.de.isoDate() + " a " + o.ate.isoDate();
+    DateTime seguinte = o.de;
+    for (const PeriodoDoFluxo& p : periodos) {
+      EXPECT_EQ(p.inicio, seguinte) << qual;
+      seguinte = reports::diaSeguinte(p.fim);
+      EXPECT_EQ(p.saldoInicial.cents(),
+                esperado(o.dimensao, o.codigo, reports::diaAnterior(p.inicio), false))
+          << qual;
+      EXPECT_EQ(p.saldoFinal.cents(), esperado(o.dimensao, o.codigo, p.fim, false))
+          << qual << ", período até " << p.fim.isoDate();
+      // The balance at the end of the day, read from the stored balances, is the same.
+      EXPECT_EQ(p.saldoFinal, ledger::saldoAoFimDoDia(raw(), o.dimensao, o.codigo, p.fim)) << qual;
+      EXPECT_EQ((p.saldoInicial + p.entradas() + p.saidas() + p.estornos).cents(),
+                p.saldoFinal.cents())
+          << qual;
+      // The split, row by row.
+      int64_t soma[4] = {}, vencidas = 0;
+      const std::vector<LedgerRow> um = [&] {
+        std::vector<LedgerRow> v;
+        for (const LedgerRow& r : linhas_)
+          if (r.date >= p.inicio.isoDate() && r.date <= p.fim.isoDate()) v.push_back(r);
+        return v;
+      }();
+      for (const LedgerRow& r : um) {
+        const int64_t pertence =
+            balanceAtEndOf({r}, oracleDe(o.dimensao), o.codigo, r.date) != 0 ? 1 : 0;
+        if (!pertence || r.realizado == "N" || r.realizado == "E") continue;
+        const int k2 = (r.realizado == "S" ? 0 : 2) + (r.valor > 0 ? 0 : 1);
+        soma[k2] += r.valor;
+        if (r.realizado == "?" && r.date < o.hoje.isoDate()) vencidas += 1;
+      }
+      EXPECT_EQ(p.realizado.entradas.cents(), soma[0]) << qual;
+      EXPECT_EQ(p.realizado.saidas.cents(), soma[1]) << qual;
+      EXPECT_EQ(p.previsto.entradas.cents(), soma[2]) << qual;
+      EXPECT_EQ(p.previsto.saidas.cents(), soma[3]) << qual;
+      EXPECT_EQ(p.lancamentosVencidos, vencidas) << qual;
+    }
+  }
+}
+
+TEST_P(RelatoriosAleatorios, RazaoDeUmPeriodoTrazAsLinhasEOsSaldosDaDefinicao) {
+  std::vector<LedgerRow> emOrdem = linhas_;
+  std::sort(emOrdem.begin(), emOrdem.end(),
+            [](const LedgerRow& a, const LedgerRow& b) { return a.key < b.key; });
+  for (int k = 0; k < 24; ++k) {
+    const int dim = sorteio(5);
+    reports::FiltroDeCodigo f;
+    f.dim = dim == 4 ? DimensaoDoSaldo::global : kDimensoes[dim];
+    f.codigo = codigoAoAcaso(f.dim);
+    if (f.dim == DimensaoDoSaldo::parceiro) f.parceiro = std::stoi(f.codigo);
+    std::optional<DateTime> de, ate;
+    if (sorteio(4) != 0) de = dia();
+    if (sorteio(4) != 0)
+      ate = DateTime::fromSeconds((de ? *de : dia()).seconds() + sorteio(30) * 86400);
+    const std::string qual = std::string(reports::nomeDaDimensao(f.dim)) + " " + f.codigo + " de " +
+                             (de ? de->isoDate() : "-") + " a " + (ate ? ate->isoDate() : "-");
+
+    reports::LeitorDoRazao leitor(raw(), f, de, ate);
+    int64_t saldo = de ? esperado(f.dim, f.codigo, reports::diaAnterior(*de), false) : 0;
+    EXPECT_EQ(leitor.saldoAnterior().cents(), saldo) << qual;
+    std::vector<std::pair<int64_t, int64_t>> lidas, devidas, daFachada;
+    while (const reports::LinhaDoRazao* l = leitor.proxima())
+      lidas.emplace_back(l->id, l->saldo.cents());
+    // The facade's register: the balance before the period first, then the same rows.
+    Recordset rs = fx_.Razao(reports::nomeDaDimensao(f.dim), f.codigo, de.value_or(DateTime()),
+                             ate.value_or(DateTime()));
+    if (de) {
+      ASSERT_FALSE(rs.EOF_()) << qual;
+      EXPECT_EQ(rs.Field("historico").asText(), "SALDO ANTERIOR") << qual;
+      EXPECT_EQ(rs.Field("saldo").asCurrency().cents(), saldo) << qual;
+      rs.MoveNext();
+    }
+    for (; !rs.EOF_(); rs.MoveNext())
+      daFachada.emplace_back(rs.Field("id").asInteger(), rs.Field("saldo").asCurrency().cents());
+    for (const LedgerRow& r : emOrdem) {
+      if ((de && r.date < de->isoDate()) || (ate && r.date > ate->isoDate())) continue;
+      // Whether the row is the code's: the definition's sum over it alone, as a counting row.
+      LedgerRow como = r;
+      como.valor = 1;
+      como.realizado = "?";
+      if (balanceAtEndOf({como}, oracleDe(f.dim), f.codigo, r.date) == 0) continue;
+      if (r.realizado != "N") saldo += r.valor;
+      devidas.emplace_back(r.id, saldo);
+    }
+    EXPECT_EQ(lidas, devidas) << qual;
+    EXPECT_EQ(daFachada, devidas) << qual;
+  }
+}
+
+// A result set in the tool's JSON forms.
+json::Value comoJson(const Recordset& rs) {
+  json::Value linhas = json::Value::array();
+  for (const std::vector<Variant>& linha : rs.Rows()) {
+    json::Value o = json::Value::object();
+    for (size_t i = 0; i < linha.size(); ++i) {
+      const Variant& v = linha[i];
+      json::Value j;
+      switch (v.kind()) {
+        case Variant::Kind::Currency:
+          j = json::Value::string(v.asCurrency().toString());
+          break;
+        case Variant::Kind::Date:
+          j = json::Value::string(v.asDate().isoDate());
+          break;
+        case Variant::Kind::Integer:
+          j = json::Value::number(v.asInteger());
+          break;
+        case Variant::Kind::Boolean:
+          j = json::Value::boolean(v.asBool());
+          break;
+        case Variant::Kind::Text:
+          j = json::Value::string(v.asText());
+          break;
+        default:
+          break;
+      }
+      o.set(rs.FieldName(static_cast<int>(i)), std::move(j));
+    }
+    linhas.push(std::move(o));
+  }
+  return linhas;
+}
+
+// `linhas` in the JSON text of `modelo`'s rows: each row with only the columns the model's row
+// has (the library's register carries more columns than the tool prints).
+std::string comoNoModelo(const json::Value& linhas, const json::Value& modelo) {
+  if (linhas.type() != json::Value::Type::Array || linhas.items().size() != modelo.items().size())
+    return json::dump(linhas);
+  json::Value v = json::Value::array();
+  for (size_t i = 0; i < linhas.items().size(); ++i) {
+    json::Value o = json::Value::object();
+    for (const auto& [chave, valor] : linhas.items()[i].members())
+      if (modelo.items()[i].find(chave)) o.set(chave, valor);
+    v.push(std::move(o));
+  }
+  return json::dump(v);
+}
+
+// One read three ways: the tool's arguments, the facade's call, the C host's line.
+struct Leitura {
+  std::vector<std::string> ferramenta;
+  std::function<Recordset()> fachada;
+  std::string c;
+};
+
+TEST_P(RelatoriosAleatorios, AsLeiturasDaBibliotecaSaoAsLinhasJsonDaFerramenta) {
+  const char* const kPor[] = {"dia", "semana", "mes"};
+  const char* const kOpcao[] = {"--conta", "--tipo", "--centro", "--parceiro"};
+  std::vector<Leitura> leituras;
+  for (size_t i = 0; i < std::size(kDimensoes); ++i) {
+    const std::string nome = reports::nomeDaDimensao(kDimensoes[i]);
+    const DateTime d = dia();
+    const int nivel = i == 0 ? 2 : 0;
+    std::vector<std::string> args = {"saldos",     db_,  "--data",    d.isoDate(),
+                                     "--dimensao", nome, "--formato", "json"};
+    if (nivel) args.insert(args.end(), {"--nivel", std::to_string(nivel)});
+    leituras.push_back({args, [=] { return fx_.Saldos(d, nome, nivel); },
+                        "saldos\t" + d.isoDate() + "\t" + nome + "\t" + std::to_string(nivel)});
+  }
+  for (size_t i = 0; i <= std::size(kDimensoes); ++i) {
+    const DimensaoDoSaldo dim = i < std::size(kDimensoes) ? kDimensoes[i] : DimensaoDoSaldo::global;
+    const std::string nome = reports::nomeDaDimensao(dim), codigo = codigoAoAcaso(dim);
+    const DateTime de = dia(), ate = DateTime::fromSeconds(de.seconds() + sorteio(45) * 86400),
+                   hoje = dia();
+    const std::string por = kPor[sorteio(3)];
+    std::vector<std::string> args = {"previsao",    db_,     "--de", de.isoDate(), "--ate",
+                                     ate.isoDate(), "--por", por,    "--hoje",     hoje.isoDate(),
+                                     "--formato",   "json"};
+    if (dim != DimensaoDoSaldo::global) args.insert(args.end(), {kOpcao[i], codigo});
+    leituras.push_back({args, [=] { return fx_.Previsao(de, ate, por, nome, codigo, hoje); },
+                        "previsao\t" + de.isoDate() + "\t" + ate.isoDate() + "\t" + por + "\t" +
+                            nome + "\t" + codigo + "\t" + hoje.isoDate()});
+  }
+  // The tool's register is of a registered account (1.0202 lost its master row) or global.
+  for (const std::string& codigo :
+       {std::string("1"), contasDoAcaso()[1 + sorteio(5)], std::string()}) {
+    const DateTime de = dia(), ate = DateTime::fromSeconds(de.seconds() + sorteio(20) * 86400);
+    const bool comDe = !codigo.empty() || sorteio(2), comAte = sorteio(2);
+    std::vector<std::string> args = {"razao", db_, "--formato", "json"};
+    if (!codigo.empty()) args.insert(args.end(), {"--conta", codigo});
+    if (comDe) args.insert(args.end(), {"--de", de.isoDate()});
+    if (comAte) args.insert(args.end(), {"--ate", ate.isoDate()});
+    const std::string nome = codigo.empty() ? "global" : "conta";
+    const DateTime desde = comDe ? de : DateTime(), depois = comAte ? ate : DateTime();
+    leituras.push_back({args, [=] { return fx_.Razao(nome, codigo, desde, depois); },
+                        "razao\t" + nome + "\t" + codigo + "\t" + (comDe ? de.isoDate() : "") +
+                            "\t" + (comAte ? ate.isoDate() : "")});
+  }
+  for (const char* tabela : {"conta", "tipo", "centro", "parceiro", "usuario"})
+    leituras.push_back({{"mestres", db_, tabela, "--formato", "json"},
+                        [=] { return fx_.Mestres(tabela); },
+                        std::string("mestres\t") + tabela});
+
+  std::string pedidos;
+  for (const Leitura& l : leituras) pedidos += l.c + "\n";
+  ToolRun c;
+  c.program = FLUXORA_CAPI_TEST;
+  c.args = {"--leitura", db_, kLogin, kSenha};
+  c.input = pedidos;
+  const ToolResult doC = runTool(c);
+  ASSERT_EQ(doC.exitCode, 0) << doC.err;
+  const std::vector<std::string> respostas = doC.lines();
+  ASSERT_EQ(respostas.size(), leituras.size()) << doC.out;
+  for (size_t i = 0; i < leituras.size(); ++i) {
+    const Leitura& l = leituras[i];
+    const json::Value daFerramenta = jsonDaFerramenta(l.ferramenta);
+    const std::string esperado = json::dump(daFerramenta);
+    EXPECT_EQ(comoNoModelo(comoJson(l.fachada()), daFerramenta), esperado) << l.c;
+    EXPECT_EQ(comoNoModelo(jsonLido(respostas[i]), daFerramenta), esperado) << l.c;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sementes, RelatoriosAleatorios, ::testing::Values(11u, 23u, 47u));
+
+}  // namespace
+}  // namespace fluxora::testing
