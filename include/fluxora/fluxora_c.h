@@ -4,9 +4,10 @@
  * Conventions of every function below:
  * - A function that can fail returns an int32_t: 0 on success, otherwise the failure's number (a
  *   FLUXORA_FX_ERRO_* value, the database engine's result code, or a platform number: 7 out of
- *   memory, 13 type mismatch, 51 internal error, 91 object not set). The number, description and
- *   source of the last failure stay readable on the calling thread (fluxora_erro_*) until the
- *   next failure on that thread. No C++ exception ever leaves this interface.
+ *   memory, 13 type mismatch, 51 internal error, 91 object not set). The number, description,
+ *   source, class and message box text of the last failure stay readable on the calling thread
+ *   (fluxora_erro_*) until the next failure on that thread. No C++ exception ever leaves this
+ *   interface.
  * - Texts are UTF-8 and NUL-terminated; NULL is the empty text.
  * - Amounts are exact decimal texts: an optional sign, digits, and "." with at most four
  *   decimals ("-1234.56", "10.005"). Amounts read back are written the same way, with at least
@@ -83,6 +84,33 @@ const char* fluxora_versao(void);
 int32_t fluxora_erro_numero(void);
 const char* fluxora_erro_descricao(void);
 const char* fluxora_erro_origem(void);
+
+/* ---- Error classes: what a host acts on without reading the description -------------------- */
+
+/* The class of a failure (numbers and descriptions stay as they are: a lock refusal and a
+ * missing value may share a number, never a class). */
+enum {
+  /* The request is refused as it stands (a missing or malformed value, a rule of the ledger, an
+   * inactive or unknown code): repeating it unchanged fails again. */
+  FLUXORA_CLASSE_VALIDACAO = 1,
+  /* What the request names is not there: an entry (removed), a column, a current row. */
+  FLUXORA_CLASSE_NAO_ENCONTRADO = 2,
+  /* Another workstation got there first: read the entry again and repeat the operation. */
+  FLUXORA_CLASSE_CONCORRENCIA = 3,
+  /* The database engine failed: a host query's error or time limit, out of memory, full disk. */
+  FLUXORA_CLASSE_MOTOR = 4,
+  /* No usable database: not initialised, cannot be opened or reached, the connection dropped. */
+  FLUXORA_CLASSE_CONEXAO = 5,
+  /* A login, a password or a right refused. */
+  FLUXORA_CLASSE_PERMISSAO = 6
+};
+
+/* The class (FLUXORA_CLASSE_*) of the calling thread's last failure; 0 when there was none. */
+int32_t fluxora_erro_classe(void);
+/* The text of the message box the failed operation showed, whether or not a messageBox callback
+ * is installed (a posting's reason: "Não foi possível incluir o lançamento.\nPossível causa:
+ * ..."); "" when it showed none. */
+const char* fluxora_erro_mensagem(void);
 
 /* Integer hundredths and amount texts. fluxora_centavos rounds to hundredths, halves away from
  * zero, as the library stores amounts; a text that is no amount fails with 13. The amount of

@@ -42,19 +42,23 @@ bool isRecordsetType(int32_t t) {
          t == dbOpenDynamic;
 }
 
+// The number of a refusal of the host's queries where no operation number fits: the engine's
+// "library routine called out of sequence".
+constexpr int32_t kForaDeSequencia = 21;
+
 }  // namespace
 
 Fluxora::~Fluxora() {
-  CloseDatabase();
+  liberarFachada();
 }
 
 void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::string& IdUsuario,
                             const std::string& SenhaUsuario) {
+  const OperacaoDaFachada operacao(FX_ERRO_LOGIN, "em Fluxora_InicializarFX");
   CloseDatabase();
   try {
-    Session& s = threadSession();
-    s.db = engine::open(databaseOptions(CaminhoBancoDeDados));
-    logIn(*s.db, IdUsuario, SenhaUsuario);
+    guardarConexao(engine::open(databaseOptions(CaminhoBancoDeDados)));
+    logIn(*threadSession().db, IdUsuario, SenhaUsuario);
   } catch (...) {
     CloseDatabase();
     rethrowStamped("em Fluxora_InicializarFX");
@@ -62,6 +66,7 @@ void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::s
 }
 
 Recordset Fluxora::AbrirRecordsetFX(const std::string& SQL, int32_t Tipo) {
+  const OperacaoDaFachada operacao(kForaDeSequencia, "em Fluxora.AbrirRecordsetFX");
   return withStamp("em Fluxora.AbrirRecordsetFX", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
     if (!isRecordsetType(Tipo)) throw FluxoraError(3001, "Argumento inválido.");
@@ -74,26 +79,31 @@ CLancamento Fluxora::FazerLancamentoFX(DateTime DataPrevisao, DateTime DataRefer
                                        const std::string& CodConta, const std::string& CodRecDesp,
                                        const std::string& CodCentroDeCusto, int32_t IdParceiroComl,
                                        const std::string& Documento) {
+  const OperacaoDaFachada operacao(FX_ERRO_LANCAMENTO, "em Fluxora.FazerLancamentoFX 10000");
   return ledger::FazerLancamento(DataPrevisao, DataReferencia, Valor, Historico, CodConta,
                                  CodRecDesp, CodCentroDeCusto, IdParceiroComl, Documento);
 }
 
 void Fluxora::ExcluirLancamentoFX(int32_t IdLancamento, int32_t IdConcorrencia) {
+  const OperacaoDaFachada operacao(FX_ERRO_EXCLUSAO, " Em Fluxora.ExcluirLancamentoFX");
   comNumeroDaOperacao(FX_ERRO_EXCLUSAO,
                       [&] { corrections::ExcluirLancamento(IdLancamento, IdConcorrencia); });
 }
 
 std::shared_ptr<CLancamento> Fluxora::BaixarLancamentoFX(CBaixa& Baixa) {
+  const OperacaoDaFachada operacao(FX_ERRO_BAIXA, "em Fluxora.BaixarLancamentoFX");
   return comNumeroDaOperacao(FX_ERRO_BAIXA, [&] { return settlement::BaixarLancamento(Baixa); });
 }
 
 std::vector<CLancamento> Fluxora::FazerTransferenciaFX(const CTransferencia& Transferencia) {
+  const OperacaoDaFachada operacao(FX_ERRO_TRANSFERENCIA, "em Fluxora.FazerTransferenciaFX");
   return comNumeroDaOperacao(FX_ERRO_TRANSFERENCIA,
                              [&] { return transfers::FazerTransferencia(Transferencia); });
 }
 
 void Fluxora::EstornarLancamentoFX(const std::string& HistoricoDoEstorno, int32_t IdLancamento,
                                    int32_t IdConcorrencia) {
+  const OperacaoDaFachada operacao(FX_ERRO_ESTORNO, "em Fluxora.EstornarLancamentoFX");
   comNumeroDaOperacao(FX_ERRO_ESTORNO, [&] {
     corrections::EstornarLancamento(HistoricoDoEstorno, IdLancamento, IdConcorrencia);
   });

@@ -40,7 +40,8 @@ constexpr int32_t kObjetoNaoDefinido = 91;
 
 struct UltimoErro {
   int32_t numero = 0;
-  std::string descricao, origem;
+  ClasseDeErro classe = ClasseDeErro::Motor;
+  std::string descricao, origem, mensagem;
 };
 
 UltimoErro& ultimoErro() {
@@ -50,24 +51,29 @@ UltimoErro& ultimoErro() {
 
 // Keeps the failure of the calling thread and returns its number, which is never 0 (a failure
 // numbered 0 would read as a success).
-int32_t registrar(int32_t numero, const char* descricao, const char* origem) noexcept {
+int32_t registrar(int32_t numero, const char* descricao, const char* origem,
+                  ClasseDeErro classe) noexcept {
   UltimoErro& e = ultimoErro();
   e.numero = numero != 0 ? numero : kErroInterno;
+  e.classe = classe;
   try {
     e.descricao = descricao;
     e.origem = origem;
+    e.mensagem.clear();
   } catch (...) {
     e.descricao.clear();
     e.origem.clear();
+    e.mensagem.clear();
   }
   return e.numero;
 }
 
 int32_t registrarInterno(const char* what, const char* funcao) noexcept {
   try {
-    return registrar(kErroInterno, (std::string("Erro interno: ") + what).c_str(), funcao);
+    return registrar(kErroInterno, (std::string("Erro interno: ") + what).c_str(), funcao,
+                     ClasseDeErro::Motor);
   } catch (...) {
-    return registrar(kErroInterno, "Erro interno.", funcao);
+    return registrar(kErroInterno, "Erro interno.", funcao, ClasseDeErro::Motor);
   }
 }
 
@@ -79,14 +85,28 @@ int32_t protegido(const char* funcao, F&& corpo) noexcept {
     return 0;
   } catch (const FluxoraError& e) {
     return registrar(e.numero(), e.descricao().c_str(),
-                     e.origem().empty() ? funcao : e.origem().c_str());
+                     e.origem().empty() ? funcao : e.origem().c_str(), e.classe());
   } catch (const std::bad_alloc&) {
-    return registrar(kSemMemoria, "Memória insuficiente.", funcao);
+    return registrar(kSemMemoria, "Memória insuficiente.", funcao, ClasseDeErro::Motor);
   } catch (const std::exception& e) {
     return registrarInterno(e.what(), funcao);
   } catch (...) {
     return registrarInterno("exceção desconhecida", funcao);
   }
+}
+
+// Runs an operation of the facade under protegido; its failure keeps the text of the message box
+// the operation showed.
+template <class F>
+int32_t operacao(const char* funcao, F&& corpo) noexcept {
+  const int32_t r = protegido(funcao, std::forward<F>(corpo));
+  if (r != 0) {
+    try {
+      ultimoErro().mensagem = UltimaMensagem();
+    } catch (...) {
+    }
+  }
+  return r;
 }
 
 template <class T>
@@ -225,6 +245,12 @@ const char* fluxora_erro_descricao(void) {
 const char* fluxora_erro_origem(void) {
   return ultimoErro().origem.c_str();
 }
+int32_t fluxora_erro_classe(void) {
+  return ultimoErro().numero == 0 ? 0 : static_cast<int32_t>(ultimoErro().classe);
+}
+const char* fluxora_erro_mensagem(void) {
+  return ultimoErro().mensagem.c_str();
+}
 
 int32_t fluxora_centavos(const char* valor, int64_t* centavos) {
   return protegido("fluxora_centavos", [&] {
@@ -266,7 +292,7 @@ void fluxora_Fluxora_liberar(FluxoraFX* fx) {
 
 int32_t fluxora_InicializarFX(FluxoraFX* fx, const char* CaminhoBancoDeDados, const char* IdUsuario,
                               const char* SenhaUsuario) {
-  return protegido("fluxora_InicializarFX", [&] {
+  return operacao("fluxora_InicializarFX", [&] {
     objeto(fx).valor.InicializarFX(texto(CaminhoBancoDeDados), texto(IdUsuario),
                                    texto(SenhaUsuario));
   });
@@ -274,7 +300,7 @@ int32_t fluxora_InicializarFX(FluxoraFX* fx, const char* CaminhoBancoDeDados, co
 
 int32_t fluxora_AbrirRecordsetFX(FluxoraFX* fx, const char* SQL, int32_t Tipo,
                                  FluxoraRecordset** resultado) {
-  return protegido("fluxora_AbrirRecordsetFX", [&] {
+  return operacao("fluxora_AbrirRecordsetFX", [&] {
     limpar(resultado);
     Recordset rs = objeto(fx).valor.AbrirRecordsetFX(texto(SQL), Tipo);
     entregar(resultado, std::move(rs));
@@ -287,7 +313,7 @@ int32_t fluxora_FazerLancamentoFX(FluxoraFX* fx, const char* DataPrevisao,
                                   const char* CodRecDesp, const char* CodCentroDeCusto,
                                   int32_t IdParceiroComl, const char* Documento,
                                   FluxoraCLancamento** lancamento) {
-  return protegido("fluxora_FazerLancamentoFX", [&] {
+  return operacao("fluxora_FazerLancamentoFX", [&] {
     limpar(lancamento);
     // The parameters are read in their order, so that the first bad one is the one reported.
     const DateTime previsao = dataParam(DataPrevisao, "DataPrevisao");
@@ -301,13 +327,13 @@ int32_t fluxora_FazerLancamentoFX(FluxoraFX* fx, const char* DataPrevisao,
 }
 
 int32_t fluxora_ExcluirLancamentoFX(FluxoraFX* fx, int32_t IdLancamento, int32_t IdConcorrencia) {
-  return protegido("fluxora_ExcluirLancamentoFX",
-                   [&] { objeto(fx).valor.ExcluirLancamentoFX(IdLancamento, IdConcorrencia); });
+  return operacao("fluxora_ExcluirLancamentoFX",
+                  [&] { objeto(fx).valor.ExcluirLancamentoFX(IdLancamento, IdConcorrencia); });
 }
 
 int32_t fluxora_BaixarLancamentoFX(FluxoraFX* fx, FluxoraCBaixa* Baixa,
                                    FluxoraCLancamento** lancamento) {
-  return protegido("fluxora_BaixarLancamentoFX", [&] {
+  return operacao("fluxora_BaixarLancamentoFX", [&] {
     limpar(lancamento);
     const std::shared_ptr<CLancamento> l = objeto(fx).valor.BaixarLancamentoFX(objeto(Baixa).valor);
     entregar(lancamento, *l);
@@ -316,7 +342,7 @@ int32_t fluxora_BaixarLancamentoFX(FluxoraFX* fx, FluxoraCBaixa* Baixa,
 
 int32_t fluxora_FazerTransferenciaFX(FluxoraFX* fx, const FluxoraCTransferencia* Transferencia,
                                      FluxoraCLancamento** saida, FluxoraCLancamento** entrada) {
-  return protegido("fluxora_FazerTransferenciaFX", [&] {
+  return operacao("fluxora_FazerTransferenciaFX", [&] {
     limpar(saida);
     limpar(entrada);
     std::vector<CLancamento> par =
@@ -330,7 +356,7 @@ int32_t fluxora_FazerTransferenciaFX(FluxoraFX* fx, const FluxoraCTransferencia*
 
 int32_t fluxora_EstornarLancamentoFX(FluxoraFX* fx, const char* HistoricoDoEstorno,
                                      int32_t IdLancamento, int32_t IdConcorrencia) {
-  return protegido("fluxora_EstornarLancamentoFX", [&] {
+  return operacao("fluxora_EstornarLancamentoFX", [&] {
     objeto(fx).valor.EstornarLancamentoFX(texto(HistoricoDoEstorno), IdLancamento, IdConcorrencia);
   });
 }

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "fluxora/errors.h"
+
 namespace fluxora::engine {
 
 // A bound or read value: NULL, integer, real, flag or text. Cursors read flags back as the
@@ -158,9 +160,14 @@ constexpr const char* kSomenteLeitura = "Consulta somente de leitura: o comando 
 // (execute, open, the begin and the commit of a level): a test can pause a workstation there.
 constexpr const char* kStatementPoint = "engine.instrucao";
 
+// An engine's failure with its result code and message, classed by the code: 5 and 6 (a lock)
+// are Concorrencia, 13 is the engine's full disk, not the platform's type mismatch.
+FluxoraError engineFailure(int32_t code, std::string message);
+
 // The engine's result codes the library names.
 constexpr int32_t kCodeError = 1;
 constexpr int32_t kCodeBusy = 5;
+constexpr int32_t kCodeLocked = 6;
 constexpr int32_t kCodeNoMemory = 7;
 constexpr int32_t kCodeReadOnly = 8;
 constexpr int32_t kCodeInterrupted = 9;

@@ -614,8 +614,8 @@ class PgConnection final : public Connection {
     }
     if (!state) return FluxoraError(kCodeError, trimmed(PQresultErrorMessage(r)));
     const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
-    return FluxoraError(numberOf(state), trimmed(primary ? primary : PQresultErrorMessage(r)) +
-                                             " (SQLSTATE " + state + ")");
+    return engineFailure(numberOf(state), trimmed(primary ? primary : PQresultErrorMessage(r)) +
+                                              " (SQLSTATE " + state + ")");
   }
 
   static constexpr size_t kMaxStatements = 1024;

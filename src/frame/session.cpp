@@ -2,9 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 
+#include "frame/host_internal.h"
 #include "frame/raise.h"
 
 namespace fluxora {
@@ -16,7 +18,7 @@ Session& threadSession() {
 
 engine::Connection& requireDatabase(int32_t numero) {
   Session& s = threadSession();
-  if (!s.db) RaiseError(numero, msg::kNaoInicializado);
+  if (!s.db) RaiseError(numero, msg::kNaoInicializado, ClasseDeErro::Conexao);
   return *s.db;
 }
 
@@ -25,6 +27,42 @@ void CloseDatabase() noexcept {
   try {
     s.db.reset();
   } catch (...) {
+  }
+}
+
+void guardarConexao(std::unique_ptr<engine::Connection> db) {
+  static std::atomic<uint64_t> aberturas{0};
+  Session& s = threadSession();
+  s.db = std::move(db);
+  s.conexao = ++aberturas;
+}
+
+void exigirForaDeOperacao(int32_t numero, const char* carimbo) {
+  if (threadSession().emOperacao)
+    throw FluxoraError(numero, msg::kOperacaoEmAndamento, carimbo, ClasseDeErro::Validacao);
+}
+
+OperacaoDaFachada::OperacaoDaFachada(int32_t numero, const char* carimbo) {
+  exigirForaDeOperacao(numero, carimbo);
+  threadSession().emOperacao = true;
+  esquecerUltimaMensagem();
+}
+
+OperacaoDaFachada::~OperacaoDaFachada() {
+  Session& s = threadSession();
+  s.emOperacao = false;
+  if (s.fecharAoTerminar) {
+    s.fecharAoTerminar = false;
+    CloseDatabase();
+  }
+}
+
+void liberarFachada() noexcept {
+  Session& s = threadSession();
+  if (s.emOperacao) {
+    s.fecharAoTerminar = true;
+  } else {
+    CloseDatabase();
   }
 }
 

@@ -13,7 +13,10 @@ struct Session {
   std::unique_ptr<engine::Connection> db;  // none until InicializarFX succeeds
   int32_t userId = 0;
   std::string userName;
-  int pointer = 0;  // the mouse pointer the library last set (for the message box)
+  int pointer = 0;                // the mouse pointer the library last set (for the message box)
+  uint64_t conexao = 0;           // which opening `db` is: each successful open numbers anew
+  bool emOperacao = false;        // a facade operation is running on the thread
+  bool fecharAoTerminar = false;  // a Fluxora object was released while it ran
 };
 
 // The calling thread's state; every Fluxora object of the thread shares it.
@@ -23,6 +26,27 @@ Session& threadSession();
 engine::Connection& requireDatabase(int32_t numero);
 // Closes the thread's database, ignoring any failure.
 void CloseDatabase() noexcept;
+// Keeps `db` as the thread's open database, under a number no other opening has had.
+void guardarConexao(std::unique_ptr<engine::Connection> db);
+
+// The frame of a facade operation, for its life: the thread is marked as running it and the
+// message box text of the previous operation is forgotten. The library calls the host's
+// callbacks in the middle of its operations, with a transaction open; an operation the host
+// calls from inside one would run in that transaction and report what its rollback undoes, so
+// it is refused: raised with `numero`, the source `carimbo` and the class Validacao.
+class OperacaoDaFachada {
+ public:
+  OperacaoDaFachada(int32_t numero, const char* carimbo);
+  ~OperacaoDaFachada();
+  OperacaoDaFachada(const OperacaoDaFachada&) = delete;
+  OperacaoDaFachada& operator=(const OperacaoDaFachada&) = delete;
+};
+// The refusal of OperacaoDaFachada alone, for a call that uses the connection without being an
+// operation of its own (a row of a host's cursor).
+void exigirForaDeOperacao(int32_t numero, const char* carimbo);
+// The release of a Fluxora object: closes the thread's database, or, when it comes from inside
+// an operation (a host callback releasing an object), once that operation has ended.
+void liberarFachada() noexcept;
 
 // The database password setting: FLUXORA_DB_PASSWORD, or the first line of the file named by
 // FLUXORA_DB_PASSWORD_FILE (which must not be readable by group or others); another `variable`

@@ -20,7 +20,7 @@ namespace {
 
 [[noreturn]] void raiseEngine(sqlite3* db, int rc) {
   const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  throw FluxoraError(rc & 0xFF, text ? text : "erro do banco de dados");
+  throw engineFailure(rc & 0xFF, text ? text : "erro do banco de dados");
 }
 
 [[noreturn]] void raiseRefused(int32_t code, const char* description) {
@@ -172,7 +172,7 @@ class SqliteConnection final : public Connection {
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (o.create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(o.path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-      FluxoraError e(rc & 0xFF, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+      FluxoraError e = engineFailure(rc & 0xFF, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
       sqlite3_close(db_);
       db_ = nullptr;
       throw e;
