@@ -187,6 +187,7 @@ void EstornarLancamento(const std::string& HistoricoDoEstorno, int32_t IdLancame
                         int32_t IdConcorrencia) {
   withStamp("em Fluxora.EstornarLancamentoFX", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_ESTORNO);
+    exigirTextoLegivel(HistoricoDoEstorno, FX_ERRO_ESTORNO, "HistoricoDoEstorno");
     const CLancamento e =
         carregarVersaoVista(db, IdLancamento, IdConcorrencia, FX_ERRO_ESTORNO, kNaoLocalizado);
     if (e.Realizado() == "N")

@@ -45,6 +45,8 @@ bool isRecordsetType(int32_t t) {
 // The number of a refusal of the host's queries where no operation number fits: the engine's
 // "library routine called out of sequence".
 constexpr int32_t kForaDeSequencia = 21;
+// The platform's type mismatch, for a parameter that cannot be what it stands for.
+constexpr int32_t kTiposIncompativeis = 13;
 
 }  // namespace
 
@@ -57,6 +59,8 @@ void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::s
   const OperacaoDaFachada operacao(FX_ERRO_LOGIN, "em Fluxora_InicializarFX");
   CloseDatabase();
   try {
+    exigirTextoLegivel(CaminhoBancoDeDados, kTiposIncompativeis, "CaminhoBancoDeDados");
+    exigirTextoLegivel(IdUsuario, kTiposIncompativeis, "IdUsuario");
     guardarConexao(engine::open(databaseOptions(CaminhoBancoDeDados)));
     logIn(*threadSession().db, IdUsuario, SenhaUsuario);
   } catch (...) {
@@ -70,6 +74,7 @@ Recordset Fluxora::AbrirRecordsetFX(const std::string& SQL, int32_t Tipo) {
   return withStamp("em Fluxora.AbrirRecordsetFX", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
     if (!isRecordsetType(Tipo)) throw FluxoraError(3001, "Argumento inválido.");
+    exigirTextoLegivel(SQL, kTiposIncompativeis, "SQL");
     return toRecordset(db.queryReadOnly(SQL));
   });
 }

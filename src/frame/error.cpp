@@ -1,6 +1,7 @@
 #include <new>
 
 #include "frame/raise.h"
+#include "frame/text.h"
 
 namespace fluxora {
 
@@ -73,6 +74,12 @@ void RaiseError(int32_t numero, std::string descricao) {
 
 void RaiseError(int32_t numero, std::string descricao, ClasseDeErro classe) {
   throw FluxoraError(numero, std::move(descricao), {}, classe);
+}
+
+void exigirTextoLegivel(std::string_view texto, int32_t numero, const char* campo) {
+  if (!text::isCleanUtf8(texto))
+    RaiseError(numero, std::string("O texto de '") + campo +
+                           "' contém o caractere nulo ou não é UTF-8 válido.");
 }
 
 void rethrowStamped(const std::string& stamp, const char* keptPrefix) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "fluxora/errors.h"
@@ -14,6 +15,11 @@ namespace fluxora {
 // workstation got there first is Concorrencia whatever its number.
 [[noreturn]] void RaiseError(int32_t numero, std::string descricao);
 [[noreturn]] void RaiseError(int32_t numero, std::string descricao, ClasseDeErro classe);
+
+// Refuses a text that holds the NUL character or is not well-formed UTF-8, which other readers
+// of the database (Python's among them) could not read back: RaiseError(numero, "O texto de
+// '<campo>' contém o caractere nulo ou não é UTF-8 válido.").
+void exigirTextoLegivel(std::string_view texto, int32_t numero, const char* campo);
 
 // The handler: to be called inside a catch block. Turns whatever is being handled into a
 // FluxoraError (engine errors keep their number and message), applies the source-stamp rule
