@@ -2,6 +2,7 @@
 
 #include "corrections/correcoes_ops.h"
 #include "frame/convert.h"
+#include "frame/cursor_impl.h"
 #include "frame/password.h"
 #include "frame/raise.h"
 #include "frame/session.h"
@@ -12,6 +13,9 @@
 namespace fluxora {
 
 namespace {
+
+// The platform's type mismatch, for a parameter that cannot be what it stands for.
+constexpr int32_t kTiposIncompativeis = 13;
 
 // Logs the user in on the open database: the row of the login whose password verifies. A login
 // held by more than one row (a file made before logins were unique) is refused once the password
@@ -37,16 +41,21 @@ void logIn(engine::Connection& db, const std::string& login, const std::string& 
   RaiseError(FX_ERRO_LOGIN, "Informação de senha ou usuário incorreta.");
 }
 
+// Opens the database with the host's options in place of the settings they name.
+std::unique_ptr<engine::Connection> abrir(const std::string& caminho,
+                                          const OpcoesDeConexao& opcoes) {
+  const std::optional<std::string>& senha = opcoes.SenhaBancoDeDados;
+  // The engine's interface to the server takes NUL-terminated texts: a NUL would cut it short.
+  if (senha && senha->find('\0') != std::string::npos)
+    RaiseError(kTiposIncompativeis, "O texto de 'SenhaBancoDeDados' contém o caractere nulo.");
+  return engine::open(senha ? databaseOptionsWithPassword(caminho, *senha)
+                            : databaseOptions(caminho));
+}
+
 bool isRecordsetType(int32_t t) {
   return t == dbOpenTable || t == dbOpenDynaset || t == dbOpenSnapshot || t == dbOpenForwardOnly ||
          t == dbOpenDynamic;
 }
-
-// The number of a refusal of the host's queries where no operation number fits: the engine's
-// "library routine called out of sequence".
-constexpr int32_t kForaDeSequencia = 21;
-// The platform's type mismatch, for a parameter that cannot be what it stands for.
-constexpr int32_t kTiposIncompativeis = 13;
 
 }  // namespace
 
@@ -56,12 +65,17 @@ Fluxora::~Fluxora() {
 
 void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::string& IdUsuario,
                             const std::string& SenhaUsuario) {
+  InicializarFX(CaminhoBancoDeDados, IdUsuario, SenhaUsuario, OpcoesDeConexao{});
+}
+
+void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::string& IdUsuario,
+                            const std::string& SenhaUsuario, const OpcoesDeConexao& Opcoes) {
   const OperacaoDaFachada operacao(FX_ERRO_LOGIN, "em Fluxora_InicializarFX");
   CloseDatabase();
   try {
     exigirTextoLegivel(CaminhoBancoDeDados, kTiposIncompativeis, "CaminhoBancoDeDados");
     exigirTextoLegivel(IdUsuario, kTiposIncompativeis, "IdUsuario");
-    guardarConexao(engine::open(databaseOptions(CaminhoBancoDeDados)));
+    threadSession().db = abrir(CaminhoBancoDeDados, Opcoes);
     logIn(*threadSession().db, IdUsuario, SenhaUsuario);
   } catch (...) {
     CloseDatabase();
@@ -70,12 +84,23 @@ void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::s
 }
 
 Recordset Fluxora::AbrirRecordsetFX(const std::string& SQL, int32_t Tipo) {
-  const OperacaoDaFachada operacao(kForaDeSequencia, "em Fluxora.AbrirRecordsetFX");
+  // A query's refusal where no operation number fits takes the engine's "library routine called
+  // out of sequence".
+  const OperacaoDaFachada operacao(engine::kCodeMisuse, "em Fluxora.AbrirRecordsetFX");
   return withStamp("em Fluxora.AbrirRecordsetFX", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
     if (!isRecordsetType(Tipo)) throw FluxoraError(3001, "Argumento inválido.");
     exigirTextoLegivel(SQL, kTiposIncompativeis, "SQL");
     return toRecordset(db.queryReadOnly(SQL));
+  });
+}
+
+Cursor Fluxora::AbrirCursorFX(const std::string& SQL) {
+  const OperacaoDaFachada operacao(engine::kCodeMisuse, "em Fluxora.AbrirCursorFX");
+  return withStamp("em Fluxora.AbrirCursorFX", [&] {
+    engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+    exigirTextoLegivel(SQL, kTiposIncompativeis, "SQL");
+    return Cursor(std::make_unique<Cursor::Impl>(db.openReadOnly(SQL)));
   });
 }
 

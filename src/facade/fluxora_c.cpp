@@ -28,6 +28,9 @@ struct FluxoraCBaixa {
 struct FluxoraRecordset {
   fluxora::Recordset valor;
 };
+struct FluxoraCursor {
+  fluxora::Cursor valor;
+};
 
 namespace fluxora {
 namespace {
@@ -37,6 +40,7 @@ constexpr int32_t kSemMemoria = 7;
 constexpr int32_t kTiposIncompativeis = 13;
 constexpr int32_t kErroInterno = 51;
 constexpr int32_t kObjetoNaoDefinido = 91;
+constexpr int32_t kArgumentoInvalido = 3001;
 
 struct UltimoErro {
   int32_t numero = 0;
@@ -96,11 +100,15 @@ int32_t protegido(const char* funcao, F&& corpo) noexcept {
 }
 
 // Runs an operation of the facade under protegido; its failure keeps the text of the message box
-// the operation showed.
+// the operation showed. One called from inside a host callback of another (and refused) has
+// none of its own.
 template <class F>
 int32_t operacao(const char* funcao, F&& corpo) noexcept {
+  thread_local int abertas = 0;
+  const bool aninhada = abertas++ > 0;
   const int32_t r = protegido(funcao, std::forward<F>(corpo));
-  if (r != 0) {
+  --abertas;
+  if (r != 0 && !aninhada) {
     try {
       ultimoErro().mensagem = UltimaMensagem();
     } catch (...) {
@@ -186,6 +194,33 @@ std::string textoDoValor(const Variant& v) {
     default:
       return v.toText();
   }
+}
+
+// The index of the column `nome` among `campos` (compared without regard to case); 3265 when
+// there is none.
+void acharCampo(const std::vector<std::string>& campos, const char* nome, int32_t* indice) {
+  for (size_t i = 0; i < campos.size(); ++i)
+    if (strcasecmp(campos[i].c_str(), texto(nome).c_str()) == 0) {
+      if (indice) *indice = static_cast<int32_t>(i);
+      return;
+    }
+  throw FluxoraError(3265, "Item não encontrado nesta coleção.");
+}
+
+// The name of column `indice` of `campos`; NULL when there is none.
+const char* nomeDoCampo(const std::vector<std::string>& campos, int32_t indice) {
+  if (indice < 0 || static_cast<size_t>(indice) >= campos.size()) return nullptr;
+  return campos[static_cast<size_t>(indice)].c_str();
+}
+
+int32_t tipoDoValor(const Variant& v);
+
+// A value of a row handed to the caller: its kind, its text in the caller's buffer, its length.
+void entregarValor(const Variant& v, int32_t* tipo, char* destino, size_t tamanho,
+                   size_t* comprimento) {
+  if (tipo) *tipo = tipoDoValor(v);
+  const size_t n = escrever(textoDoValor(v), destino, tamanho);
+  if (comprimento) *comprimento = n;
 }
 
 int32_t tipoDoValor(const Variant& v) {
@@ -298,11 +333,29 @@ int32_t fluxora_InicializarFX(FluxoraFX* fx, const char* CaminhoBancoDeDados, co
   });
 }
 
+int32_t fluxora_InicializarFXComOpcoes(FluxoraFX* fx, const char* CaminhoBancoDeDados,
+                                       const char* IdUsuario, const char* SenhaUsuario,
+                                       const FluxoraOpcoesDeConexao* opcoes) {
+  return operacao("fluxora_InicializarFXComOpcoes", [&] {
+    OpcoesDeConexao o;
+    if (opcoes) {
+      if (opcoes->tamanho < sizeof(FluxoraOpcoesDeConexao))
+        throw FluxoraError(kArgumentoInvalido,
+                           "Argumento inválido: FluxoraOpcoesDeConexao.tamanho deve ser "
+                           "sizeof(FluxoraOpcoesDeConexao) (FLUXORA_OPCOES_DE_CONEXAO).");
+      if (opcoes->SenhaBancoDeDados) o.SenhaBancoDeDados = opcoes->SenhaBancoDeDados;
+    }
+    objeto(fx).valor.InicializarFX(texto(CaminhoBancoDeDados), texto(IdUsuario),
+                                   texto(SenhaUsuario), o);
+  });
+}
+
 int32_t fluxora_AbrirRecordsetFX(FluxoraFX* fx, const char* SQL, int32_t Tipo,
                                  FluxoraRecordset** resultado) {
   return operacao("fluxora_AbrirRecordsetFX", [&] {
     limpar(resultado);
-    Recordset rs = objeto(fx).valor.AbrirRecordsetFX(texto(SQL), Tipo);
+    Recordset rs =
+        objeto(fx).valor.AbrirRecordsetFX(texto(SQL), Tipo == 0 ? FLUXORA_DB_OPEN_SNAPSHOT : Tipo);
     entregar(resultado, std::move(rs));
   });
 }
@@ -393,15 +446,19 @@ int32_t fluxora_EstornarLancamentoFX(FluxoraFX* fx, const char* HistoricoDoEstor
                      [&] { objeto(o).valor.Campo(valorParam(v, #Campo)); });                   \
   }
 
-// An optional value: empty, a date, or a text the property's write judges.
-#define FLUXORA_C_OPCIONAL(Classe, Campo)                                                      \
+// The read of an optional value.
+#define FLUXORA_C_LEITURA_OPCIONAL(Classe, Campo)                                              \
   size_t fluxora_##Classe##_##Campo(const Fluxora##Classe* o, char* destino, size_t tamanho) { \
     return escreverDe(destino, tamanho,                                                        \
                       [&] { return o ? textoDoValor(o->valor.Campo()) : std::string(); });     \
-  }                                                                                            \
-  int32_t fluxora_##Classe##_Definir##Campo(Fluxora##Classe* o, const char* v) {               \
-    return protegido("fluxora_" #Classe "_Definir" #Campo,                                     \
-                     [&] { objeto(o).valor.Campo(opcionalParam(v)); });                        \
+  }
+
+// An optional value: empty, a date, or a text the property's write judges.
+#define FLUXORA_C_OPCIONAL(Classe, Campo)                                        \
+  FLUXORA_C_LEITURA_OPCIONAL(Classe, Campo)                                      \
+  int32_t fluxora_##Classe##_Definir##Campo(Fluxora##Classe* o, const char* v) { \
+    return protegido("fluxora_" #Classe "_Definir" #Campo,                       \
+                     [&] { objeto(o).valor.Campo(opcionalParam(v)); });          \
   }
 
 #define FLUXORA_C_CLASSE(Classe)                        \
@@ -482,7 +539,19 @@ int32_t fluxora_CTransferencia_DefinirDataDaTransferencia(FluxoraCTransferencia*
 
 FLUXORA_C_CLASSE(CBaixa)
 FLUXORA_C_NUMERO(CBaixa, int32_t, TipoBaixa)
-FLUXORA_C_OPCIONAL(CBaixa, DataRealizacao)
+FLUXORA_C_LEITURA_OPCIONAL(CBaixa, DataRealizacao)
+// Only the empty text or a date, so that what reads back fits FLUXORA_TAMANHO_DATA: any other
+// text is refused as the settlement would refuse it.
+int32_t fluxora_CBaixa_DefinirDataRealizacao(FluxoraCBaixa* baixa, const char* DataRealizacao) {
+  return protegido("fluxora_CBaixa_DefinirDataRealizacao", [&] {
+    CBaixa& b = objeto(baixa).valor;
+    const Variant v = opcionalParam(DataRealizacao);
+    if (v.isText())
+      throw FluxoraError(FX_ERRO_BAIXA, "Data de realização da previsão baixada é inválida.",
+                         "em CBaixa.DataRealizacao");
+    b.DataRealizacao(v);
+  });
+}
 FLUXORA_C_VALOR(CBaixa, ValorBaixado)
 FLUXORA_C_NUMERO(CBaixa, int32_t, IdLancamento)
 FLUXORA_C_NUMERO(CBaixa, int32_t, IdConcorrencia)
@@ -514,29 +583,60 @@ int32_t fluxora_Recordset_FieldCount(const FluxoraRecordset* registro) {
   return registro ? registro->valor.FieldCount() : 0;
 }
 const char* fluxora_Recordset_FieldName(const FluxoraRecordset* registro, int32_t indice) {
-  if (!registro || indice < 0 || indice >= registro->valor.FieldCount()) return nullptr;
-  return registro->valor.FieldNames()[static_cast<size_t>(indice)].c_str();
+  return registro ? nomeDoCampo(registro->valor.FieldNames(), indice) : nullptr;
 }
 
 int32_t fluxora_Recordset_FieldIndex(const FluxoraRecordset* registro, const char* nome,
                                      int32_t* indice) {
-  return protegido("fluxora_Recordset_FieldIndex", [&] {
-    const std::vector<std::string>& campos = objeto(registro).valor.FieldNames();
-    for (size_t i = 0; i < campos.size(); ++i)
-      if (strcasecmp(campos[i].c_str(), texto(nome).c_str()) == 0) {
-        if (indice) *indice = static_cast<int32_t>(i);
-        return;
-      }
-    throw FluxoraError(3265, "Item não encontrado nesta coleção.");
-  });
+  return protegido("fluxora_Recordset_FieldIndex",
+                   [&] { acharCampo(objeto(registro).valor.FieldNames(), nome, indice); });
 }
 
 int32_t fluxora_Recordset_Field(const FluxoraRecordset* registro, int32_t indice, int32_t* tipo,
                                 char* destino, size_t tamanho, size_t* comprimento) {
   return protegido("fluxora_Recordset_Field", [&] {
-    const Variant& v = objeto(registro).valor.Field(indice);
-    if (tipo) *tipo = tipoDoValor(v);
-    const size_t n = escrever(textoDoValor(v), destino, tamanho);
-    if (comprimento) *comprimento = n;
+    entregarValor(objeto(registro).valor.Field(indice), tipo, destino, tamanho, comprimento);
   });
+}
+
+// ---- Cursor ----
+
+int32_t fluxora_AbrirCursorFX(FluxoraFX* fx, const char* SQL, FluxoraCursor** cursor) {
+  return operacao("fluxora_AbrirCursorFX", [&] {
+    limpar(cursor);
+    Cursor c = objeto(fx).valor.AbrirCursorFX(texto(SQL));
+    entregar(cursor, std::move(c));
+  });
+}
+
+int32_t fluxora_Cursor_Proximo(FluxoraCursor* cursor, int* temLinha) {
+  return protegido("fluxora_Cursor_Proximo", [&] {
+    if (temLinha) *temLinha = 0;
+    const bool linha = objeto(cursor).valor.Proximo();
+    if (temLinha) *temLinha = linha;
+  });
+}
+
+int32_t fluxora_Cursor_FieldCount(const FluxoraCursor* cursor) {
+  return cursor ? cursor->valor.FieldCount() : 0;
+}
+
+const char* fluxora_Cursor_FieldName(const FluxoraCursor* cursor, int32_t indice) {
+  return cursor ? nomeDoCampo(cursor->valor.FieldNames(), indice) : nullptr;
+}
+
+int32_t fluxora_Cursor_FieldIndex(const FluxoraCursor* cursor, const char* nome, int32_t* indice) {
+  return protegido("fluxora_Cursor_FieldIndex",
+                   [&] { acharCampo(objeto(cursor).valor.FieldNames(), nome, indice); });
+}
+
+int32_t fluxora_Cursor_Field(const FluxoraCursor* cursor, int32_t indice, int32_t* tipo,
+                             char* destino, size_t tamanho, size_t* comprimento) {
+  return protegido("fluxora_Cursor_Field", [&] {
+    entregarValor(objeto(cursor).valor.Field(indice), tipo, destino, tamanho, comprimento);
+  });
+}
+
+void fluxora_Cursor_liberar(FluxoraCursor* cursor) {
+  delete cursor;
 }

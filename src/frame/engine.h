@@ -108,6 +108,12 @@ class Connection {
   // Reads a host's query, refusing anything that is not one read-only statement: a write, a
   // second statement, ATTACH, PRAGMA, transaction control, functions with side effects.
   virtual ResultSet queryReadOnly(const std::string& sql) = 0;
+  // Opens a host's query, refused as queryReadOnly refuses, for reading row by row: the rows
+  // come a few at a time, so that memory stays flat however many there are, and they are those
+  // of the moment it was opened. Any other statement on the connection before its end first
+  // reads the rest of its rows into it (the connection reads one statement at a time); when the
+  // connection closes, its next() raises.
+  virtual std::unique_ptr<Cursor> openReadOnly(const std::string& sql) = 0;
 
   // Transaction levels: the outermost begins as the single writer of the ledger (so the
   // operation never fails later because it read before it wrote, and reads inside it see every
@@ -174,6 +180,7 @@ constexpr int32_t kCodeInterrupted = 9;
 constexpr int32_t kCodeFull = 13;
 constexpr int32_t kCodeCantOpen = 14;
 constexpr int32_t kCodeConstraint = 19;
+constexpr int32_t kCodeMisuse = 21;
 constexpr int32_t kCodeMismatch = 20;
 constexpr int32_t kCodeAuth = 23;
 constexpr int32_t kCodeNotADatabase = 26;
