@@ -120,7 +120,9 @@ TEST_F(CursorDoHospedeiro, BelongsToItsThread) {
   };
   auto c = std::make_unique<Cursor>(fx_.AbrirCursorFX(kSequencia));
   ASSERT_TRUE(c->Proximo());
-  if (onServer()) EXPECT_EQ(mantidosNoServidor(), 1);
+  if (onServer()) {
+    EXPECT_EQ(mantidosNoServidor(), 1);
+  }
   FluxoraError outra(0, "");
   std::thread([&] {
     outra = refusalOf([&] { c->Proximo(); });
@@ -128,7 +130,9 @@ TEST_F(CursorDoHospedeiro, BelongsToItsThread) {
   }).join();
   EXPECT_EQ(outra.numero(), engine::kCodeMisuse);
   EXPECT_EQ(outra.classe(), ClasseDeErro::Validacao);
-  if (onServer()) EXPECT_EQ(mantidosNoServidor(), 0);
+  if (onServer()) {
+    EXPECT_EQ(mantidosNoServidor(), 0);
+  }
   Cursor d = fx_.AbrirCursorFX(kSequencia);
   FluxoraError dentro(0, "");
   HostCallbacks cb;
