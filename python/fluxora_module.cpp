@@ -466,6 +466,23 @@ py::tuple nextRow(Cursor& c) {
   return tupleOf(values);
 }
 
+// The columns of a Recordset or a Cursor and the current row's values.
+template <class Rows>
+void defineColumns(py::class_<Rows>& c) {
+  c.def_property_readonly("FieldCount", &Rows::FieldCount)
+      .def("FieldName", &Rows::FieldName, py::arg("i"),
+           "The name of column i (from 0); FluxoraError 3265 when there is none.")
+      .def_property_readonly("FieldNames", &Rows::FieldNames)
+      .def(
+          "Field", [](const Rows& r, const std::string& name) { return r.Field(name); },
+          py::arg("name"),
+          "The current row's value of the named column (without regard to case); FluxoraError "
+          "3265 for an unknown column, 3021 without a current row.")
+      .def(
+          "Field", [](const Rows& r, int index) { return r.Field(index); }, py::arg("index"),
+          "The current row's value of column index (from 0).");
+}
+
 }  // namespace
 
 // A property of a value class: read through its getter, written through its checked setter.
@@ -528,35 +545,27 @@ PYBIND11_MODULE(_fluxora, m) {
   // The main thread's callbacks go before the interpreter does.
   py::module_::import("atexit").attr("register")(py::cpp_function([] { SetHostCallbacks({}); }));
 
-  py::class_<Recordset>(m, "Recordset", "Every row of a query, read when it was opened.")
-      .def_property_readonly("RecordCount", &Recordset::RecordCount, "The number of rows.")
+  auto recordset =
+      py::class_<Recordset>(m, "Recordset", "Every row of a query, read when it was opened.");
+  defineColumns(recordset);
+  recordset.def_property_readonly("RecordCount", &Recordset::RecordCount, "The number of rows.")
       .def_property_readonly("EOF_", &Recordset::EOF_, "True past the last row.")
       .def_property_readonly("BOF", &Recordset::BOF, "True when there is no row.")
       .def("MoveFirst", &Recordset::MoveFirst)
       .def("MoveLast", &Recordset::MoveLast)
       .def("MoveNext", &Recordset::MoveNext)
-      .def_property_readonly("FieldCount", &Recordset::FieldCount)
-      .def("FieldName", &Recordset::FieldName, py::arg("i"),
-           "The name of column i (from 0); FluxoraError 3265 when there is none.")
-      .def_property_readonly("FieldNames", &Recordset::FieldNames)
-      .def(
-          "Field", [](const Recordset& rs, const std::string& name) { return rs.Field(name); },
-          py::arg("name"),
-          "The current row's value of the named column (without regard to case); FluxoraError "
-          "3265 for an unknown column, 3021 without a current row.")
-      .def(
-          "Field", [](const Recordset& rs, int index) { return rs.Field(index); }, py::arg("index"),
-          "The current row's value of column index (from 0).")
       .def_property_readonly("Rows", &rowsOf, "Every row, as tuples in the columns' order.")
       .def("Close", &Recordset::Close)
       .def("__len__", &Recordset::RecordCount)
       .def("__iter__", [](const Recordset& rs) { return py::iter(rowsOf(rs)); });
 
-  py::class_<Cursor>(m, "Cursor",
-                     "The rows of a query read one at a time (Fluxora.AbrirCursorFX): iterate it "
-                     "for tuples in the columns' order; only the current row is held. It belongs "
-                     "to the thread that opened it.")
-      .def("__iter__", [](py::object self) { return self; })
+  auto cursor =
+      py::class_<Cursor>(m, "Cursor",
+                         "The rows of a query read one at a time (Fluxora.AbrirCursorFX): iterate "
+                         "it for tuples in the columns' order; only the current row is held. It "
+                         "belongs to the thread that opened it.");
+  defineColumns(cursor);
+  cursor.def("__iter__", [](py::object self) { return self; })
       .def("__next__", &nextRow)
       .def(
           "Proximo",
@@ -565,18 +574,6 @@ PYBIND11_MODULE(_fluxora, m) {
             return c.Proximo();
           },
           "Moves to the next row (the first at the first call); False past the last.")
-      .def_property_readonly("FieldCount", &Cursor::FieldCount)
-      .def("FieldName", &Cursor::FieldName, py::arg("i"),
-           "The name of column i (from 0); FluxoraError 3265 when there is none.")
-      .def_property_readonly("FieldNames", &Cursor::FieldNames)
-      .def(
-          "Field", [](const Cursor& c, const std::string& name) { return c.Field(name); },
-          py::arg("name"),
-          "The current row's value of the named column; FluxoraError 3265 for an unknown column, "
-          "3021 without a current row.")
-      .def(
-          "Field", [](const Cursor& c, int index) { return c.Field(index); }, py::arg("index"),
-          "The current row's value of column index (from 0).")
       .def("Close", &Cursor::Close, "Ends the cursor before its last row.")
       .def("__enter__", [](py::object self) { return self; })
       .def("__exit__", [](Cursor& c, py::args) {
