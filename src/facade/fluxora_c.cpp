@@ -99,15 +99,20 @@ int32_t protegido(const char* funcao, F&& corpo) noexcept {
   }
 }
 
+// The operations of the facade running on the calling thread.
+int& operacoesAbertas() noexcept {
+  thread_local int abertas = 0;
+  return abertas;
+}
+
 // Runs an operation of the facade under protegido; its failure keeps the text of the message box
 // the operation showed. One called from inside a host callback of another (and refused) has
 // none of its own.
 template <class F>
 int32_t operacao(const char* funcao, F&& corpo) noexcept {
-  thread_local int abertas = 0;
-  const bool aninhada = abertas++ > 0;
+  const bool aninhada = operacoesAbertas()++ > 0;
   const int32_t r = protegido(funcao, std::forward<F>(corpo));
-  --abertas;
+  --operacoesAbertas();
   if (r != 0 && !aninhada) {
     try {
       ultimoErro().mensagem = UltimaMensagem();

@@ -300,7 +300,12 @@ class PgConnection final : public Connection {
   }
   // Runs a statement of the library's own, ignoring any failure.
   void quietly(const std::string& text) noexcept {
-    if (conn_ && !broken_) PQclear(PQexec(conn_, text.c_str()));
+    try {
+      freeLine();
+    } catch (...) {
+      return;  // the connection is lost: the server ends what the statement would have
+    }
+    PQclear(PQexec(conn_, text.c_str()));
   }
 
   void beginLevel() override {

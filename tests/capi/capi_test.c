@@ -78,7 +78,7 @@ struct Desktop {
   int ampulhetas, padroes, descartes, caixas;
   char prompt[512];
   FluxoraFX* reentrar;
-  int32_t reentrada, classeDaReentrada;
+  int32_t reentrada, classeDaReentrada, consultaReentrante;
   char descricaoDaReentrada[512], mensagemDaReentrada[512];
 };
 
@@ -89,13 +89,17 @@ static int caixa(void* contexto, const char* prompt, int botoes, const char* tit
   CONFERE(botoes == FLUXORA_VB_OK_ONLY);
   snprintf(d->prompt, sizeof d->prompt, "%s", prompt);
   if (d->reentrar) {
-    d->reentrada = fluxora_FazerLancamentoFX(d->reentrar, "2027-03-06", "2027-03-06", "5",
-                                             "de dentro da caixa", "1.0101", "3", NULL, 0, NULL,
-                                             NULL);
+    d->reentrada =
+        fluxora_FazerLancamentoFX(d->reentrar, "2027-03-06", "2027-03-06", "5",
+                                  "de dentro da caixa", "1.0101", "3", NULL, 0, NULL, NULL);
     d->classeDaReentrada = fluxora_erro_classe();
     snprintf(d->descricaoDaReentrada, sizeof d->descricaoDaReentrada, "%s",
              fluxora_erro_descricao());
     snprintf(d->mensagemDaReentrada, sizeof d->mensagemDaReentrada, "%s", fluxora_erro_mensagem());
+    d->consultaReentrante = fluxora_AbrirRecordsetFX(d->reentrar, "SELECT 1", 0, NULL);
+    if (*fluxora_erro_mensagem())
+      snprintf(d->mensagemDaReentrada, sizeof d->mensagemDaReentrada, "%s",
+               fluxora_erro_mensagem());
   }
   return 1;
 }
@@ -235,7 +239,7 @@ static FluxoraCLancamento* lancamentos(FluxoraFX* fx, struct Desktop* d, int32_t
   IGUAL(fluxora_erro_mensagem(), kCausaDaCaixa);
   CONFERE(d->caixas == 1);
   IGUAL(d->prompt, kCausaDaCaixa);
-  CONFERE(d->reentrada == FLUXORA_FX_ERRO_LANCAMENTO);
+  CONFERE(d->reentrada == FLUXORA_FX_ERRO_LANCAMENTO && d->consultaReentrante == 21);
   CONFERE(d->classeDaReentrada == FLUXORA_CLASSE_VALIDACAO);
   CONFERE(strncmp(d->descricaoDaReentrada, "O Fluxora está no meio de outra operação", 40) == 0);
   IGUAL(d->mensagemDaReentrada, "");
