@@ -8,7 +8,9 @@
  *   source, class and message box text of the last failure stay readable on the calling thread
  *   (fluxora_erro_*) until the next failure on that thread. No C++ exception ever leaves this
  *   interface.
- * - Texts are UTF-8 and NUL-terminated; NULL is the empty text.
+ * - Texts are UTF-8 and NUL-terminated; NULL is the empty text. A text that is not well-formed
+ *   UTF-8 is refused where the library would keep it ("O texto de '...' contém o caractere nulo
+ *   ou não é UTF-8 válido.").
  * - Amounts are exact decimal texts: an optional sign, digits, and "." with at most four
  *   decimals ("-1234.56", "10.005"). Amounts read back are written the same way, with at least
  *   two decimals; fluxora_centavos and fluxora_valor_de_centavos convert integer hundredths.
