@@ -425,10 +425,11 @@ FachadaPtr newFachada() {
 
 void inicializar(Fluxora& fx, const std::string& caminho, const std::string& login,
                  const std::string& senha, const std::optional<std::string>& senhaDoBanco) {
-  openerOfThreadConnection() = 0;  // whatever the thread had is closed first
   OpcoesDeConexao opcoes;
   opcoes.SenhaBancoDeDados = senhaDoBanco;
   fx.InicializarFX(caminho, login, senha, opcoes);
+  // A failure left the thread without a database (or, refused from inside a callback, did not
+  // touch it): the number of the last opener then names no connection, or still its own.
   openerOfThreadConnection() = fachadaOf(fx).numero;
 }
 
