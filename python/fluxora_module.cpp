@@ -470,10 +470,10 @@ py::tuple nextRow(Cursor& c) {
 // The columns of a Recordset or a Cursor and the current row's values.
 template <class Rows>
 void defineColumns(py::class_<Rows>& c) {
-  c.def_property_readonly("FieldCount", &Rows::FieldCount)
+  c.def_property_readonly("FieldCount", &Rows::FieldCount, "The number of columns.")
       .def("FieldName", &Rows::FieldName, py::arg("i"),
            "The name of column i (from 0); FluxoraError 3265 when there is none.")
-      .def_property_readonly("FieldNames", &Rows::FieldNames)
+      .def_property_readonly("FieldNames", &Rows::FieldNames, "The columns' names, in order.")
       .def(
           "Field", [](const Rows& r, const std::string& name) { return r.Field(name); },
           py::arg("name"),
@@ -552,11 +552,11 @@ PYBIND11_MODULE(_fluxora, m) {
   recordset.def_property_readonly("RecordCount", &Recordset::RecordCount, "The number of rows.")
       .def_property_readonly("EOF_", &Recordset::EOF_, "True past the last row.")
       .def_property_readonly("BOF", &Recordset::BOF, "True when there is no row.")
-      .def("MoveFirst", &Recordset::MoveFirst)
-      .def("MoveLast", &Recordset::MoveLast)
-      .def("MoveNext", &Recordset::MoveNext)
+      .def("MoveFirst", &Recordset::MoveFirst, "Moves to the first row.")
+      .def("MoveLast", &Recordset::MoveLast, "Moves to the last row.")
+      .def("MoveNext", &Recordset::MoveNext, "Moves to the next row; past the last EOF_ is True.")
       .def_property_readonly("Rows", &rowsOf, "Every row, as tuples in the columns' order.")
-      .def("Close", &Recordset::Close)
+      .def("Close", &Recordset::Close, "Closes the set; quiet when it is closed already.")
       .def("__len__", &Recordset::RecordCount)
       .def("__iter__", [](const Recordset& rs) { return py::iter(rowsOf(rs)); });
 
