@@ -4,7 +4,7 @@
 //
 //   fluxora_bench [--quick] [--dir DIR] [--postgres URI]
 //                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,
-//                         relatorios,leitura]
+//                         relatorios,leitura,cursor]
 //
 // With --postgres (a database on a server whose role may create databases), the history, shift
 // and workstation groups run on both engines in one run; the server's ledgers are databases
@@ -666,6 +666,80 @@ int estacao(const std::string& path, double segundos, int semente) {
   return 0;
 }
 
+// A host's query of `linhas` rows of two columns, made by the engine itself.
+std::string consultaDeLinhas(int64_t linhas) {
+  return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+         std::to_string(linhas) + ") SELECT i, i * 2 AS dobro FROM n";
+}
+
+// The child side of `cursor`: reads the query's rows through a Recordset or a Cursor and checks
+// them; the parent measures its time and its peak memory.
+int leitura(const std::string& modo, const std::string& banco, int64_t linhas) {
+  Fluxora fx;
+  fx.InicializarFX(banco, kLogin, kSenha);
+  const std::string sql = consultaDeLinhas(linhas);
+  int64_t lidas = 0, soma = 0;
+  if (modo == "recordset") {
+    for (Recordset rs = fx.AbrirRecordsetFX(sql); !rs.EOF_(); rs.MoveNext(), ++lidas)
+      soma += rs.Field(1).asInteger();
+  } else {
+    for (Cursor c = fx.AbrirCursorFX(sql); c.Proximo(); ++lidas) soma += c.Field(1).asInteger();
+  }
+  return lidas == linhas && soma == linhas * (linhas + 1) ? 0 : 1;
+}
+
+// A host's query of millions of rows: read through the cursor, the memory it takes stays that of
+// a few rows; a Recordset holds them all. From C++ and from Python (the package as built here),
+// each reading in a process of its own; a cursor over a tenth of the rows shows the memory does
+// not follow their number.
+void cursor(const Config& c, const Motor& m) {
+  std::printf("\n## A host's query of many rows: Recordset and Cursor, %s\n\n", m.nome);
+  const int64_t linhas = c.quick ? 300000 : 3000000;
+  const std::string banco = razao(c, "cursor", Forma{1000, 100, 100}, "", m);
+  const std::filesystem::path bench = std::filesystem::read_symlink("/proc/self/exe");
+  const std::filesystem::path modulo =
+      std::filesystem::path(FLUXORA_BINARY).parent_path() / "python";
+  std::printf("| rows x 2 columns | read with | seconds | peak memory |\n|---|---|---|---|\n");
+  std::map<std::string, long> memoria;
+  struct Leitura {
+    const char* modo;
+    int64_t linhas;
+  };
+  for (const std::string face : {"C++", "Python"}) {
+    if (face == "Python" && !std::filesystem::exists(modulo / "fluxora")) continue;
+    for (const Leitura l : {Leitura{"cursor", linhas / 10}, Leitura{"cursor", linhas},
+                            Leitura{"recordset", linhas}}) {
+      const std::string n = std::to_string(l.linhas);
+      const std::vector<std::string> args =
+          face == "C++" ? std::vector<std::string>{bench.string(), "--leitura", l.modo, banco, n}
+                        : std::vector<std::string>{"/usr/bin/env",
+                                                   "PYTHONPATH=" + modulo.string(),
+                                                   "/usr/bin/python3",
+                                                   FLUXORA_SOURCE_DIR "/bench/cursor.py",
+                                                   l.modo,
+                                                   banco,
+                                                   kLogin,
+                                                   kSenha,
+                                                   n};
+      const Execucao e = executarComando(args);
+      if (e.status != 0) throw std::runtime_error(std::string("a leitura falhou: ") + l.modo);
+      memoria[face + l.modo + n] = e.maxRssKb;
+      std::printf("| %s | %s, %s | %.2f | %.0f MB |\n", milhares(l.linhas).c_str(), face.c_str(),
+                  std::string(l.modo) == "cursor" ? "AbrirCursorFX" : "AbrirRecordsetFX",
+                  e.segundos, e.maxRssKb / 1024.0);
+      std::fflush(stdout);
+    }
+  }
+  std::printf("\n");
+  const std::string n = std::to_string(linhas);
+  meta(std::string("C++ peak memory, Recordset vs Cursor, ") + m.nome,
+       static_cast<double>(memoria["C++recordset" + n]) / memoria["C++cursor" + n], 5, false);
+  meta(std::string("C++ Cursor's peak memory, 10x the rows, ") + m.nome,
+       static_cast<double>(memoria["C++cursor" + n]) /
+           memoria["C++cursor" + std::to_string(linhas / 10)],
+       1.2, true);
+}
+
 // The output of a shell command (standard output only).
 std::string saidaDe(const std::string& comando) {
   std::string s;
@@ -922,6 +996,7 @@ int main(int argc, char** argv) {
   using namespace fluxora::bench;
   std::vector<std::string> a(argv + 1, argv + argc);
   if (a.size() == 4 && a[0] == "--estacao") return estacao(a[1], std::stod(a[2]), std::stoi(a[3]));
+  if (a.size() == 4 && a[0] == "--leitura") return leitura(a[1], a[2], std::stoll(a[3]));
   Config c;
   for (size_t i = 0; i < a.size(); ++i) {
     if (a[i] == "--quick") {
@@ -937,7 +1012,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: fluxora_bench [--quick] [--dir DIR] [--postgres URI] "
                    "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,"
-                   "relatorios,leitura]\n");
+                   "relatorios,leitura,cursor]\n");
       return 2;
     }
   }
@@ -959,6 +1034,8 @@ int main(int argc, char** argv) {
     if (c.quer("automacao")) automacao(c.dir, c.quick);
     if (c.quer("relatorios")) relatorios(c);
     if (c.quer("leitura")) leituraDoPython(c);
+    for (const Motor& m : motores)
+      if (c.quer("cursor")) cursor(c, m);
   } catch (const fluxora::FluxoraError& e) {
     std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
                  e.origem().c_str());

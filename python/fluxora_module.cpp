@@ -1,15 +1,20 @@
 // fluxora._fluxora: the C++ interface for Python, with the same class, method and parameter
 // names. Amounts cross as decimal.Decimal, dates as datetime.date or datetime.datetime, every
-// failure of the library as fluxora.FluxoraError (numero, descricao, origem).
+// failure of the library as fluxora.FluxoraError (numero, descricao, origem, mensagem), of the
+// subclass of its class; a value of the wrong Python type raises TypeError, one out of range
+// ValueError or OverflowError.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
 // The CPython datetime API, after pybind11 (which includes Python.h first).
 #include <datetime.h>
 
+#include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,9 +34,13 @@ PyObject* decimalType() {
   static PyObject* const type = pythonType("decimal", "Decimal");
   return type;
 }
-PyObject* errorType() {
-  static PyObject* const type = pythonType("fluxora", "FluxoraError");
-  return type;
+// The FluxoraError subclass of a class (fluxora._ERROS_POR_CLASSE), FluxoraError itself for
+// one without.
+py::handle errorTypeOf(ClasseDeErro classe) {
+  static PyObject* const base = pythonType("fluxora", "FluxoraError");
+  static PyObject* const byClass = pythonType("fluxora", "_ERROS_POR_CLASSE");
+  PyObject* t = PyDict_GetItem(byClass, py::int_(static_cast<int>(classe)).ptr());
+  return t ? t : base;
 }
 PyObject* rowType() {
   static PyObject* const type = pythonType("fluxora", "Linha");
@@ -41,6 +50,15 @@ PyObject* rowType() {
 void requireDateTimeApi() {
   if (!PyDateTimeAPI) PyDateTime_IMPORT;
   if (!PyDateTimeAPI) throw py::error_already_set();
+}
+
+std::string reprOf(py::handle h) {
+  return py::repr(h).cast<std::string>();
+}
+
+[[noreturn]] void wrongType(py::handle src, const char* expected) {
+  throw py::type_error("Tipo inválido: esperava " + std::string(expected) + ", recebeu " +
+                       std::string(Py_TYPE(src.ptr())->tp_name) + " (" + reprOf(src) + ").");
 }
 
 // A Decimal's exact value in plain decimal notation, from its sign, digits and exponent, with
@@ -64,9 +82,55 @@ std::optional<std::string> plainDecimal(py::handle decimal) {
   return (parts[0].cast<int>() ? "-" : "") + digits;
 }
 
+// A Python integer (or an object with __index__) in [lo, hi]; OverflowError outside (pybind11
+// raises std::overflow_error as OverflowError).
+int64_t integerIn(py::handle src, int64_t lo, int64_t hi) {
+  const py::object n = py::reinterpret_steal<py::object>(PyNumber_Index(src.ptr()));
+  if (!n) throw py::error_already_set();
+  int overflow = 0;
+  const long long v = PyLong_AsLongLongAndOverflow(n.ptr(), &overflow);
+  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow != 0 || v < lo || v > hi)
+    throw std::overflow_error("Número fora do limite (" + std::to_string(lo) + " a " +
+                              std::to_string(hi) + "): " + reprOf(src) + ".");
+  return v;
+}
+
+// A text of a result row: a byte sequence that is not UTF-8 (written before the library refused
+// such texts) is read with U+FFFD in its place rather than making the row unreadable.
+py::handle textOf(const std::string& s) {
+  PyObject* t = PyUnicode_DecodeUTF8(s.data(), static_cast<Py_ssize_t>(s.size()), "replace");
+  if (!t) throw py::error_already_set();
+  return t;
+}
+
 }  // namespace
 
 namespace pybind11::detail {
+
+// The 32-bit and 8-bit integers of the interface: an int (or an object with __index__) in range;
+// OverflowError out of range, TypeError for a float; other types are left to the other
+// overloads.
+template <class T>
+struct IntegerCaster {
+  PYBIND11_TYPE_CASTER(T, const_name("int"));
+
+  bool load(handle src, bool convert) {
+    if (PyFloat_Check(src.ptr())) wrongType(src, "um número inteiro");
+    if (!PyLong_Check(src.ptr()) && !(convert && PyIndex_Check(src.ptr()))) return false;
+    value = static_cast<T>(
+        integerIn(src, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+    return true;
+  }
+
+  static handle cast(T v, return_value_policy, handle) {
+    return PyLong_FromLongLong(static_cast<long long>(v));
+  }
+};
+template <>
+struct type_caster<int32_t> : IntegerCaster<int32_t> {};
+template <>
+struct type_caster<uint8_t> : IntegerCaster<uint8_t> {};
 
 // Amounts: decimal.Decimal (or int) in, decimal.Decimal out. A float is refused: it is not exact.
 template <>
@@ -74,18 +138,21 @@ struct type_caster<Currency> {
   PYBIND11_TYPE_CASTER(Currency, const_name("decimal.Decimal"));
 
   bool load(handle src, bool) {
-    if (PyBool_Check(src.ptr())) return false;
     std::optional<std::string> text;
-    if (PyLong_Check(src.ptr())) {
+    if (PyLong_Check(src.ptr()) && !PyBool_Check(src.ptr())) {
       text = py::str(src).cast<std::string>();
     } else if (PyObject_IsInstance(src.ptr(), decimalType()) == 1) {
       text = plainDecimal(src);
+    } else if (PyFloat_Check(src.ptr())) {
+      throw py::type_error("Valor inválido: " + reprOf(src) +
+                           " é float, que não é exato; use decimal.Decimal (Decimal(\"" +
+                           py::str(src).cast<std::string>() + "\")) ou int.");
     } else {
-      return false;
+      wrongType(src, "um valor decimal.Decimal ou int");
     }
     std::optional<Currency> c = text ? Currency::parse(*text) : std::nullopt;
     if (!c)
-      throw py::value_error("Valor inválido: " + py::repr(src).cast<std::string>() +
+      throw py::value_error("Valor inválido: " + reprOf(src) +
                             " (até quatro casas decimais, dentro do limite monetário).");
     value = *c;
     return true;
@@ -97,7 +164,8 @@ struct type_caster<Currency> {
 };
 
 // Dates: datetime.date, or datetime.datetime with a time of day (to the second); None is the
-// zero date, which stands for no date.
+// zero date, which stands for no date. A datetime with a time zone is refused: the library's
+// dates are the workstation's civil dates, and a zone dropped in silence would move the day.
 template <>
 struct type_caster<DateTime> {
   PYBIND11_TYPE_CASTER(DateTime, const_name("datetime.date"));
@@ -108,16 +176,20 @@ struct type_caster<DateTime> {
       value = DateTime();
       return true;
     }
-    if (!PyDate_Check(src.ptr())) return false;
     PyObject* o = src.ptr();
+    if (!PyDate_Check(o)) wrongType(src, "datetime.date, datetime.datetime ou None");
     const bool withTime = PyDateTime_Check(o);
+    if (withTime && PyDateTime_DATE_GET_TZINFO(o) != Py_None)
+      throw py::value_error("Data com fuso horário não é aceita: " + reprOf(src) +
+                            "; informe a data e a hora locais, sem tzinfo (por exemplo "
+                            "d.astimezone().replace(tzinfo=None)).");
     const std::optional<DateTime> d = DateTime::fromCivil(
         PyDateTime_GET_YEAR(o), PyDateTime_GET_MONTH(o), PyDateTime_GET_DAY(o),
         withTime ? PyDateTime_DATE_GET_HOUR(o) : 0, withTime ? PyDateTime_DATE_GET_MINUTE(o) : 0,
         withTime ? PyDateTime_DATE_GET_SECOND(o) : 0);
     if (!d)
-      throw py::value_error("Data fora do calendário da biblioteca (anos 100 a 9999): " +
-                            py::repr(src).cast<std::string>() + ".");
+      throw py::value_error(
+          "Data fora do calendário da biblioteca (anos 100 a 9999): " + reprOf(src) + ".");
     value = *d;
     return true;
   }
@@ -149,15 +221,18 @@ struct type_caster<Variant> {
       if (!d.load(src, convert)) return false;
       value = Variant(cast_op<DateTime>(d));
     } else if (PyLong_Check(o)) {
-      value = Variant(src.cast<int64_t>());
+      value = Variant(
+          integerIn(src, std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max()));
     } else if (PyFloat_Check(o)) {
       value = Variant(src.cast<double>());
     } else if (PyUnicode_Check(o)) {
       value = Variant(src.cast<std::string>());
-    } else {
+    } else if (PyObject_IsInstance(o, decimalType()) == 1) {
       make_caster<Currency> c;
       if (!c.load(src, convert)) return false;
       value = Variant(cast_op<Currency>(c));
+    } else {
+      wrongType(src, "None, uma data, um número, um decimal.Decimal ou um texto");
     }
     return true;
   }
@@ -175,7 +250,7 @@ struct type_caster<Variant> {
       case Variant::Kind::Date:
         return make_caster<DateTime>::cast(v.asDate(), policy, parent);
       case Variant::Kind::Text:
-        return py::str(v.asText()).release();
+        return textOf(v.asText());
       default:
         return py::none().release();
     }
@@ -186,61 +261,182 @@ struct type_caster<Variant> {
 
 namespace {
 
-// A Python callable kept by the library's host callbacks, which may be called, copied and
-// released on threads that do not hold the interpreter lock.
-class Callback {
+// ---- Failures ------------------------------------------------------------------------------
+
+// The message box text of the operation whose failure is being raised: kept as the failure
+// leaves the operation, taken by the translator, so that a later failure of another call (a
+// property write) does not carry it.
+std::string& pendingMessage() {
+  thread_local std::string text;
+  return text;
+}
+
+// Marks a call as an operation of the facade: the call guard of its binding. One called from
+// inside a host callback of another (and refused) has no message box of its own.
+class Operation {
  public:
-  explicit Callback(py::object f)
-      : f_(new py::object(std::move(f)), [](py::object* p) {
-          py::gil_scoped_acquire gil;
-          delete p;
-        }) {}
-
-  // What a call whose result is not used returns.
-  struct Ignored {};
-
-  // Calls it with the lock held and returns its result as an R; a Python exception is reported
-  // as unraisable and `fallback` returned, since nothing of the host's desktop may fail an
-  // operation of the library.
-  template <class R, class... Args>
-  R call(R fallback, const Args&... args) const {
-    py::gil_scoped_acquire gil;
-    try {
-      py::object r = (*f_)(args...);
-      if constexpr (std::is_same_v<R, Ignored>) {
-        return fallback;
-      } else {
-        return r.cast<R>();
-      }
-    } catch (py::error_already_set& e) {
-      e.discard_as_unraisable("fluxora: chamada do host");
-    } catch (const std::exception& e) {  // a result of the wrong type
-      PyErr_SetString(PyExc_TypeError, e.what());
-      PyErr_WriteUnraisable(f_->ptr());
-    }
-    return fallback;
+  Operation() : uncaught_(std::uncaught_exceptions()), nested_(depth()++ > 0) {
+    if (!nested_) pendingMessage().clear();
+  }
+  ~Operation() {
+    --depth();
+    if (std::uncaught_exceptions() > uncaught_)
+      pendingMessage() = nested_ ? std::string() : UltimaMensagem();
   }
 
  private:
-  std::shared_ptr<py::object> f_;
+  static int& depth() {
+    thread_local int operations = 0;
+    return operations;
+  }
+  int uncaught_;
+  bool nested_;
 };
+
+// The operations run without the interpreter lock: other Python threads go on meanwhile.
+using OperationGuard = py::call_guard<Operation, py::gil_scoped_release>;
+
+void raisePython(const FluxoraError& e) {
+  std::string mensagem;
+  mensagem.swap(pendingMessage());
+  const py::handle type = errorTypeOf(e.classe());
+  const py::object error =
+      py::reinterpret_borrow<py::object>(type)(e.numero(), e.descricao(), e.origem(), mensagem);
+  PyErr_SetObject(type.ptr(), error.ptr());
+}
+
+// ---- Host callbacks ------------------------------------------------------------------------
+
+// The Python callbacks of each thread live in a threading.local of the module: Python releases
+// them with the thread's own state. The library's callbacks of the thread hold no Python
+// object, so that nothing of Python is left for the thread's end (nor for a daemon thread's at
+// the interpreter's exit).
+PyObject* threadCallbacks() {
+  static PyObject* const local = py::module_::import("threading").attr("local")().release().ptr();
+  return local;
+}
+
+bool finalizing() {
+#if PY_VERSION_HEX >= 0x030D0000
+  return Py_IsFinalizing();
+#else
+  return _Py_IsFinalizing();
+#endif
+}
+
+// What a call whose result is not used returns.
+struct Ignored {};
+
+// Calls the thread's Python callback `name` with the lock held and returns its result as an R; a
+// Python exception is reported as unraisable and `fallback` returned, since nothing of the
+// host's desktop may fail an operation of the library.
+template <class R, class... Args>
+R callBack(const char* name, R fallback, const Args&... args) {
+  if (finalizing()) return fallback;
+  py::gil_scoped_acquire gil;
+  try {
+    const py::object f = py::getattr(threadCallbacks(), name, py::none());
+    if (f.is_none()) return fallback;
+    py::object r = f(args...);
+    if constexpr (std::is_same_v<R, Ignored>) {
+      return fallback;
+    } else {
+      return r.cast<R>();
+    }
+  } catch (py::error_already_set& e) {
+    e.discard_as_unraisable("fluxora: chamada do host");
+  } catch (const std::exception& e) {  // a result of the wrong type
+    PyErr_SetString(PyExc_TypeError, e.what());
+    PyErr_WriteUnraisable(threadCallbacks());
+  }
+  return fallback;
+}
 
 void setHostCallbacks(py::object messageBox, py::object setPointer,
                       py::object discardPendingInput) {
+  const py::handle local(threadCallbacks());
+  local.attr("messageBox") = messageBox;
+  local.attr("setPointer") = setPointer;
+  local.attr("discardPendingInput") = discardPendingInput;
   HostCallbacks cb;
   if (!messageBox.is_none())
-    cb.messageBox = [f = Callback(messageBox)](const std::string& prompt, int buttons,
-                                               const std::string& title) {
-      return f.call(1, prompt, buttons, title);
+    cb.messageBox = [](const std::string& prompt, int buttons, const std::string& title) {
+      return callBack("messageBox", 1, prompt, buttons, title);
     };
   if (!setPointer.is_none())
-    cb.setPointer = [f = Callback(setPointer)](int pointer) {
-      f.call(Callback::Ignored{}, pointer);
-    };
+    cb.setPointer = [](int pointer) { callBack("setPointer", Ignored{}, pointer); };
   if (!discardPendingInput.is_none())
-    cb.discardPendingInput = [f = Callback(discardPendingInput)] { f.call(Callback::Ignored{}); };
+    cb.discardPendingInput = [] { callBack("discardPendingInput", Ignored{}); };
   SetHostCallbacks(std::move(cb));
 }
+
+// ---- The facade ----------------------------------------------------------------------------
+
+// A Python Fluxora object closes only the connection it opened: its InicializarFX opened the
+// calling thread's connection and nothing has closed or replaced it since. So the garbage
+// collector finalising an object on another thread closes nothing of that thread, and a
+// temporary Fluxora() releases nothing of the thread's. Each object is numbered, and each thread
+// knows the number of the object that opened its connection. The C++ objects behind them are
+// kept for reuse rather than destroyed, since destroying one closes the thread's connection.
+struct Fachada {
+  Fluxora fx;  // first: the object the binding hands out
+  uint64_t numero = 0;
+};
+
+uint64_t& openerOfThreadConnection() {
+  thread_local uint64_t numero = 0;
+  return numero;
+}
+
+Fachada& fachadaOf(Fluxora& fx) {
+  return *reinterpret_cast<Fachada*>(&fx);
+}
+
+// Closes the calling thread's connection when `fx` opened it.
+void closeIfOpener(Fluxora& fx) {
+  if (openerOfThreadConnection() != fachadaOf(fx).numero) return;
+  openerOfThreadConnection() = 0;
+  Fluxora{};  // releasing a facade closes the thread's database
+}
+
+// The reserve of C++ objects and the numbering; both under the interpreter lock.
+std::vector<Fachada*>& reserve() {
+  static std::vector<Fachada*>* const r = new std::vector<Fachada*>;
+  return *r;
+}
+
+struct ReturnToReserve {
+  void operator()(Fluxora* fx) const {
+    closeIfOpener(*fx);
+    reserve().push_back(&fachadaOf(*fx));
+  }
+};
+using FachadaPtr = std::unique_ptr<Fluxora, ReturnToReserve>;
+
+FachadaPtr newFachada() {
+  static uint64_t numbered = 0;
+  Fachada* f;
+  if (reserve().empty()) {
+    f = new Fachada;
+  } else {
+    f = reserve().back();
+    reserve().pop_back();
+  }
+  f->numero = ++numbered;
+  return FachadaPtr(&f->fx);
+}
+
+void inicializar(Fluxora& fx, const std::string& caminho, const std::string& login,
+                 const std::string& senha, const std::optional<std::string>& senhaDoBanco) {
+  OpcoesDeConexao opcoes;
+  opcoes.SenhaBancoDeDados = senhaDoBanco;
+  fx.InicializarFX(caminho, login, senha, opcoes);
+  // A failure left the thread without a database (or, refused from inside a callback, did not
+  // touch it): the number of the last opener then names no connection, or still its own.
+  openerOfThreadConnection() = fachadaOf(fx).numero;
+}
+
+// ---- Results -------------------------------------------------------------------------------
 
 std::string describe(const CLancamento& e) {
   return "CLancamento(Id=" + std::to_string(e.Id()) + ", DataId='" + e.DataId() +
@@ -248,13 +444,15 @@ std::string describe(const CLancamento& e) {
          e.Realizado() + "')";
 }
 
+py::tuple tupleOf(const std::vector<Variant>& row) {
+  py::tuple t(row.size());
+  for (size_t i = 0; i < row.size(); ++i) t[i] = py::cast(row[i]);
+  return t;
+}
+
 py::list rowsOf(const Recordset& rs) {
   py::list rows;
-  for (const auto& row : rs.Rows()) {
-    py::tuple t(row.size());
-    for (size_t i = 0; i < row.size(); ++i) t[i] = py::cast(row[i]);
-    rows.append(std::move(t));
-  }
+  for (const auto& row : rs.Rows()) rows.append(tupleOf(row));
   return rows;
 }
 
@@ -276,10 +474,42 @@ template <class F>
 py::list read(F&& body) {
   Recordset rs;
   {
+    Operation operation;
     py::gil_scoped_release unlocked;
     rs = body();
   }
   return rowObjects(rs);
+}
+
+// The cursor's next row as a tuple; StopIteration past the last.
+py::tuple nextRow(Cursor& c) {
+  bool row;
+  {
+    py::gil_scoped_release unlocked;
+    row = c.Proximo();
+  }
+  if (!row) throw py::stop_iteration();
+  std::vector<Variant> values;
+  values.reserve(static_cast<size_t>(c.FieldCount()));
+  for (int i = 0; i < c.FieldCount(); ++i) values.push_back(c.Field(i));
+  return tupleOf(values);
+}
+
+// The columns of a Recordset or a Cursor and the current row's values.
+template <class Rows>
+void defineColumns(py::class_<Rows>& c) {
+  c.def_property_readonly("FieldCount", &Rows::FieldCount, "The number of columns.")
+      .def("FieldName", &Rows::FieldName, py::arg("i"),
+           "The name of column i (from 0); FluxoraError 3265 when there is none.")
+      .def_property_readonly("FieldNames", &Rows::FieldNames, "The columns' names, in order.")
+      .def(
+          "Field", [](const Rows& r, const std::string& name) { return r.Field(name); },
+          py::arg("name"),
+          "The current row's value of the named column (without regard to case); FluxoraError "
+          "3265 for an unknown column, 3021 without a current row.")
+      .def(
+          "Field", [](const Rows& r, int index) { return r.Field(index); }, py::arg("index"),
+          "The current row's value of column index (from 0).");
 }
 
 }  // namespace
@@ -300,9 +530,7 @@ PYBIND11_MODULE(_fluxora, m) {
     try {
       if (p) std::rethrow_exception(p);
     } catch (const FluxoraError& e) {
-      const py::object error =
-          py::reinterpret_borrow<py::object>(errorType())(e.numero(), e.descricao(), e.origem());
-      PyErr_SetObject(errorType(), error.ptr());
+      raisePython(e);
     }
   });
 
@@ -329,6 +557,12 @@ PYBIND11_MODULE(_fluxora, m) {
            {"kPointerDefault", kPointerDefault},
            {"kPointerHourglass", kPointerHourglass},
            {"vbOKOnly", vbOKOnly},
+           {"CLASSE_VALIDACAO", static_cast<int32_t>(ClasseDeErro::Validacao)},
+           {"CLASSE_NAO_ENCONTRADO", static_cast<int32_t>(ClasseDeErro::NaoEncontrado)},
+           {"CLASSE_CONCORRENCIA", static_cast<int32_t>(ClasseDeErro::Concorrencia)},
+           {"CLASSE_MOTOR", static_cast<int32_t>(ClasseDeErro::Motor)},
+           {"CLASSE_CONEXAO", static_cast<int32_t>(ClasseDeErro::Conexao)},
+           {"CLASSE_PERMISSAO", static_cast<int32_t>(ClasseDeErro::Permissao)},
        })
     m.attr(name) = value;
 
@@ -336,29 +570,45 @@ PYBIND11_MODULE(_fluxora, m) {
         py::arg("setPointer") = py::none(), py::arg("discardPendingInput") = py::none(),
         "Installs the desktop's callbacks for the calling thread: messageBox(prompt, buttons, "
         "title) -> button pressed, setPointer(pointer), discardPendingInput(). None leaves one "
-        "out.");
-  // The main thread's callbacks go before the interpreter does: they hold Python objects.
+        "out; no arguments removes them. An operation called from inside one is refused.");
+  // The main thread's callbacks go before the interpreter does.
   py::module_::import("atexit").attr("register")(py::cpp_function([] { SetHostCallbacks({}); }));
 
-  py::class_<Recordset>(m, "Recordset", "Every row of a query, read when it was opened.")
-      .def_property_readonly("RecordCount", &Recordset::RecordCount)
-      .def_property_readonly("EOF_", &Recordset::EOF_)
-      .def_property_readonly("BOF", &Recordset::BOF)
-      .def("MoveFirst", &Recordset::MoveFirst)
-      .def("MoveLast", &Recordset::MoveLast)
-      .def("MoveNext", &Recordset::MoveNext)
-      .def_property_readonly("FieldCount", &Recordset::FieldCount)
-      .def("FieldName", &Recordset::FieldName, py::arg("i"))
-      .def_property_readonly("FieldNames", &Recordset::FieldNames)
-      .def(
-          "Field", [](const Recordset& rs, const std::string& name) { return rs.Field(name); },
-          py::arg("name"), "The current row's value of the named column.")
-      .def(
-          "Field", [](const Recordset& rs, int index) { return rs.Field(index); }, py::arg("index"))
+  auto recordset =
+      py::class_<Recordset>(m, "Recordset", "Every row of a query, read when it was opened.");
+  defineColumns(recordset);
+  recordset.def_property_readonly("RecordCount", &Recordset::RecordCount, "The number of rows.")
+      .def_property_readonly("EOF_", &Recordset::EOF_, "True past the last row.")
+      .def_property_readonly("BOF", &Recordset::BOF, "True when there is no row.")
+      .def("MoveFirst", &Recordset::MoveFirst, "Moves to the first row.")
+      .def("MoveLast", &Recordset::MoveLast, "Moves to the last row.")
+      .def("MoveNext", &Recordset::MoveNext, "Moves to the next row; past the last EOF_ is True.")
       .def_property_readonly("Rows", &rowsOf, "Every row, as tuples in the columns' order.")
-      .def("Close", &Recordset::Close)
+      .def("Close", &Recordset::Close, "Closes the set; quiet when it is closed already.")
       .def("__len__", &Recordset::RecordCount)
       .def("__iter__", [](const Recordset& rs) { return py::iter(rowsOf(rs)); });
+
+  auto cursor =
+      py::class_<Cursor>(m, "Cursor",
+                         "The rows of a query read one at a time (Fluxora.AbrirCursorFX): iterate "
+                         "it for tuples in the columns' order; only the current row is held. It "
+                         "belongs to the thread that opened it.");
+  defineColumns(cursor);
+  cursor.def("__iter__", [](py::object self) { return self; })
+      .def("__next__", &nextRow)
+      .def(
+          "Proximo",
+          [](Cursor& c) {
+            py::gil_scoped_release unlocked;
+            return c.Proximo();
+          },
+          "Moves to the next row (the first at the first call); False past the last.")
+      .def("Close", &Cursor::Close, "Ends the cursor before its last row.")
+      .def("__enter__", [](py::object self) { return self; })
+      .def("__exit__", [](Cursor& c, py::args) {
+        c.Close();
+        return false;
+      });
 
   py::class_<CLancamento>(m, "CLancamento",
                           "An entry: its data and running balances, never tied to a row.")
@@ -387,9 +637,12 @@ PYBIND11_MODULE(_fluxora, m) {
       .FLUXORA_PROPRIEDADE(CLancamento, DataReferencia)
       .FLUXORA_PROPRIEDADE(CLancamento, DataVencimento)
       .FLUXORA_PROPRIEDADE(CLancamento, ValorPago)
-      .def("Validar", &CLancamento::Validar)
-      .def("CarregarDeRegistro", &CLancamento::CarregarDeRegistro, py::arg("rs"))
-      .def("Copiar", &CLancamento::Copiar)
+      .def("Validar", &CLancamento::Validar,
+           "Checks that the entry is complete for posting; raises at the first missing value.")
+      .def("CarregarDeRegistro", &CLancamento::CarregarDeRegistro, py::arg("rs"),
+           "Fills the entry from the current row of rs (a query of every column of "
+           "Lancamentos), without the checks of the writes.")
+      .def("Copiar", &CLancamento::Copiar, "An independent copy made through the property writes.")
       .def("__repr__", &describe);
 
   py::class_<CTransferencia>(m, "CTransferencia",
@@ -412,33 +665,56 @@ PYBIND11_MODULE(_fluxora, m) {
       .FLUXORA_PROPRIEDADE(CBaixa, IdLancamento)
       .FLUXORA_PROPRIEDADE(CBaixa, IdConcorrencia);
 
-  // The operations run without the interpreter lock: other Python threads go on meanwhile.
-  const py::call_guard<py::gil_scoped_release> unlocked;
-  py::class_<Fluxora>(m, "Fluxora",
-                      "The facade. The connection belongs to the calling thread; releasing any "
-                      "Fluxora object of the thread closes it.")
-      .def(py::init<>())
-      .def("InicializarFX", &Fluxora::InicializarFX, py::arg("CaminhoBancoDeDados"),
-           py::arg("IdUsuario"), py::arg("SenhaUsuario"), unlocked)
+  const OperationGuard operation;
+  py::class_<Fluxora, FachadaPtr>(
+      m, "Fluxora",
+      "The facade. The connection belongs to the calling thread and is shared by its Fluxora "
+      "objects; an object closes it when it is released or leaves a with block, if it opened it "
+      "(with InicializarFX) and nothing has closed it since.")
+      .def(py::init(&newFachada))
+      .def("__enter__", [](py::object self) { return self; })
+      .def(
+          "__exit__",
+          [](Fluxora& fx, py::args) {
+            closeIfOpener(fx);
+            return false;
+          },
+          "Closes the connection this object opened, if it is still open.")
+      .def("InicializarFX", &inicializar, py::arg("CaminhoBancoDeDados"), py::arg("IdUsuario"),
+           py::arg("SenhaUsuario"), py::arg("SenhaBancoDeDados") = py::none(), operation,
+           "Opens the database (a file, or a postgresql:// URI) and logs the user in. "
+           "SenhaBancoDeDados, when given, is the database password in place of the setting "
+           "(FLUXORA_DB_PASSWORD); it is never logged nor kept. On failure the thread is left "
+           "without a database.")
       .def("AbrirRecordsetFX", &Fluxora::AbrirRecordsetFX, py::arg("SQL"),
-           py::arg("Tipo") = static_cast<int32_t>(dbOpenSnapshot), unlocked)
+           py::arg("Tipo") = static_cast<int32_t>(dbOpenSnapshot), operation,
+           "Runs the host's own query read-only and returns every row (a Recordset). A "
+           "statement that would write is refused without running.")
+      .def("AbrirCursorFX", &Fluxora::AbrirCursorFX, py::arg("SQL"), operation,
+           "Opens the host's own query, refused as AbrirRecordsetFX refuses it, for reading its "
+           "rows one at a time: iterate the Cursor; memory stays flat however many rows.")
       .def("FazerLancamentoFX", &Fluxora::FazerLancamentoFX, py::arg("DataPrevisao"),
            py::arg("DataReferencia"), py::arg("Valor"), py::arg("Historico"), py::arg("CodConta"),
            py::arg("CodRecDesp"), py::arg("CodCentroDeCusto") = "", py::arg("IdParceiroComl") = 0,
-           py::arg("Documento") = "", unlocked)
+           py::arg("Documento") = "", operation,
+           "Posts a forecast entry and returns it (a CLancamento) with its Id, key and running "
+           "balances. On any failure nothing of the posting remains.")
       .def("ExcluirLancamentoFX", &Fluxora::ExcluirLancamentoFX, py::arg("IdLancamento"),
-           py::arg("IdConcorrencia"), unlocked)
+           py::arg("IdConcorrencia"), operation,
+           "Deletes the entry in the version the host saw (both halves of a transfer).")
       .def(
           "BaixarLancamentoFX",
           [](Fluxora& fx, CBaixa& Baixa) { return CLancamento(*fx.BaixarLancamentoFX(Baixa)); },
-          py::arg("Baixa"), unlocked)
+          py::arg("Baixa"), operation,
+          "Settles the entry the request names; returns the entry as its row now stands.")
       .def("FazerTransferenciaFX", &Fluxora::FazerTransferenciaFX, py::arg("Transferencia"),
-           unlocked)
+           operation, "Posts both halves of a transfer; returns them, outgoing first.")
       .def("EstornarLancamentoFX", &Fluxora::EstornarLancamentoFX, py::arg("HistoricoDoEstorno"),
-           py::arg("IdLancamento"), py::arg("IdConcorrencia"), unlocked);
+           py::arg("IdLancamento"), py::arg("IdConcorrencia"), operation,
+           "Reverses the entry (both halves of a transfer) by counter-entries.");
 
   // The reads: lists of fluxora.Linha whose attributes are the columns the C++ interface names.
-  py::reinterpret_borrow<py::class_<Fluxora>>(m.attr("Fluxora"))
+  py::reinterpret_borrow<py::class_<Fluxora, FachadaPtr>>(m.attr("Fluxora"))
       .def(
           "Saldos",
           [](Fluxora& fx, DateTime data, const std::string& dimensao, int32_t nivel) {

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fluxora/baixa.h"
 #include "fluxora/currency.h"
+#include "fluxora/cursor.h"
 #include "fluxora/datetime.h"
 #include "fluxora/errors.h"
 #include "fluxora/host.h"
@@ -21,6 +23,15 @@
 #include "fluxora/version.h"
 
 namespace fluxora {
+
+// What a host may give InicializarFX in place of the library's settings, which are read from the
+// environment (setting variables from a host's own threads is not safe).
+struct OpcoesDeConexao {
+  // The database password in place of the setting (FLUXORA_DB_PASSWORD, or the file named by
+  // FLUXORA_DB_PASSWORD_FILE): empty opens a plain file (on a server: libpq's own password
+  // sources). Never logged, never in a message, not kept after the call.
+  std::optional<std::string> SenhaBancoDeDados;
+};
 
 class Fluxora {
  public:
@@ -34,10 +45,17 @@ class Fluxora {
   // On failure the thread is left without a database (FX_ERRO_LOGIN, or the engine's error).
   void InicializarFX(const std::string& CaminhoBancoDeDados, const std::string& IdUsuario,
                      const std::string& SenhaUsuario);
+  // The same, with the given options in place of the settings they name.
+  void InicializarFX(const std::string& CaminhoBancoDeDados, const std::string& IdUsuario,
+                     const std::string& SenhaUsuario, const OpcoesDeConexao& Opcoes);
 
   // Runs the host's own query read-only and returns all its rows. A statement that would write,
   // or a text holding a second statement, is refused without running anything.
   Recordset AbrirRecordsetFX(const std::string& SQL, int32_t Tipo = dbOpenSnapshot);
+
+  // Opens the host's own query, refused as AbrirRecordsetFX refuses it, for reading its rows one
+  // at a time (Cursor::Proximo): memory stays flat however many rows it has.
+  Cursor AbrirCursorFX(const std::string& SQL);
 
   // Posts a forecast entry and returns it with its Id, key and running balances. On any failure
   // nothing of the posting remains in the database.

@@ -4,10 +4,13 @@
  * Conventions of every function below:
  * - A function that can fail returns an int32_t: 0 on success, otherwise the failure's number (a
  *   FLUXORA_FX_ERRO_* value, the database engine's result code, or a platform number: 7 out of
- *   memory, 13 type mismatch, 51 internal error, 91 object not set). The number, description and
- *   source of the last failure stay readable on the calling thread (fluxora_erro_*) until the
- *   next failure on that thread. No C++ exception ever leaves this interface.
- * - Texts are UTF-8 and NUL-terminated; NULL is the empty text.
+ *   memory, 13 type mismatch, 51 internal error, 91 object not set). The number, description,
+ *   source, class and message box text of the last failure stay readable on the calling thread
+ *   (fluxora_erro_*) until the next failure on that thread. No C++ exception ever leaves this
+ *   interface.
+ * - Texts are UTF-8 and NUL-terminated; NULL is the empty text. A text that is not well-formed
+ *   UTF-8 is refused where the library would keep it ("O texto de '...' contém o caractere nulo
+ *   ou não é UTF-8 válido.").
  * - Amounts are exact decimal texts: an optional sign, digits, and "." with at most four
  *   decimals ("-1234.56", "10.005"). Amounts read back are written the same way, with at least
  *   two decimals; fluxora_centavos and fluxora_valor_de_centavos convert integer hundredths.
@@ -77,6 +80,7 @@ typedef struct FluxoraCLancamento FluxoraCLancamento;       /* an entry */
 typedef struct FluxoraCTransferencia FluxoraCTransferencia; /* a transfer request */
 typedef struct FluxoraCBaixa FluxoraCBaixa;                 /* a settlement request */
 typedef struct FluxoraRecordset FluxoraRecordset;           /* the rows of a host's query */
+typedef struct FluxoraCursor FluxoraCursor;                 /* a host's query read row by row */
 
 /* The version of the library the host runs with: "MAJOR.MINOR.PATCH", a static text, and the
  * same as FLUXORA_VERSION numbers it (fluxora/version.h has the headers' version). */
@@ -87,6 +91,33 @@ int32_t fluxora_versao_numero(void);
 int32_t fluxora_erro_numero(void);
 const char* fluxora_erro_descricao(void);
 const char* fluxora_erro_origem(void);
+
+/* ---- Error classes: what a host acts on without reading the description -------------------- */
+
+/* The class of a failure (numbers and descriptions stay as they are: a lock refusal and a
+ * missing value may share a number, never a class). */
+enum {
+  /* The request is refused as it stands (a missing or malformed value, a rule of the ledger, an
+   * inactive or unknown code): repeating it unchanged fails again. */
+  FLUXORA_CLASSE_VALIDACAO = 1,
+  /* What the request names is not there: an entry (removed), a column, a current row. */
+  FLUXORA_CLASSE_NAO_ENCONTRADO = 2,
+  /* Another workstation got there first: read the entry again and repeat the operation. */
+  FLUXORA_CLASSE_CONCORRENCIA = 3,
+  /* The database engine failed: a host query's error or time limit, out of memory, full disk. */
+  FLUXORA_CLASSE_MOTOR = 4,
+  /* No usable database: not initialised, cannot be opened or reached, the connection dropped. */
+  FLUXORA_CLASSE_CONEXAO = 5,
+  /* A login, a password or a right refused. */
+  FLUXORA_CLASSE_PERMISSAO = 6
+};
+
+/* The class (FLUXORA_CLASSE_*) of the calling thread's last failure; 0 when there was none. */
+int32_t fluxora_erro_classe(void);
+/* The text of the message box the failed operation showed, whether or not a messageBox callback
+ * is installed (a posting's reason: "Não foi possível incluir o lançamento.\nPossível causa:
+ * ..."); "" when it showed none. */
+const char* fluxora_erro_mensagem(void);
 
 /* Integer hundredths and amount texts. fluxora_centavos rounds to hundredths, halves away from
  * zero, as the library stores amounts; a text that is no amount fails with 13. The amount of
@@ -121,8 +152,32 @@ void fluxora_Fluxora_liberar(FluxoraFX* fx);
 int32_t fluxora_InicializarFX(FluxoraFX* fx, const char* CaminhoBancoDeDados, const char* IdUsuario,
                               const char* SenhaUsuario);
 
+/* ---- Connection options: what a host gives in place of the library's settings ------------- */
+
+/* The settings are read from the environment, and setting variables from a host's own threads is
+ * not safe. `tamanho` is sizeof(FluxoraOpcoesDeConexao), as FLUXORA_OPCOES_DE_CONEXAO sets it:
+ * a host built with this header goes on working with a library that knows more options. */
+typedef struct FluxoraOpcoesDeConexao {
+  size_t tamanho;
+  /* The database password in place of the setting (FLUXORA_DB_PASSWORD, or the file named by
+   * FLUXORA_DB_PASSWORD_FILE); "" opens a plain file (on a server: libpq's own password
+   * sources); NULL leaves the setting. Never logged, never in a message, not kept. */
+  const char* SenhaBancoDeDados;
+} FluxoraOpcoesDeConexao;
+
+/* Every option left to the settings: FluxoraOpcoesDeConexao o = FLUXORA_OPCOES_DE_CONEXAO; */
+#define FLUXORA_OPCOES_DE_CONEXAO \
+  { sizeof(FluxoraOpcoesDeConexao), NULL }
+
+/* fluxora_InicializarFX with `opcoes` (NULL: none) in place of the settings they name; 3001 when
+ * opcoes->tamanho is less than FLUXORA_OPCOES_DE_CONEXAO sets. */
+int32_t fluxora_InicializarFXComOpcoes(FluxoraFX* fx, const char* CaminhoBancoDeDados,
+                                       const char* IdUsuario, const char* SenhaUsuario,
+                                       const FluxoraOpcoesDeConexao* opcoes);
+
 /* Runs the host's own query read-only; on success *resultado holds all its rows (free it with
- * fluxora_Recordset_liberar). A statement that would write is refused without running. */
+ * fluxora_Recordset_liberar). A statement that would write is refused without running. `Tipo`
+ * is a FLUXORA_DB_OPEN_* kind, 0 for the default, FLUXORA_DB_OPEN_SNAPSHOT. */
 int32_t fluxora_AbrirRecordsetFX(FluxoraFX* fx, const char* SQL, int32_t Tipo,
                                  FluxoraRecordset** resultado);
 
@@ -314,8 +369,9 @@ int32_t fluxora_CTransferencia_DefinirDocumentoEntrada(FluxoraCTransferencia* tr
 /* A new request: zeros and an empty date; NULL when out of memory. */
 FluxoraCBaixa* fluxora_CBaixa_criar(void);
 void fluxora_CBaixa_liberar(FluxoraCBaixa* baixa);
-/* Plain stores: every check happens when the settlement is made. DataRealizacao takes the
- * empty text (no date), a date, or a text the library judges. */
+/* Plain stores: every check happens when the settlement is made, but for DataRealizacao, which
+ * takes the empty text (no date) or a date, and refuses anything else as the settlement would,
+ * with FLUXORA_FX_ERRO_BAIXA "Data de realização da previsão baixada é inválida.". */
 int32_t fluxora_CBaixa_TipoBaixa(const FluxoraCBaixa* baixa);
 int32_t fluxora_CBaixa_DefinirTipoBaixa(FluxoraCBaixa* baixa, int32_t TipoBaixa);
 size_t fluxora_CBaixa_DataRealizacao(const FluxoraCBaixa* baixa, char* data, size_t tamanho);
@@ -349,6 +405,27 @@ int32_t fluxora_Recordset_FieldIndex(const FluxoraRecordset* registro, const cha
  * 3021 without a current row, 3265 for a column that does not exist. */
 int32_t fluxora_Recordset_Field(const FluxoraRecordset* registro, int32_t indice, int32_t* tipo,
                                 char* texto, size_t tamanho, size_t* comprimento);
+
+/* ---- Cursor: a host's query read row by row, for results too large for a Recordset -------- */
+
+/* Opens the host's own query (refused as fluxora_AbrirRecordsetFX refuses it); on success
+ * *cursor is before its first row (free it with fluxora_Cursor_liberar). Memory stays flat
+ * however many rows it has; the rows are those of the moment it was opened. The cursor belongs to
+ * the calling thread and its connection: when the connection closes, its next
+ * fluxora_Cursor_Proximo fails with FLUXORA_FX_ERRO_NAO_INICIALIZADO. On a database file an
+ * operation run before its last row reads the rest of its rows into memory first. */
+int32_t fluxora_AbrirCursorFX(FluxoraFX* fx, const char* SQL, FluxoraCursor** cursor);
+/* Moves to the next row (the first at the first call): *temLinha 1 on a row, 0 past the last. */
+int32_t fluxora_Cursor_Proximo(FluxoraCursor* cursor, int* temLinha);
+int32_t fluxora_Cursor_FieldCount(const FluxoraCursor* cursor);
+/* The name of column `indice` (from 0); NULL when there is no such column. */
+const char* fluxora_Cursor_FieldName(const FluxoraCursor* cursor, int32_t indice);
+/* As fluxora_Recordset_FieldIndex and fluxora_Recordset_Field, on the cursor's current row. */
+int32_t fluxora_Cursor_FieldIndex(const FluxoraCursor* cursor, const char* nome, int32_t* indice);
+int32_t fluxora_Cursor_Field(const FluxoraCursor* cursor, int32_t indice, int32_t* tipo,
+                             char* texto, size_t tamanho, size_t* comprimento);
+/* Ends the cursor (before its last row too) and frees it. NULL is ignored. */
+void fluxora_Cursor_liberar(FluxoraCursor* cursor);
 
 #ifdef __cplusplus
 }

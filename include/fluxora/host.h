@@ -20,8 +20,14 @@ struct HostCallbacks {
   std::function<void()> discardPendingInput;
 };
 
-// Installs the callbacks for the calling thread (each thread is its own desktop client).
+// Installs the callbacks for the calling thread (each thread is its own desktop client). A
+// callback may install others; the one running finishes first.
 void SetHostCallbacks(HostCallbacks callbacks);
 const HostCallbacks& CurrentHostCallbacks();
+
+// The text of the message box that the calling thread's last operation showed (the reason a
+// posting gives after its error, "Não foi possível incluir o lançamento.\nPossível causa:
+// ..."), whether or not a messageBox callback is installed; empty when it showed none.
+const std::string& UltimaMensagem();
 
 }  // namespace fluxora

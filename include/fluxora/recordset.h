@@ -37,7 +37,8 @@ class Recordset {
   }
 
   int FieldCount() const { return static_cast<int>(fields_.size()); }
-  const std::string& FieldName(int i) const { return fields_.at(i); }
+  // FluxoraError (3265, "Item não encontrado nesta coleção.") for a column that does not exist.
+  const std::string& FieldName(int i) const;
   const std::vector<std::string>& FieldNames() const { return fields_; }
   // The current row's value of the named column (compared without regard to case).
   // Throws FluxoraError (3265, "Item não encontrado nesta coleção.") for an unknown name and

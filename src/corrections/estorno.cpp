@@ -118,14 +118,16 @@ void gravarHistorico(engine::Connection& db, const Sql& historico) {
 // both history rows, shifts the later balances and re-checks the balances it was built on.
 void estornar(engine::Connection& db, CDaoTrans& trans, const Estorno& x) {
   ledger::reivindicarOuRecusar(db, trans, x.serial, FX_ERRO_ESTORNO);
-  if (marcarEstornado(db, x.id, x.versao) < 1) RaiseError(FX_ERRO_ESTORNO, kNaoEstornou);
+  if (marcarEstornado(db, x.id, x.versao) < 1)
+    RaiseError(FX_ERRO_ESTORNO, kNaoEstornou, ClasseDeErro::Concorrencia);
   gravarHistorico(db, x.historicoDoMarcado);
   if (db.execute(x.insercao) < 1) RaiseError(FX_ERRO_ESTORNO, x.naoIncluido);
   gravarHistorico(db, x.historicoDaContrapartida);
   ledger::deslocarSaldosPosteriores(db, x.dimensoes, x.valor, x.chave);
   if (!ledger::VerificarApos(db, x.chave, " ", x.dimensoes.conta, x.dimensoes.recDesp,
                              x.dimensoes.centro, x.dimensoes.parceiro, x.saldos))
-    RaiseError(FX_ERRO_ESTORNO, twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente));
+    RaiseError(FX_ERRO_ESTORNO, twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente),
+               ClasseDeErro::Concorrencia);
 }
 
 // Reverses both halves of the transfer that `id` is half of, outgoing half first, in one
@@ -135,7 +137,8 @@ void EstornoDeTransferencia(engine::Connection& db, const std::string& Historico
                             int32_t id) {
   withStamp("em Fluxora_EstornoDeTransferencia", [&] {
     Recordset par = transfers::lerPar(db, id);
-    if (par.RecordCount() < 2) RaiseError(FX_ERRO_ESTORNO, msg::kParFaltando);
+    if (par.RecordCount() < 2)
+      RaiseError(FX_ERRO_ESTORNO, msg::kParFaltando, ClasseDeErro::NaoEncontrado);
     const std::string h = historicoDoEstornoDeTransferencia(HistoricoDoEstorno);
     testhook::reach("estorno-de-transferencia.antes-da-transacao");
     CHourGlass ampulheta;
@@ -184,6 +187,7 @@ void EstornarLancamento(const std::string& HistoricoDoEstorno, int32_t IdLancame
                         int32_t IdConcorrencia) {
   withStamp("em Fluxora.EstornarLancamentoFX", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_ESTORNO);
+    exigirTextoLegivel(HistoricoDoEstorno, FX_ERRO_ESTORNO, "HistoricoDoEstorno");
     const CLancamento e =
         carregarVersaoVista(db, IdLancamento, IdConcorrencia, FX_ERRO_ESTORNO, kNaoLocalizado);
     if (e.Realizado() == "N")

@@ -57,7 +57,7 @@ void excluir(engine::Connection& db, CDaoTrans& trans, const Exclusao& x, const 
     RaiseError(FX_ERRO_EXCLUSAO, twoLines(kHistoricoNaoGravado, kNaoExcluido));
   if (excluirSeInalterado(db, x) < 1) {
     trans.RollBack();
-    RaiseError(FX_ERRO_EXCLUSAO, kNaoExcluiu);
+    RaiseError(FX_ERRO_EXCLUSAO, kNaoExcluiu, ClasseDeErro::Concorrencia);
   }
   if (x.saiDosSaldos()) ledger::deslocarSaldosPosteriores(db, x.dimensoes, x.retirada, x.dataId);
 }
@@ -76,7 +76,8 @@ Exclusao exclusaoDaMetade(const Recordset& par) {
 void ExclusaoDeTransferencia(engine::Connection& db, const CLancamento& e) {
   withStamp("em Fluxora_ExclusaoDeTransferencia", [&] {
     Recordset par = transfers::lerPar(db, e.Id());
-    if (par.RecordCount() < 2) RaiseError(FX_ERRO_EXCLUSAO, msg::kParFaltando);
+    if (par.RecordCount() < 2)
+      RaiseError(FX_ERRO_EXCLUSAO, msg::kParFaltando, ClasseDeErro::NaoEncontrado);
     testhook::reach("exclusao-de-transferencia.antes-da-transacao");
     CDaoTrans trans(db);
     trans.BegTrans();

@@ -2,6 +2,7 @@
 
 #include "corrections/correcoes_ops.h"
 #include "frame/convert.h"
+#include "frame/cursor_impl.h"
 #include "frame/password.h"
 #include "frame/raise.h"
 #include "frame/session.h"
@@ -12,6 +13,9 @@
 namespace fluxora {
 
 namespace {
+
+// The platform's type mismatch, for a parameter that cannot be what it stands for.
+constexpr int32_t kTiposIncompativeis = 13;
 
 // Logs the user in on the open database: the row of the login whose password verifies. A login
 // held by more than one row (a file made before logins were unique) is refused once the password
@@ -37,6 +41,17 @@ void logIn(engine::Connection& db, const std::string& login, const std::string& 
   RaiseError(FX_ERRO_LOGIN, "Informação de senha ou usuário incorreta.");
 }
 
+// Opens the database with the host's options in place of the settings they name.
+std::unique_ptr<engine::Connection> abrir(const std::string& caminho,
+                                          const OpcoesDeConexao& opcoes) {
+  const std::optional<std::string>& senha = opcoes.SenhaBancoDeDados;
+  // The engine's interface to the server takes NUL-terminated texts: a NUL would cut it short.
+  if (senha && senha->find('\0') != std::string::npos)
+    RaiseError(kTiposIncompativeis, "O texto de 'SenhaBancoDeDados' contém o caractere nulo.");
+  return engine::open(senha ? databaseOptionsWithPassword(caminho, *senha)
+                            : databaseOptions(caminho));
+}
+
 bool isRecordsetType(int32_t t) {
   return t == dbOpenTable || t == dbOpenDynaset || t == dbOpenSnapshot || t == dbOpenForwardOnly ||
          t == dbOpenDynamic;
@@ -45,16 +60,23 @@ bool isRecordsetType(int32_t t) {
 }  // namespace
 
 Fluxora::~Fluxora() {
-  CloseDatabase();
+  liberarFachada();
 }
 
 void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::string& IdUsuario,
                             const std::string& SenhaUsuario) {
+  InicializarFX(CaminhoBancoDeDados, IdUsuario, SenhaUsuario, OpcoesDeConexao{});
+}
+
+void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::string& IdUsuario,
+                            const std::string& SenhaUsuario, const OpcoesDeConexao& Opcoes) {
+  const OperacaoDaFachada operacao(FX_ERRO_LOGIN, "em Fluxora_InicializarFX");
   CloseDatabase();
   try {
-    Session& s = threadSession();
-    s.db = engine::open(databaseOptions(CaminhoBancoDeDados));
-    logIn(*s.db, IdUsuario, SenhaUsuario);
+    exigirTextoLegivel(CaminhoBancoDeDados, kTiposIncompativeis, "CaminhoBancoDeDados");
+    exigirTextoLegivel(IdUsuario, kTiposIncompativeis, "IdUsuario");
+    threadSession().db = abrir(CaminhoBancoDeDados, Opcoes);
+    logIn(*threadSession().db, IdUsuario, SenhaUsuario);
   } catch (...) {
     CloseDatabase();
     rethrowStamped("em Fluxora_InicializarFX");
@@ -62,10 +84,23 @@ void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::s
 }
 
 Recordset Fluxora::AbrirRecordsetFX(const std::string& SQL, int32_t Tipo) {
+  // A query's refusal where no operation number fits takes the engine's "library routine called
+  // out of sequence".
+  const OperacaoDaFachada operacao(engine::kCodeMisuse, "em Fluxora.AbrirRecordsetFX");
   return withStamp("em Fluxora.AbrirRecordsetFX", [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
     if (!isRecordsetType(Tipo)) throw FluxoraError(3001, "Argumento inválido.");
+    exigirTextoLegivel(SQL, kTiposIncompativeis, "SQL");
     return toRecordset(db.queryReadOnly(SQL));
+  });
+}
+
+Cursor Fluxora::AbrirCursorFX(const std::string& SQL) {
+  const OperacaoDaFachada operacao(engine::kCodeMisuse, "em Fluxora.AbrirCursorFX");
+  return withStamp("em Fluxora.AbrirCursorFX", [&] {
+    engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+    exigirTextoLegivel(SQL, kTiposIncompativeis, "SQL");
+    return Cursor(std::make_unique<Cursor::Impl>(db.openReadOnly(SQL)));
   });
 }
 
@@ -74,26 +109,31 @@ CLancamento Fluxora::FazerLancamentoFX(DateTime DataPrevisao, DateTime DataRefer
                                        const std::string& CodConta, const std::string& CodRecDesp,
                                        const std::string& CodCentroDeCusto, int32_t IdParceiroComl,
                                        const std::string& Documento) {
+  const OperacaoDaFachada operacao(FX_ERRO_LANCAMENTO, "em Fluxora.FazerLancamentoFX 10000");
   return ledger::FazerLancamento(DataPrevisao, DataReferencia, Valor, Historico, CodConta,
                                  CodRecDesp, CodCentroDeCusto, IdParceiroComl, Documento);
 }
 
 void Fluxora::ExcluirLancamentoFX(int32_t IdLancamento, int32_t IdConcorrencia) {
+  const OperacaoDaFachada operacao(FX_ERRO_EXCLUSAO, " Em Fluxora.ExcluirLancamentoFX");
   comNumeroDaOperacao(FX_ERRO_EXCLUSAO,
                       [&] { corrections::ExcluirLancamento(IdLancamento, IdConcorrencia); });
 }
 
 std::shared_ptr<CLancamento> Fluxora::BaixarLancamentoFX(CBaixa& Baixa) {
+  const OperacaoDaFachada operacao(FX_ERRO_BAIXA, "em Fluxora.BaixarLancamentoFX");
   return comNumeroDaOperacao(FX_ERRO_BAIXA, [&] { return settlement::BaixarLancamento(Baixa); });
 }
 
 std::vector<CLancamento> Fluxora::FazerTransferenciaFX(const CTransferencia& Transferencia) {
+  const OperacaoDaFachada operacao(FX_ERRO_TRANSFERENCIA, "em Fluxora.FazerTransferenciaFX");
   return comNumeroDaOperacao(FX_ERRO_TRANSFERENCIA,
                              [&] { return transfers::FazerTransferencia(Transferencia); });
 }
 
 void Fluxora::EstornarLancamentoFX(const std::string& HistoricoDoEstorno, int32_t IdLancamento,
                                    int32_t IdConcorrencia) {
+  const OperacaoDaFachada operacao(FX_ERRO_ESTORNO, "em Fluxora.EstornarLancamentoFX");
   comNumeroDaOperacao(FX_ERRO_ESTORNO, [&] {
     corrections::EstornarLancamento(HistoricoDoEstorno, IdLancamento, IdConcorrencia);
   });

@@ -28,6 +28,9 @@ struct FluxoraCBaixa {
 struct FluxoraRecordset {
   fluxora::Recordset valor;
 };
+struct FluxoraCursor {
+  fluxora::Cursor valor;
+};
 
 namespace fluxora {
 namespace {
@@ -37,10 +40,12 @@ constexpr int32_t kSemMemoria = 7;
 constexpr int32_t kTiposIncompativeis = 13;
 constexpr int32_t kErroInterno = 51;
 constexpr int32_t kObjetoNaoDefinido = 91;
+constexpr int32_t kArgumentoInvalido = 3001;
 
 struct UltimoErro {
   int32_t numero = 0;
-  std::string descricao, origem;
+  ClasseDeErro classe = ClasseDeErro::Motor;
+  std::string descricao, origem, mensagem;
 };
 
 UltimoErro& ultimoErro() {
@@ -50,24 +55,29 @@ UltimoErro& ultimoErro() {
 
 // Keeps the failure of the calling thread and returns its number, which is never 0 (a failure
 // numbered 0 would read as a success).
-int32_t registrar(int32_t numero, const char* descricao, const char* origem) noexcept {
+int32_t registrar(int32_t numero, const char* descricao, const char* origem,
+                  ClasseDeErro classe) noexcept {
   UltimoErro& e = ultimoErro();
   e.numero = numero != 0 ? numero : kErroInterno;
+  e.classe = classe;
   try {
     e.descricao = descricao;
     e.origem = origem;
+    e.mensagem.clear();
   } catch (...) {
     e.descricao.clear();
     e.origem.clear();
+    e.mensagem.clear();
   }
   return e.numero;
 }
 
 int32_t registrarInterno(const char* what, const char* funcao) noexcept {
   try {
-    return registrar(kErroInterno, (std::string("Erro interno: ") + what).c_str(), funcao);
+    return registrar(kErroInterno, (std::string("Erro interno: ") + what).c_str(), funcao,
+                     ClasseDeErro::Motor);
   } catch (...) {
-    return registrar(kErroInterno, "Erro interno.", funcao);
+    return registrar(kErroInterno, "Erro interno.", funcao, ClasseDeErro::Motor);
   }
 }
 
@@ -79,14 +89,37 @@ int32_t protegido(const char* funcao, F&& corpo) noexcept {
     return 0;
   } catch (const FluxoraError& e) {
     return registrar(e.numero(), e.descricao().c_str(),
-                     e.origem().empty() ? funcao : e.origem().c_str());
+                     e.origem().empty() ? funcao : e.origem().c_str(), e.classe());
   } catch (const std::bad_alloc&) {
-    return registrar(kSemMemoria, "Memória insuficiente.", funcao);
+    return registrar(kSemMemoria, "Memória insuficiente.", funcao, ClasseDeErro::Motor);
   } catch (const std::exception& e) {
     return registrarInterno(e.what(), funcao);
   } catch (...) {
     return registrarInterno("exceção desconhecida", funcao);
   }
+}
+
+// The operations of the facade running on the calling thread.
+int& operacoesAbertas() noexcept {
+  thread_local int abertas = 0;
+  return abertas;
+}
+
+// Runs an operation of the facade under protegido; its failure keeps the text of the message box
+// the operation showed. One called from inside a host callback of another (and refused) has
+// none of its own.
+template <class F>
+int32_t operacao(const char* funcao, F&& corpo) noexcept {
+  const bool aninhada = operacoesAbertas()++ > 0;
+  const int32_t r = protegido(funcao, std::forward<F>(corpo));
+  --operacoesAbertas();
+  if (r != 0 && !aninhada) {
+    try {
+      ultimoErro().mensagem = UltimaMensagem();
+    } catch (...) {
+    }
+  }
+  return r;
 }
 
 template <class T>
@@ -168,6 +201,33 @@ std::string textoDoValor(const Variant& v) {
   }
 }
 
+// The index of the column `nome` among `campos` (compared without regard to case); 3265 when
+// there is none.
+void acharCampo(const std::vector<std::string>& campos, const char* nome, int32_t* indice) {
+  for (size_t i = 0; i < campos.size(); ++i)
+    if (strcasecmp(campos[i].c_str(), texto(nome).c_str()) == 0) {
+      if (indice) *indice = static_cast<int32_t>(i);
+      return;
+    }
+  throw FluxoraError(3265, "Item não encontrado nesta coleção.");
+}
+
+// The name of column `indice` of `campos`; NULL when there is none.
+const char* nomeDoCampo(const std::vector<std::string>& campos, int32_t indice) {
+  if (indice < 0 || static_cast<size_t>(indice) >= campos.size()) return nullptr;
+  return campos[static_cast<size_t>(indice)].c_str();
+}
+
+int32_t tipoDoValor(const Variant& v);
+
+// A value of a row handed to the caller: its kind, its text in the caller's buffer, its length.
+void entregarValor(const Variant& v, int32_t* tipo, char* destino, size_t tamanho,
+                   size_t* comprimento) {
+  if (tipo) *tipo = tipoDoValor(v);
+  const size_t n = escrever(textoDoValor(v), destino, tamanho);
+  if (comprimento) *comprimento = n;
+}
+
 int32_t tipoDoValor(const Variant& v) {
   switch (v.kind()) {
     case Variant::Kind::Boolean:
@@ -228,6 +288,12 @@ const char* fluxora_erro_descricao(void) {
 const char* fluxora_erro_origem(void) {
   return ultimoErro().origem.c_str();
 }
+int32_t fluxora_erro_classe(void) {
+  return ultimoErro().numero == 0 ? 0 : static_cast<int32_t>(ultimoErro().classe);
+}
+const char* fluxora_erro_mensagem(void) {
+  return ultimoErro().mensagem.c_str();
+}
 
 int32_t fluxora_centavos(const char* valor, int64_t* centavos) {
   return protegido("fluxora_centavos", [&] {
@@ -269,17 +335,35 @@ void fluxora_Fluxora_liberar(FluxoraFX* fx) {
 
 int32_t fluxora_InicializarFX(FluxoraFX* fx, const char* CaminhoBancoDeDados, const char* IdUsuario,
                               const char* SenhaUsuario) {
-  return protegido("fluxora_InicializarFX", [&] {
+  return operacao("fluxora_InicializarFX", [&] {
     objeto(fx).valor.InicializarFX(texto(CaminhoBancoDeDados), texto(IdUsuario),
                                    texto(SenhaUsuario));
   });
 }
 
+int32_t fluxora_InicializarFXComOpcoes(FluxoraFX* fx, const char* CaminhoBancoDeDados,
+                                       const char* IdUsuario, const char* SenhaUsuario,
+                                       const FluxoraOpcoesDeConexao* opcoes) {
+  return operacao("fluxora_InicializarFXComOpcoes", [&] {
+    OpcoesDeConexao o;
+    if (opcoes) {
+      if (opcoes->tamanho < sizeof(FluxoraOpcoesDeConexao))
+        throw FluxoraError(kArgumentoInvalido,
+                           "Argumento inválido: FluxoraOpcoesDeConexao.tamanho deve ser "
+                           "sizeof(FluxoraOpcoesDeConexao) (FLUXORA_OPCOES_DE_CONEXAO).");
+      if (opcoes->SenhaBancoDeDados) o.SenhaBancoDeDados = opcoes->SenhaBancoDeDados;
+    }
+    objeto(fx).valor.InicializarFX(texto(CaminhoBancoDeDados), texto(IdUsuario),
+                                   texto(SenhaUsuario), o);
+  });
+}
+
 int32_t fluxora_AbrirRecordsetFX(FluxoraFX* fx, const char* SQL, int32_t Tipo,
                                  FluxoraRecordset** resultado) {
-  return protegido("fluxora_AbrirRecordsetFX", [&] {
+  return operacao("fluxora_AbrirRecordsetFX", [&] {
     limpar(resultado);
-    Recordset rs = objeto(fx).valor.AbrirRecordsetFX(texto(SQL), Tipo);
+    Recordset rs =
+        objeto(fx).valor.AbrirRecordsetFX(texto(SQL), Tipo == 0 ? FLUXORA_DB_OPEN_SNAPSHOT : Tipo);
     entregar(resultado, std::move(rs));
   });
 }
@@ -290,7 +374,7 @@ int32_t fluxora_FazerLancamentoFX(FluxoraFX* fx, const char* DataPrevisao,
                                   const char* CodRecDesp, const char* CodCentroDeCusto,
                                   int32_t IdParceiroComl, const char* Documento,
                                   FluxoraCLancamento** lancamento) {
-  return protegido("fluxora_FazerLancamentoFX", [&] {
+  return operacao("fluxora_FazerLancamentoFX", [&] {
     limpar(lancamento);
     // The parameters are read in their order, so that the first bad one is the one reported.
     const DateTime previsao = dataParam(DataPrevisao, "DataPrevisao");
@@ -304,13 +388,13 @@ int32_t fluxora_FazerLancamentoFX(FluxoraFX* fx, const char* DataPrevisao,
 }
 
 int32_t fluxora_ExcluirLancamentoFX(FluxoraFX* fx, int32_t IdLancamento, int32_t IdConcorrencia) {
-  return protegido("fluxora_ExcluirLancamentoFX",
-                   [&] { objeto(fx).valor.ExcluirLancamentoFX(IdLancamento, IdConcorrencia); });
+  return operacao("fluxora_ExcluirLancamentoFX",
+                  [&] { objeto(fx).valor.ExcluirLancamentoFX(IdLancamento, IdConcorrencia); });
 }
 
 int32_t fluxora_BaixarLancamentoFX(FluxoraFX* fx, FluxoraCBaixa* Baixa,
                                    FluxoraCLancamento** lancamento) {
-  return protegido("fluxora_BaixarLancamentoFX", [&] {
+  return operacao("fluxora_BaixarLancamentoFX", [&] {
     limpar(lancamento);
     const std::shared_ptr<CLancamento> l = objeto(fx).valor.BaixarLancamentoFX(objeto(Baixa).valor);
     entregar(lancamento, *l);
@@ -319,7 +403,7 @@ int32_t fluxora_BaixarLancamentoFX(FluxoraFX* fx, FluxoraCBaixa* Baixa,
 
 int32_t fluxora_FazerTransferenciaFX(FluxoraFX* fx, const FluxoraCTransferencia* Transferencia,
                                      FluxoraCLancamento** saida, FluxoraCLancamento** entrada) {
-  return protegido("fluxora_FazerTransferenciaFX", [&] {
+  return operacao("fluxora_FazerTransferenciaFX", [&] {
     limpar(saida);
     limpar(entrada);
     std::vector<CLancamento> par =
@@ -333,7 +417,7 @@ int32_t fluxora_FazerTransferenciaFX(FluxoraFX* fx, const FluxoraCTransferencia*
 
 int32_t fluxora_EstornarLancamentoFX(FluxoraFX* fx, const char* HistoricoDoEstorno,
                                      int32_t IdLancamento, int32_t IdConcorrencia) {
-  return protegido("fluxora_EstornarLancamentoFX", [&] {
+  return operacao("fluxora_EstornarLancamentoFX", [&] {
     objeto(fx).valor.EstornarLancamentoFX(texto(HistoricoDoEstorno), IdLancamento, IdConcorrencia);
   });
 }
@@ -422,15 +506,19 @@ int32_t fluxora_Mestres(FluxoraFX* fx, const char* tabela, FluxoraRecordset** li
                      [&] { objeto(o).valor.Campo(valorParam(v, #Campo)); });                   \
   }
 
-// An optional value: empty, a date, or a text the property's write judges.
-#define FLUXORA_C_OPCIONAL(Classe, Campo)                                                      \
+// The read of an optional value.
+#define FLUXORA_C_LEITURA_OPCIONAL(Classe, Campo)                                              \
   size_t fluxora_##Classe##_##Campo(const Fluxora##Classe* o, char* destino, size_t tamanho) { \
     return escreverDe(destino, tamanho,                                                        \
                       [&] { return o ? textoDoValor(o->valor.Campo()) : std::string(); });     \
-  }                                                                                            \
-  int32_t fluxora_##Classe##_Definir##Campo(Fluxora##Classe* o, const char* v) {               \
-    return protegido("fluxora_" #Classe "_Definir" #Campo,                                     \
-                     [&] { objeto(o).valor.Campo(opcionalParam(v)); });                        \
+  }
+
+// An optional value: empty, a date, or a text the property's write judges.
+#define FLUXORA_C_OPCIONAL(Classe, Campo)                                        \
+  FLUXORA_C_LEITURA_OPCIONAL(Classe, Campo)                                      \
+  int32_t fluxora_##Classe##_Definir##Campo(Fluxora##Classe* o, const char* v) { \
+    return protegido("fluxora_" #Classe "_Definir" #Campo,                       \
+                     [&] { objeto(o).valor.Campo(opcionalParam(v)); });          \
   }
 
 #define FLUXORA_C_CLASSE(Classe)                        \
@@ -511,7 +599,19 @@ int32_t fluxora_CTransferencia_DefinirDataDaTransferencia(FluxoraCTransferencia*
 
 FLUXORA_C_CLASSE(CBaixa)
 FLUXORA_C_NUMERO(CBaixa, int32_t, TipoBaixa)
-FLUXORA_C_OPCIONAL(CBaixa, DataRealizacao)
+FLUXORA_C_LEITURA_OPCIONAL(CBaixa, DataRealizacao)
+// Only the empty text or a date, so that what reads back fits FLUXORA_TAMANHO_DATA: any other
+// text is refused as the settlement would refuse it.
+int32_t fluxora_CBaixa_DefinirDataRealizacao(FluxoraCBaixa* baixa, const char* DataRealizacao) {
+  return protegido("fluxora_CBaixa_DefinirDataRealizacao", [&] {
+    CBaixa& b = objeto(baixa).valor;
+    const Variant v = opcionalParam(DataRealizacao);
+    if (v.isText())
+      throw FluxoraError(FX_ERRO_BAIXA, "Data de realização da previsão baixada é inválida.",
+                         "em CBaixa.DataRealizacao");
+    b.DataRealizacao(v);
+  });
+}
 FLUXORA_C_VALOR(CBaixa, ValorBaixado)
 FLUXORA_C_NUMERO(CBaixa, int32_t, IdLancamento)
 FLUXORA_C_NUMERO(CBaixa, int32_t, IdConcorrencia)
@@ -543,29 +643,60 @@ int32_t fluxora_Recordset_FieldCount(const FluxoraRecordset* registro) {
   return registro ? registro->valor.FieldCount() : 0;
 }
 const char* fluxora_Recordset_FieldName(const FluxoraRecordset* registro, int32_t indice) {
-  if (!registro || indice < 0 || indice >= registro->valor.FieldCount()) return nullptr;
-  return registro->valor.FieldNames()[static_cast<size_t>(indice)].c_str();
+  return registro ? nomeDoCampo(registro->valor.FieldNames(), indice) : nullptr;
 }
 
 int32_t fluxora_Recordset_FieldIndex(const FluxoraRecordset* registro, const char* nome,
                                      int32_t* indice) {
-  return protegido("fluxora_Recordset_FieldIndex", [&] {
-    const std::vector<std::string>& campos = objeto(registro).valor.FieldNames();
-    for (size_t i = 0; i < campos.size(); ++i)
-      if (strcasecmp(campos[i].c_str(), texto(nome).c_str()) == 0) {
-        if (indice) *indice = static_cast<int32_t>(i);
-        return;
-      }
-    throw FluxoraError(3265, "Item não encontrado nesta coleção.");
-  });
+  return protegido("fluxora_Recordset_FieldIndex",
+                   [&] { acharCampo(objeto(registro).valor.FieldNames(), nome, indice); });
 }
 
 int32_t fluxora_Recordset_Field(const FluxoraRecordset* registro, int32_t indice, int32_t* tipo,
                                 char* destino, size_t tamanho, size_t* comprimento) {
   return protegido("fluxora_Recordset_Field", [&] {
-    const Variant& v = objeto(registro).valor.Field(indice);
-    if (tipo) *tipo = tipoDoValor(v);
-    const size_t n = escrever(textoDoValor(v), destino, tamanho);
-    if (comprimento) *comprimento = n;
+    entregarValor(objeto(registro).valor.Field(indice), tipo, destino, tamanho, comprimento);
   });
+}
+
+// ---- Cursor ----
+
+int32_t fluxora_AbrirCursorFX(FluxoraFX* fx, const char* SQL, FluxoraCursor** cursor) {
+  return operacao("fluxora_AbrirCursorFX", [&] {
+    limpar(cursor);
+    Cursor c = objeto(fx).valor.AbrirCursorFX(texto(SQL));
+    entregar(cursor, std::move(c));
+  });
+}
+
+int32_t fluxora_Cursor_Proximo(FluxoraCursor* cursor, int* temLinha) {
+  return protegido("fluxora_Cursor_Proximo", [&] {
+    if (temLinha) *temLinha = 0;
+    const bool linha = objeto(cursor).valor.Proximo();
+    if (temLinha) *temLinha = linha;
+  });
+}
+
+int32_t fluxora_Cursor_FieldCount(const FluxoraCursor* cursor) {
+  return cursor ? cursor->valor.FieldCount() : 0;
+}
+
+const char* fluxora_Cursor_FieldName(const FluxoraCursor* cursor, int32_t indice) {
+  return cursor ? nomeDoCampo(cursor->valor.FieldNames(), indice) : nullptr;
+}
+
+int32_t fluxora_Cursor_FieldIndex(const FluxoraCursor* cursor, const char* nome, int32_t* indice) {
+  return protegido("fluxora_Cursor_FieldIndex",
+                   [&] { acharCampo(objeto(cursor).valor.FieldNames(), nome, indice); });
+}
+
+int32_t fluxora_Cursor_Field(const FluxoraCursor* cursor, int32_t indice, int32_t* tipo,
+                             char* destino, size_t tamanho, size_t* comprimento) {
+  return protegido("fluxora_Cursor_Field", [&] {
+    entregarValor(objeto(cursor).valor.Field(indice), tipo, destino, tamanho, comprimento);
+  });
+}
+
+void fluxora_Cursor_liberar(FluxoraCursor* cursor) {
+  delete cursor;
 }

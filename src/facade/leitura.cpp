@@ -53,7 +53,10 @@ DateTime diaExigido(DateTime d, const char* oQue) {
 
 template <class F>
 Recordset lido(const char* metodo, F&& leitura) {
-  return withStamp(std::string("em Fluxora.") + metodo, [&] {
+  const std::string carimbo = std::string("em Fluxora.") + metodo;
+  // Refused from inside a host callback of another operation, as a query is.
+  const OperacaoDaFachada operacao(engine::kCodeMisuse, carimbo.c_str());
+  return withStamp(carimbo, [&] {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
     return leitura(db);
   });

@@ -82,6 +82,13 @@ std::string shownTarget(std::string_view target) {
   return query.empty() ? out : out + "?" + query;
 }
 
+FluxoraError engineFailure(int32_t code, std::string message) {
+  if (code == kCodeBusy || code == kCodeLocked)
+    return FluxoraError(code, std::move(message), {}, ClasseDeErro::Concorrencia);
+  if (code == kCodeFull) return FluxoraError(code, std::move(message), {}, ClasseDeErro::Motor);
+  return FluxoraError(code, std::move(message));
+}
+
 std::unique_ptr<Connection> open(const OpenOptions& options) {
   return isServerUri(options.path) ? openPostgres(options) : openSqlite(options);
 }

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "fluxora/errors.h"
+
 namespace fluxora::engine {
 
 // A bound or read value: NULL, integer, real, flag or text. Cursors read flags back as the
@@ -106,6 +108,12 @@ class Connection {
   // Reads a host's query, refusing anything that is not one read-only statement: a write, a
   // second statement, ATTACH, PRAGMA, transaction control, functions with side effects.
   virtual ResultSet queryReadOnly(const std::string& sql) = 0;
+  // Opens a host's query, refused as queryReadOnly refuses, for reading row by row: the rows
+  // come a few at a time, so that memory stays flat however many there are, and they are those
+  // of the moment it was opened. Any other statement on the connection before its end first
+  // reads the rest of its rows into it (the connection reads one statement at a time); when the
+  // connection closes, its next() raises.
+  virtual std::unique_ptr<Cursor> openReadOnly(const std::string& sql) = 0;
 
   // Transaction levels: the outermost begins as the single writer of the ledger (so the
   // operation never fails later because it read before it wrote, and reads inside it see every
@@ -158,15 +166,21 @@ constexpr const char* kSomenteLeitura = "Consulta somente de leitura: o comando 
 // (execute, open, the begin and the commit of a level): a test can pause a workstation there.
 constexpr const char* kStatementPoint = "engine.instrucao";
 
+// An engine's failure with its result code and message, classed by the code: 5 and 6 (a lock)
+// are Concorrencia, 13 is the engine's full disk, not the platform's type mismatch.
+FluxoraError engineFailure(int32_t code, std::string message);
+
 // The engine's result codes the library names.
 constexpr int32_t kCodeError = 1;
 constexpr int32_t kCodeBusy = 5;
+constexpr int32_t kCodeLocked = 6;
 constexpr int32_t kCodeNoMemory = 7;
 constexpr int32_t kCodeReadOnly = 8;
 constexpr int32_t kCodeInterrupted = 9;
 constexpr int32_t kCodeFull = 13;
 constexpr int32_t kCodeCantOpen = 14;
 constexpr int32_t kCodeConstraint = 19;
+constexpr int32_t kCodeMisuse = 21;
 constexpr int32_t kCodeMismatch = 20;
 constexpr int32_t kCodeAuth = 23;
 constexpr int32_t kCodeNotADatabase = 26;

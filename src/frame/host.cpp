@@ -11,7 +11,19 @@ HostCallbacks& callbacks() {
   thread_local HostCallbacks cb;
   return cb;
 }
+std::string& ultimaMensagem() {
+  thread_local std::string texto;
+  return texto;
+}
 }  // namespace
+
+const std::string& UltimaMensagem() {
+  return ultimaMensagem();
+}
+
+void esquecerUltimaMensagem() noexcept {
+  ultimaMensagem().clear();
+}
 
 void SetHostCallbacks(HostCallbacks c) {
   callbacks() = std::move(c);
@@ -20,17 +32,19 @@ const HostCallbacks& CurrentHostCallbacks() {
   return callbacks();
 }
 
+// Each callback is called through a copy of it: a callback that installs others is not
+// destroyed while it runs.
 void setPointer(int pointer) noexcept {
   threadSession().pointer = pointer;
   try {
-    if (callbacks().setPointer) callbacks().setPointer(pointer);
+    if (auto f = callbacks().setPointer) f(pointer);
   } catch (...) {
   }
 }
 
 void discardPendingInput() noexcept {
   try {
-    if (callbacks().discardPendingInput) callbacks().discardPendingInput();
+    if (auto f = callbacks().discardPendingInput) f();
   } catch (...) {
   }
 }
@@ -43,7 +57,9 @@ int MsgBox(const std::string& prompt, int buttons, const std::string& title) {
       int p;
       ~Restore() { setPointer(p); }
     } restore{before};
-    return callbacks().messageBox ? callbacks().messageBox(prompt, buttons, title) : 1;
+    ultimaMensagem() = prompt;
+    auto f = callbacks().messageBox;
+    return f ? f(prompt, buttons, title) : 1;
   });
 }
 

@@ -189,6 +189,7 @@ bool isActingStatement(const std::string& word) {
 }
 
 class PgConnection;
+class PgHeldCursor;
 
 // A statement's rows: read from the server one by one as they come (single-row mode), or, once
 // another statement needs the connection, kept in memory.
@@ -249,18 +250,7 @@ class PgConnection final : public Connection {
     }
   }
 
-  ~PgConnection() override {
-    // A cursor may outlive its connection: it keeps the rest of its rows.
-    if (streaming_) {
-      streaming_->bufferRest();
-      streaming_->detach();
-    }
-    if (conn_ && !broken_ && (depth_ > 0 || snapshotOpen_)) {
-      PGresult* r = PQexec(conn_, "ROLLBACK");
-      PQclear(r);
-    }
-    PQfinish(conn_);
-  }
+  ~PgConnection() override;
 
   int64_t execute(const Sql& sql) override {
     testhook::reach(kStatementPoint);
@@ -299,6 +289,24 @@ class PgConnection final : public Connection {
   }
 
   ResultSet queryReadOnly(const std::string& text) override;
+  std::unique_ptr<Cursor> openReadOnly(const std::string& text) override;
+  // The host's cursor `c` is done with the connection.
+  void forget(PgHeldCursor* c) noexcept {
+    held_.erase(std::remove(held_.begin(), held_.end(), c), held_.end());
+  }
+  // The next `count` rows of the host's cursor `name`.
+  Result fetch(const std::string& name, int count) {
+    return simple("FETCH FORWARD " + std::to_string(count) + " FROM " + name);
+  }
+  // Runs a statement of the library's own, ignoring any failure.
+  void quietly(const std::string& text) noexcept {
+    try {
+      freeLine();
+    } catch (...) {
+      return;  // the connection is lost: the server ends what the statement would have
+    }
+    PQclear(PQexec(conn_, text.c_str()));
+  }
 
   void beginLevel() override {
     testhook::reach(kStatementPoint);
@@ -418,6 +426,13 @@ class PgConnection final : public Connection {
   }
 
  private:
+  // The host's text as the one statement it must be; anything else is refused before it reaches
+  // the server.
+  std::string hostStatement(const std::string& text);
+  // Begins the read-only transaction a host's query runs in, under the role that can only read,
+  // with the time limit.
+  void beginHostRead();
+
   // The bound values of a statement as libpq takes them: texts, with the types the server must
   // not guess (integers, reals, flags); a text is typed by its place in the statement.
   class Bound {
@@ -614,8 +629,8 @@ class PgConnection final : public Connection {
     }
     if (!state) return FluxoraError(kCodeError, trimmed(PQresultErrorMessage(r)));
     const char* primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
-    return FluxoraError(numberOf(state), trimmed(primary ? primary : PQresultErrorMessage(r)) +
-                                             " (SQLSTATE " + state + ")");
+    return engineFailure(numberOf(state), trimmed(primary ? primary : PQresultErrorMessage(r)) +
+                                              " (SQLSTATE " + state + ")");
   }
 
   static constexpr size_t kMaxStatements = 1024;
@@ -631,11 +646,86 @@ class PgConnection final : public Connection {
   std::vector<bool> snapshots_;  // per open read scope: whether it began the read
   bool broken_ = false;
   bool committing_ = false;
-  PgCursor* streaming_ = nullptr;  // the cursor the connection is still sending rows to
+  PgCursor* streaming_ = nullptr;    // the cursor the connection is still sending rows to
+  std::vector<PgHeldCursor*> held_;  // the host's cursors open on the server
+  size_t heldCount_ = 0;
   std::unordered_map<std::string, std::string> statements_;
   size_t statementCount_ = 0;
   std::map<Oid, std::map<int, TableColumn>> tables_;
 };
+
+// A host's query whose rows the server computed when it was opened, into a cursor that outlives
+// the read-only transaction it ran in (WITH HOLD): the rows are fetched a batch at a time, and
+// other statements may run on the connection between batches.
+class PgHeldCursor final : public Cursor {
+ public:
+  PgHeldCursor(PgConnection* c, std::string name, std::string statement,
+               std::vector<Column> columns)
+      : c_(c),
+        name_(std::move(name)),
+        statement_(std::move(statement)),
+        columns_(std::move(columns)) {}
+  ~PgHeldCursor() override {
+    if (!c_) return;
+    c_->forget(this);
+    if (!ended_) c_->quietly("CLOSE " + name_);
+  }
+
+  bool next() override {
+    if (batch_ && batch_->next()) return true;
+    batch_.reset();
+    if (ended_) return false;
+    if (!c_) throw FluxoraError(kCodeMisuse, "A conexão em que a consulta foi aberta foi fechada.");
+    Result r = c_->fetch(name_, kBatch);
+    if (PQntuples(r.get()) < kBatch) {
+      ended_ = true;
+      c_->forget(this);
+      c_->quietly("CLOSE " + name_);
+    }
+    if (PQntuples(r.get()) == 0) return false;
+    batch_ = std::make_unique<PgCursor>(c_, statement_, std::move(r), false);
+    return batch_->next();
+  }
+  int columnCount() const override { return static_cast<int>(columns_.size()); }
+  Column column(int i) const override { return columns_.at(static_cast<size_t>(i)); }
+  Value value(int i) const override { return current().value(i); }
+  bool isNull(int i) const override { return current().isNull(i); }
+  int64_t integer(int i) const override { return current().integer(i); }
+  std::string text(int i) const override { return current().text(i); }
+
+  // The connection closes: the server drops the cursor with the session.
+  void detach() noexcept {
+    batch_.reset();
+    c_ = nullptr;
+  }
+
+ private:
+  static constexpr int kBatch = 1000;
+  const PgCursor& current() const {
+    if (!batch_) throw FluxoraError(3021, "Nenhum registro atual.");
+    return *batch_;
+  }
+
+  PgConnection* c_;
+  std::string name_, statement_;
+  std::vector<Column> columns_;
+  std::unique_ptr<PgCursor> batch_;  // the rows fetched last, read one by one
+  bool ended_ = false;
+};
+
+PgConnection::~PgConnection() {
+  for (PgHeldCursor* c : held_) c->detach();
+  // A cursor may outlive its connection: it keeps the rest of its rows.
+  if (streaming_) {
+    streaming_->bufferRest();
+    streaming_->detach();
+  }
+  if (conn_ && !broken_ && (depth_ > 0 || snapshotOpen_)) {
+    PGresult* r = PQexec(conn_, "ROLLBACK");
+    PQclear(r);
+  }
+  PQfinish(conn_);
+}
 
 PgCursor::~PgCursor() {
   if (streaming_ && c_) {
@@ -839,7 +929,7 @@ const std::map<int, PgConnection::TableColumn>& PgConnection::tableColumns(Oid r
   return tables_.emplace(relid, std::move(cols)).first->second;
 }
 
-ResultSet PgConnection::queryReadOnly(const std::string& text) {
+std::string PgConnection::hostStatement(const std::string& text) {
   if (text.find('\0') != std::string::npos)
     throw FluxoraError(kCodeError, "O texto da consulta contém um caractere nulo.");
   const std::vector<sql::Token> tokens = sql::tokenize(text);
@@ -864,10 +954,10 @@ ResultSet PgConnection::queryReadOnly(const std::string& text) {
   const auto semicolon = std::find_if(tokens.begin(), tokens.end(), [](const sql::Token& t) {
     return t.kind == sql::Token::Kind::Semicolon;
   });
-  const std::string statement = semicolon == tokens.end() ? text : text.substr(0, semicolon->begin);
+  return semicolon == tokens.end() ? text : text.substr(0, semicolon->begin);
+}
 
-  // A read-only transaction, under the role that can only read, with a time limit; rolled back
-  // afterwards, so that nothing the query might set outlives it.
+void PgConnection::beginHostRead() {
   freeLine();
   std::unique_ptr<char, decltype(&PQfreemem)> role(
       PQescapeIdentifier(conn_, readRole_.c_str(), readRole_.size()), PQfreemem);
@@ -883,6 +973,13 @@ ResultSet PgConnection::queryReadOnly(const std::string& text) {
                                       "usuário do banco de dados (veja o README). " +
                                       e.descricao());
   }
+}
+
+ResultSet PgConnection::queryReadOnly(const std::string& text) {
+  const std::string statement = hostStatement(text);
+  // A read-only transaction, under the role that can only read, with a time limit; rolled back
+  // afterwards, so that nothing the query might set outlives it.
+  beginHostRead();
   snapshotOpen_ = true;
   struct Undo {
     PgConnection* c;
@@ -908,6 +1005,42 @@ ResultSet PgConnection::queryReadOnly(const std::string& text) {
     rs.rows.push_back(std::move(row));
   }
   return rs;
+}
+
+// The statement is described first, in the read-only transaction, for its columns' names and
+// types; the rows are computed at the commit, still under the role that only reads and the time
+// limit, and kept by the server for the cursor.
+std::unique_ptr<Cursor> PgConnection::openReadOnly(const std::string& text) {
+  const std::string statement = hostStatement(text);
+  beginHostRead();
+  struct RollbackUnlessCommitted {
+    PgConnection* c;
+    bool committed = false;
+    ~RollbackUnlessCommitted() {
+      if (!committed) c->quietly("ROLLBACK");
+    }
+  } read{this};
+  Result prepared = own(PQprepare(conn_, "", statement.c_str(), 0, nullptr));
+  if (!prepared) raiseLost();
+  if (PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) throw failureOf(prepared.get());
+  Result meta = own(PQdescribePrepared(conn_, ""));
+  if (!meta) raiseLost();
+  if (PQresultStatus(meta.get()) != PGRES_COMMAND_OK) throw failureOf(meta.get());
+  std::vector<Column> columns;
+  const PgCursor described(this, statement, meta, false);
+  for (int i = 0; i < described.columnCount(); ++i) columns.push_back(described.column(i));
+
+  const std::string name = "fluxora_consulta_" + std::to_string(++heldCount_);
+  // The extended protocol takes a single statement, whatever the text holds.
+  const std::string declare = "DECLARE " + name + " NO SCROLL CURSOR WITH HOLD FOR " + statement;
+  Result r = own(PQexecParams(conn_, declare.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+  if (!r) raiseLost();
+  if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw failureOf(r.get());
+  read.committed = true;
+  simple("COMMIT", /*rollbackOnFailure=*/true);
+  auto cursor = std::make_unique<PgHeldCursor>(this, name, statement, std::move(columns));
+  held_.push_back(cursor.get());
+  return cursor;
 }
 
 }  // namespace

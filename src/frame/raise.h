@@ -3,14 +3,23 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "fluxora/errors.h"
 
 namespace fluxora {
 
-// Raises `numero` with `descricao` and an empty source; the caller's handler stamps it.
+// Raises `numero` with `descricao` and an empty source; the caller's handler stamps it. The
+// class is the number's own unless the raiser names another: a refusal because another
+// workstation got there first is Concorrencia whatever its number.
 [[noreturn]] void RaiseError(int32_t numero, std::string descricao);
+[[noreturn]] void RaiseError(int32_t numero, std::string descricao, ClasseDeErro classe);
+
+// Refuses a text that holds the NUL character or is not well-formed UTF-8, which other readers
+// of the database (Python's among them) could not read back: RaiseError(numero, "O texto de
+// '<campo>' contém o caractere nulo ou não é UTF-8 válido.").
+void exigirTextoLegivel(std::string_view texto, int32_t numero, const char* campo);
 
 // The handler: to be called inside a catch block. Turns whatever is being handled into a
 // FluxoraError (engine errors keep their number and message), applies the source-stamp rule
@@ -41,7 +50,7 @@ decltype(auto) comNumeroDaOperacao(int32_t numero, F&& body) {
     return std::forward<F>(body)();
   } catch (const FluxoraError& e) {
     if (e.numero() != FX_ERRO_LANCAMENTO || e.descricao() != msg::kValorForaDoLimite) throw;
-    throw FluxoraError(numero, e.descricao(), e.origem());
+    throw FluxoraError(numero, e.descricao(), e.origem(), e.classe());
   }
 }
 
@@ -61,6 +70,10 @@ inline const char* const kModificadasSimultaneamente =
 inline const char* const kTenteNovamente = "Por favor, tente novamente.";
 inline const char* const kParFaltando =
     "Erro: faltando informação sobre o lançamento correspondente na operação de transferência.";
+inline const char* const kOperacaoEmAndamento =
+    "O Fluxora está no meio de outra operação nesta thread: uma operação não pode ser chamada de "
+    "dentro de uma função de retorno do hospedeiro (caixa de mensagem, ponteiro do mouse), nem "
+    "um cursor lido nela.";
 }  // namespace msg
 
 }  // namespace fluxora

@@ -1,8 +1,6 @@
 #include "fluxora/recordset.h"
 
-#include <strings.h>
-
-#include "fluxora/errors.h"
+#include "frame/colunas.h"
 
 namespace fluxora {
 
@@ -12,21 +10,22 @@ Recordset::Recordset(std::vector<std::string> fields, std::vector<std::vector<Va
     : open_(true), fields_(std::move(fields)), rows_(std::move(rows)) {}
 
 const std::vector<Variant>& Recordset::currentRow() const {
-  if (EOF_()) throw FluxoraError(3021, "Nenhum registro atual.");
+  if (EOF_()) colunas::semRegistroAtual();
   return rows_[pos_];
 }
 
+const std::string& Recordset::FieldName(int i) const {
+  return fields_[colunas::indice(fields_, i)];
+}
+
 const Variant& Recordset::Field(const std::string& name) const {
-  for (size_t i = 0; i < fields_.size(); ++i) {
-    if (strcasecmp(fields_[i].c_str(), name.c_str()) == 0) return currentRow()[i];
-  }
-  throw FluxoraError(3265, "Item não encontrado nesta coleção.");
+  const size_t i = colunas::indice(fields_, name);
+  return currentRow()[i];
 }
 
 const Variant& Recordset::Field(int index) const {
-  if (index < 0 || static_cast<size_t>(index) >= fields_.size())
-    throw FluxoraError(3265, "Item não encontrado nesta coleção.");
-  return currentRow()[index];
+  const size_t i = colunas::indice(fields_, index);
+  return currentRow()[i];
 }
 
 void Recordset::Close() noexcept {

@@ -2,12 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
+#include "frame/host_internal.h"
 #include "frame/raise.h"
 
 namespace fluxora {
+
+Session::~Session() {
+  for (const auto& c : cursores) c->leitor.reset();
+}
 
 Session& threadSession() {
   thread_local Session session;
@@ -16,15 +22,68 @@ Session& threadSession() {
 
 engine::Connection& requireDatabase(int32_t numero) {
   Session& s = threadSession();
-  if (!s.db) RaiseError(numero, msg::kNaoInicializado);
+  if (!s.db) RaiseError(numero, msg::kNaoInicializado, ClasseDeErro::Conexao);
   return *s.db;
 }
 
 void CloseDatabase() noexcept {
   Session& s = threadSession();
   try {
+    for (const auto& c : s.cursores) c->leitor.reset();
+    s.cursores.clear();
     s.db.reset();
   } catch (...) {
+  }
+}
+
+std::shared_ptr<CursorAberto> registrarCursor(std::unique_ptr<engine::Cursor> leitor) {
+  auto c = std::make_shared<CursorAberto>();
+  c->leitor = std::move(leitor);
+  threadSession().cursores.push_back(c);
+  return c;
+}
+
+void liberarCursor(const std::shared_ptr<CursorAberto>& c) noexcept {
+  std::vector<std::shared_ptr<CursorAberto>>& cs = threadSession().cursores;
+  c->leitor.reset();
+  cs.erase(std::remove(cs.begin(), cs.end(), c), cs.end());
+}
+
+void recolherCursores() noexcept {
+  std::vector<std::shared_ptr<CursorAberto>>& cs = threadSession().cursores;
+  for (const auto& c : cs)
+    if (c->abandonado) c->leitor.reset();
+  cs.erase(std::remove_if(cs.begin(), cs.end(), [](const auto& c) { return !c->leitor; }),
+           cs.end());
+}
+
+void exigirForaDeOperacao(int32_t numero, const char* carimbo) {
+  if (threadSession().emOperacao)
+    throw FluxoraError(numero, msg::kOperacaoEmAndamento, carimbo, ClasseDeErro::Validacao);
+}
+
+OperacaoDaFachada::OperacaoDaFachada(int32_t numero, const char* carimbo) {
+  exigirForaDeOperacao(numero, carimbo);
+  threadSession().emOperacao = true;
+  esquecerUltimaMensagem();
+  recolherCursores();
+}
+
+OperacaoDaFachada::~OperacaoDaFachada() {
+  Session& s = threadSession();
+  s.emOperacao = false;
+  if (s.fecharAoTerminar) {
+    s.fecharAoTerminar = false;
+    CloseDatabase();
+  }
+}
+
+void liberarFachada() noexcept {
+  Session& s = threadSession();
+  if (s.emOperacao) {
+    s.fecharAoTerminar = true;
+  } else {
+    CloseDatabase();
   }
 }
 
@@ -53,9 +112,13 @@ std::string databasePasswordSetting(const std::string& variable) {
 
 engine::OpenOptions databaseOptions(const std::string& target,
                                     const std::string& passwordVariable) {
+  return databaseOptionsWithPassword(target, databasePasswordSetting(passwordVariable));
+}
+
+engine::OpenOptions databaseOptionsWithPassword(const std::string& target, std::string password) {
   engine::OpenOptions o;
   o.path = target;
-  o.password = databasePasswordSetting(passwordVariable);
+  o.password = std::move(password);
   if (const char* v = std::getenv("FLUXORA_DB_READ_ROLE"); v && *v) o.readRole = v;
   if (const char* v = std::getenv("FLUXORA_DB_QUERY_TIMEOUT_MS"); v && *v) {
     const long ms = std::strtol(v, nullptr, 10);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -20,7 +22,7 @@ namespace {
 
 [[noreturn]] void raiseEngine(sqlite3* db, int rc) {
   const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  throw FluxoraError(rc & 0xFF, text ? text : "erro do banco de dados");
+  throw engineFailure(rc & 0xFF, text ? text : "erro do banco de dados");
 }
 
 [[noreturn]] void raiseRefused(int32_t code, const char* description) {
@@ -93,6 +95,24 @@ void bindAll(sqlite3* db, sqlite3_stmt* stmt, const Params& params) {
   }
 }
 
+// The current row's value of column `i`.
+Value columnValue(sqlite3_stmt* s, int i) {
+  switch (sqlite3_column_type(s, i)) {
+    case SQLITE_NULL:
+      return std::monostate{};
+    case SQLITE_INTEGER:
+      return static_cast<int64_t>(sqlite3_column_int64(s, i));
+    case SQLITE_FLOAT:
+      return sqlite3_column_double(s, i);
+    default: {
+      const unsigned char* p = sqlite3_column_text(s, i);
+      const int n = sqlite3_column_bytes(s, i);
+      return p ? std::string(reinterpret_cast<const char*>(p), static_cast<size_t>(n))
+               : std::string();
+    }
+  }
+}
+
 class SqliteCursor final : public Cursor {
  public:
   SqliteCursor(sqlite3* db, StatementPtr stmt) : db_(db), stmt_(std::move(stmt)) {}
@@ -109,18 +129,7 @@ class SqliteCursor final : public Cursor {
     const char* decl = sqlite3_column_decltype(stmt_.get(), i);
     return Column{name ? name : "", decl ? decl : ""};
   }
-  Value value(int i) const override {
-    switch (sqlite3_column_type(stmt_.get(), i)) {
-      case SQLITE_NULL:
-        return std::monostate{};
-      case SQLITE_INTEGER:
-        return static_cast<int64_t>(sqlite3_column_int64(stmt_.get(), i));
-      case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt_.get(), i);
-      default:
-        return text(i);
-    }
-  }
+  Value value(int i) const override { return columnValue(stmt_.get(), i); }
   bool isNull(int i) const override { return sqlite3_column_type(stmt_.get(), i) == SQLITE_NULL; }
   int64_t integer(int i) const override { return sqlite3_column_int64(stmt_.get(), i); }
   std::string text(int i) const override {
@@ -160,6 +169,53 @@ int readOnlyAuthorizer(void*, int action, const char* a1, const char* a2, const 
   }
 }
 
+class SqliteConnection;
+
+// A host's query read a batch at a time, with the engine refusing writes (query_only) while it
+// reads: the statement stays open between batches, holding the read it began with.
+class SqliteReader final : public Cursor {
+ public:
+  SqliteReader(SqliteConnection* c, sqlite3* db, StatementPtr stmt);
+  ~SqliteReader() override;
+
+  bool next() override;
+  int columnCount() const override { return static_cast<int>(columns_.size()); }
+  Column column(int i) const override { return columns_.at(static_cast<size_t>(i)); }
+  Value value(int i) const override { return row_.at(static_cast<size_t>(i)); }
+  bool isNull(int i) const override { return engine::isNull(value(i)); }
+  int64_t integer(int i) const override {
+    const Value v = value(i);
+    if (const int64_t* n = std::get_if<int64_t>(&v)) return *n;
+    if (const double* d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
+    return 0;
+  }
+  std::string text(int i) const override {
+    const Value v = value(i);
+    if (const std::string* s = std::get_if<std::string>(&v)) return *s;
+    if (const int64_t* n = std::get_if<int64_t>(&v)) return std::to_string(*n);
+    return {};
+  }
+
+  // Reads every remaining row into memory: another statement needs the connection. A failure
+  // is raised by the next next().
+  void keepRest() noexcept;
+  // The connection closes: nothing more comes from it.
+  void detach() noexcept;
+
+ private:
+  static constexpr size_t kBatch = 256;
+  // Reads up to `limit` more rows; at the statement's end releases it (and the read it held).
+  void read(size_t limit);
+
+  SqliteConnection* c_;
+  sqlite3* db_;
+  StatementPtr stmt_;
+  std::vector<Column> columns_;
+  std::deque<std::vector<Value>> pending_;
+  std::vector<Value> row_;
+  std::optional<FluxoraError> failure_;
+};
+
 class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(const OpenOptions& o) {
@@ -172,7 +228,7 @@ class SqliteConnection final : public Connection {
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (o.create ? SQLITE_OPEN_CREATE : 0);
     const int rc = sqlite3_open_v2(o.path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
-      FluxoraError e(rc & 0xFF, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+      FluxoraError e = engineFailure(rc & 0xFF, db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
       sqlite3_close(db_);
       db_ = nullptr;
       throw e;
@@ -204,6 +260,7 @@ class SqliteConnection final : public Connection {
   }
 
   ~SqliteConnection() override {
+    for (SqliteReader* r : readers_) r->detach();
     while (depth_ > 0) {
       try {
         rollbackLevel();
@@ -217,6 +274,7 @@ class SqliteConnection final : public Connection {
 
   int64_t execute(const Sql& sql) override {
     testhook::reach(kStatementPoint);
+    keepReaders();
     StatementPtr stmt = prepare(sql.text());
     if (!stmt) return 0;  // blank text
     bindAll(db_, stmt.get(), sql.params());
@@ -229,6 +287,7 @@ class SqliteConnection final : public Connection {
 
   std::unique_ptr<Cursor> open(const Sql& sql) override {
     testhook::reach(kStatementPoint);
+    keepReaders();
     StatementPtr stmt = prepare(sql.text());
     if (!stmt) raiseRefused(kCodeError, "Instrução SQL vazia.");
     bindAll(db_, stmt.get(), sql.params());
@@ -236,6 +295,7 @@ class SqliteConnection final : public Connection {
   }
 
   ResultSet queryReadOnly(const std::string& sql) override {
+    keepReaders();
     StatementPtr stmt = prepareReadOnly(sql);
     // The engine refuses writes during the read as a second line of defence.
     execute(Sql("PRAGMA query_only=1"));
@@ -252,6 +312,17 @@ class SqliteConnection final : public Connection {
       rs.rows.push_back(std::move(row));
     }
     return rs;
+  }
+
+  std::unique_ptr<Cursor> openReadOnly(const std::string& sql) override {
+    keepReaders();
+    auto r = std::make_unique<SqliteReader>(this, db_, prepareReadOnly(sql));
+    readers_.push_back(r.get());
+    return r;
+  }
+
+  void forget(SqliteReader* r) noexcept {
+    readers_.erase(std::remove(readers_.begin(), readers_.end(), r), readers_.end());
   }
 
   void beginLevel() override {
@@ -304,6 +375,14 @@ class SqliteConnection final : public Connection {
   Kind kind() const override { return Kind::File; }
 
  private:
+  // The host's readers still reading keep the rest of their rows: the statement about to run
+  // would otherwise share their read (on a snapshot other workstations may have moved past).
+  void keepReaders() noexcept {
+    const std::vector<SqliteReader*> reading = std::move(readers_);
+    readers_.clear();
+    for (SqliteReader* r : reading) r->keepRest();
+  }
+
   StatementPtr prepare(const std::string& text) {
     if (sqlite3_stmt* kept = cache_->take(text))
       return StatementPtr(kept, StatementDeleter{cache_});
@@ -379,7 +458,78 @@ class SqliteConnection final : public Connection {
   std::chrono::steady_clock::duration waitLimit_{};  // the busy timeout, or less for a moment
   std::chrono::steady_clock::time_point busySince_{};
   std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
+  std::vector<SqliteReader*> readers_;  // the host's readers whose statements are still open
 };
+
+SqliteReader::SqliteReader(SqliteConnection* c, sqlite3* db, StatementPtr stmt)
+    : c_(c), db_(db), stmt_(std::move(stmt)) {
+  for (int i = 0; i < sqlite3_column_count(stmt_.get()); ++i) {
+    const char* name = sqlite3_column_name(stmt_.get(), i);
+    const char* decl = sqlite3_column_decltype(stmt_.get(), i);
+    columns_.push_back(Column{name ? name : "", decl ? decl : ""});
+  }
+}
+
+SqliteReader::~SqliteReader() {
+  if (c_ && stmt_) c_->forget(this);
+}
+
+bool SqliteReader::next() {
+  if (pending_.empty() && stmt_ && c_) read(kBatch);
+  if (pending_.empty()) {
+    if (failure_) {
+      const FluxoraError e = *failure_;
+      failure_.reset();
+      throw e;
+    }
+    if (!c_) throw FluxoraError(kCodeMisuse, "A conexão em que a consulta foi aberta foi fechada.");
+    row_.clear();
+    return false;
+  }
+  row_ = std::move(pending_.front());
+  pending_.pop_front();
+  return true;
+}
+
+void SqliteReader::read(size_t limit) {
+  sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+  struct QueryOnlyOff {
+    sqlite3* db;
+    ~QueryOnlyOff() { sqlite3_exec(db, "PRAGMA query_only=0", nullptr, nullptr, nullptr); }
+  } off{db_};
+  const int n = static_cast<int>(columns_.size());
+  for (size_t k = 0; k < limit; ++k) {
+    const int rc = sqlite3_step(stmt_.get());
+    if (rc != SQLITE_ROW) {
+      std::optional<FluxoraError> e;
+      if (rc != SQLITE_DONE) e = engineFailure(rc & 0xFF, sqlite3_errmsg(db_));
+      c_->forget(this);
+      stmt_.reset();
+      if (e) throw *e;
+      return;
+    }
+    std::vector<Value> row;
+    row.reserve(columns_.size());
+    for (int i = 0; i < n; ++i) row.push_back(columnValue(stmt_.get(), i));
+    pending_.push_back(std::move(row));
+  }
+}
+
+void SqliteReader::keepRest() noexcept {
+  try {
+    while (stmt_) read(kBatch);
+  } catch (const FluxoraError& e) {
+    failure_ = e;
+  } catch (...) {
+    failure_ = FluxoraError(kCodeNoMemory, "Memória insuficiente.");
+  }
+}
+
+void SqliteReader::detach() noexcept {
+  stmt_.reset();
+  pending_.clear();
+  c_ = nullptr;
+}
 
 }  // namespace
 

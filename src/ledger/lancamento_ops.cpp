@@ -138,7 +138,7 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     linha = kReivindicaSerial;
     if (reivindicarSerial(db, lidos.serial) < 1) {
       trans.RollBack();
-      RaiseError(FX_ERRO_LANCAMENTO, msg::kErroBloqueio);
+      RaiseError(FX_ERRO_LANCAMENTO, msg::kErroBloqueio, ClasseDeErro::Concorrencia);
     }
 
     linha = kInsereLancamento;
@@ -154,7 +154,7 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     if (db.execute(insercaoDoLancamento(gravado)) < 1) {
       linha = kAvisaLancamento;
       MsgBox(twoLines("Não foi possível incluir o lançamento.", kCausaDesativado), vbOKOnly);
-      throw FluxoraError(FX_ERRO_LOGIN, kSemDescricao);
+      throw FluxoraError(FX_ERRO_LOGIN, kSemDescricao, {}, ClasseDeErro::Validacao);
     }
 
     linha = kInsereHistorico;
@@ -162,7 +162,7 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
       linha = kAvisaHistorico;
       MsgBox(twoLines("Não foi possível incluir o histórico do lançamento.", kCausaDesativado),
              vbOKOnly);
-      throw FluxoraError(FX_ERRO_LOGIN, kSemDescricao);
+      throw FluxoraError(FX_ERRO_LOGIN, kSemDescricao, {}, ClasseDeErro::Validacao);
     }
 
     linha = kDeslocaSaldos;
@@ -177,7 +177,8 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
                  twoLines("Algumas informações de controle que afetam esta operação foram "
                           "modificadas simultaneamente por outro usuário enquanto se dava a "
                           "inclusão.",
-                          "Por favor, clique novamente em 'Confirmar'."));
+                          "Por favor, clique novamente em 'Confirmar'."),
+                 ClasseDeErro::Concorrencia);
     }
 
     linha = kConfirmaTransacao;

@@ -91,7 +91,7 @@ void reivindicarOuRecusar(engine::Connection& db, CDaoTrans& trans, int32_t seri
                           int32_t numeroErro) {
   if (reivindicarSerial(db, serial) >= 1) return;
   trans.RollBack();
-  RaiseError(numeroErro, msg::kErroBloqueio);
+  RaiseError(numeroErro, msg::kErroBloqueio, ClasseDeErro::Concorrencia);
 }
 
 }  // namespace fluxora::ledger

@@ -9,10 +9,12 @@ namespace fluxora {
 
 namespace {
 
-// Trims, checks the width and returns the value to store; raises with the property's stamp.
-std::string checkedText(const std::string& v, size_t width, const char* message,
-                        const std::string& stamp) {
-  return withStamp(stamp, [&] {
+// Trims, checks the text and its width and returns the value to store; raises with the
+// property's stamp.
+std::string checkedText(const std::string& v, const char* property, size_t width,
+                        const char* message) {
+  return withStamp(std::string("em CLancamento.") + property, [&] {
+    exigirTextoLegivel(v, FX_ERRO_LANCAMENTO, property);
     std::string t = text::trim(v);
     if (text::length(t) > width) RaiseError(FX_ERRO_LANCAMENTO, message);
     return t;
@@ -44,34 +46,29 @@ std::string dateAccessorStamp(const char* property) {
 }  // namespace
 
 void CLancamento::CodConta(const std::string& v) {
-  codConta_ = checkedText(v, schema::kCodeWidth,
-                          "Código de conta de capital não pode ter mais do que 31 caracteres.",
-                          "em CLancamento.CodConta");
+  codConta_ = checkedText(v, "CodConta", schema::kCodeWidth,
+                          "Código de conta de capital não pode ter mais do que 31 caracteres.");
 }
 
 void CLancamento::CodRecDesp(const std::string& v) {
-  codRecDesp_ = checkedText(v, schema::kCodeWidth,
-                            "Código de receita/despesa não pode ter mais do que 31 caracteres.",
-                            "em CLancamento.CodRecDesp");
+  codRecDesp_ = checkedText(v, "CodRecDesp", schema::kCodeWidth,
+                            "Código de receita/despesa não pode ter mais do que 31 caracteres.");
 }
 
 void CLancamento::CodCentroCusto(const std::string& v) {
   codCentroCusto_ =
-      checkedText(v, schema::kCodeWidth,
-                  "Código de centro de custo/lucro não pode ter mais do que 31 caracteres.",
-                  "em CLancamento.CodCentroCusto");
+      checkedText(v, "CodCentroCusto", schema::kCodeWidth,
+                  "Código de centro de custo/lucro não pode ter mais do que 31 caracteres.");
 }
 
 void CLancamento::Documento(const std::string& v) {
-  documento_ =
-      checkedText(v, schema::kDocumentWidth, "Documento não deve ter mais do que 15 caracteres.",
-                  "em CLancamento.Documento");
+  documento_ = checkedText(v, "Documento", schema::kDocumentWidth,
+                           "Documento não deve ter mais do que 15 caracteres.");
 }
 
 void CLancamento::Historico(const std::string& v) {
-  historico_ = text::upper(checkedText(v, schema::kHistoryWidth,
-                                       "Histórico não deve ter mais do que 50 caracteres.",
-                                       "em CLancamento.Historico"));
+  historico_ = text::upper(checkedText(v, "Historico", schema::kHistoryWidth,
+                                       "Histórico não deve ter mais do que 50 caracteres."));
 }
 
 void CLancamento::Realizado(const std::string& v) {

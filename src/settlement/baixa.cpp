@@ -72,7 +72,8 @@ bool settlement::CBaixaInterno::Validar(const CBaixa& b) {
       validarRealizado(e, b.tipoBaixa_, b.dataRealizacao_, b.valorBaixado_);
     return true;
   } catch (const FluxoraError& e) {
-    throw FluxoraError(e.numero(), e.descricao());  // the dispatcher names itself as the source
+    // The dispatcher names itself as the source.
+    throw FluxoraError(e.numero(), e.descricao(), {}, e.classe());
   } catch (...) {
     rethrowStamped("");
   }

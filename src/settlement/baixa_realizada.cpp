@@ -1,6 +1,7 @@
 // Total and partial settlement: the entry is realised, on its forecast day or on another one.
 // When its date or its amount changes, it takes the balances in force at its new place and the
 // balances of the rows it crossed (or that follow it) are rewritten in one statement.
+#include "corrections/versao.h"
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
@@ -93,7 +94,8 @@ Sql reescritaDosOutros(const CLancamento& e, const CLancamento& o, int64_t dias)
 void gravarLinha(engine::Connection& db, const CLancamento& e, const Modo& m,
                  const ColunasDaLinha& colunas) {
   if (db.execute(atualizacaoDaLinha(e, "S", colunas)) < 1)
-    RaiseError(FX_ERRO_BAIXA, twoLines(msg::kNaoFoiPossivelBaixar, m.causaDaFalha));
+    RaiseError(FX_ERRO_BAIXA, twoLines(msg::kNaoFoiPossivelBaixar, m.causaDaFalha),
+               corrections::classeDaEscritaRecusada(db, e.Id(), e.IdConcorrencia()));
 }
 
 void gravarHistorico(engine::Connection& db, const CLancamento& e, const Modo& m) {
@@ -136,7 +138,8 @@ void baixarMovendo(engine::Connection& db, CLancamento& e, const CLancamento& o,
   gravarLinha(db, e, m, {true, m.parcial, &novos});
   if (!conferem)
     RaiseError(FX_ERRO_BAIXA,
-               twoLines(fluxora::msg::kModificadasSimultaneamente, fluxora::msg::kTenteNovamente));
+               twoLines(fluxora::msg::kModificadasSimultaneamente, fluxora::msg::kTenteNovamente),
+               ClasseDeErro::Concorrencia);
   db.execute(reescrita);
   gravarHistorico(db, e, m);
   const SaldosDaLinha gravados = saldosDaLinha(db, e.Id());

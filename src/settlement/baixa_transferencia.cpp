@@ -67,7 +67,8 @@ void BaixaDeTransferencia(CBaixa& baixa) {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
     CLancamento& e = *Lancamento(baixa);
     Recordset rs = transfers::lerPar(db, e.Id());
-    if (rs.RecordCount() < 2) RaiseError(FX_ERRO_BAIXA, fluxora::msg::kParFaltando);
+    if (rs.RecordCount() < 2)
+      RaiseError(FX_ERRO_BAIXA, fluxora::msg::kParFaltando, ClasseDeErro::NaoEncontrado);
     const Par par = metadesDe(rs);
     const int32_t tipo = baixa.TipoBaixa();
     if (tipo != BAIXA_TOTAL && tipo != BAIXA_NAO_REALIZADO)
@@ -79,7 +80,8 @@ void BaixaDeTransferencia(CBaixa& baixa) {
     trans.BegTrans();
     // Halves in different states would be a broken transfer: both are marked, or neither.
     if (marcar(db, par, e, naoRealizado ? "N" : "S") < 2)
-      RaiseError(FX_ERRO_BAIXA, twoLines(kNaoOcorreu, kAtualizeSuaPesquisa));
+      RaiseError(FX_ERRO_BAIXA, twoLines(kNaoOcorreu, kAtualizeSuaPesquisa),
+                 ClasseDeErro::Concorrencia);
     const int64_t v = e.Valor().abs().cents();
     if (naoRealizado)
       ledger::deslocarSaldosPosteriores(db, par.saida.dimensoes(), v, par.saida.dataId, true);

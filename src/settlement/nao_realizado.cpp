@@ -1,4 +1,5 @@
 // Settling as not realised: the entry stays, marked "N", and stops counting in the balances.
+#include "corrections/versao.h"
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
@@ -24,7 +25,8 @@ void BaixarNaoRealizado(CBaixa& baixa) {
       RaiseError(FX_ERRO_BAIXA,
                  twoLines(msg::kNaoFoiPossivelBaixar,
                           "Possível causa: outro usuário alterou lançamento ou a conta de capital "
-                          "ou de receita/despesa foi desativada."));
+                          "ou de receita/despesa foi desativada."),
+                 corrections::classeDaEscritaRecusada(db, e.Id(), e.IdConcorrencia()));
     // The entry's own row on no longer counts it.
     ledger::deslocarSaldosPosteriores(
         db, ledger::Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()},

@@ -13,11 +13,12 @@ const char* const kHistoricoLongo = "Histórico não deve ter mais do que 50 car
 const char* const kDocumentoLongo = "Documento não deve ter mais do que 15 caracteres.";
 const char* const kDataInvalida = "Data de transferência inválida.";
 
-// Trims and checks the width of a text being assigned; returns the value to store, or raises
-// with the property's stamp (the stored value then stays as it was).
+// Trims and checks the text and the width of a text being assigned to `propriedade`; returns the
+// value to store, or raises with the property's stamp (the stored value then stays as it was).
 std::string textoAtribuido(const std::string& v, size_t largura, const char* mensagem,
-                           const char* stamp) {
+                           const char* stamp, const char* propriedade) {
   return withStamp(stamp, [&] {
+    exigirTextoLegivel(v, FX_ERRO_TRANSFERENCIA, propriedade);
     std::string t = text::trim(v);
     if (text::length(t) > largura) RaiseError(FX_ERRO_TRANSFERENCIA, mensagem);
     return t;
@@ -41,33 +42,33 @@ void exigirConta(const std::string& codigo, const char* faltando) {
 }  // namespace
 
 void CTransferencia::CodContaOrigem(const std::string& v) {
-  codContaOrigem_ =
-      textoAtribuido(v, schema::kCodeWidth, kCodigoLongo, "em CTransferencia.CodContaOrigem");
+  codContaOrigem_ = textoAtribuido(v, schema::kCodeWidth, kCodigoLongo,
+                                   "em CTransferencia.CodContaOrigem", "CodContaOrigem");
 }
 
 void CTransferencia::CodContaDestino(const std::string& v) {
-  codContaDestino_ =
-      textoAtribuido(v, schema::kCodeWidth, kCodigoLongo, "em CTransferencia.CodContaDestino");
+  codContaDestino_ = textoAtribuido(v, schema::kCodeWidth, kCodigoLongo,
+                                    "em CTransferencia.CodContaDestino", "CodContaDestino");
 }
 
 void CTransferencia::HistoricoSaida(const std::string& v) {
-  historicoSaida_ =
-      textoAtribuido(v, schema::kHistoryWidth, kHistoricoLongo, "em CTransferencia.HistoricoSaida");
+  historicoSaida_ = textoAtribuido(v, schema::kHistoryWidth, kHistoricoLongo,
+                                   "em CTransferencia.HistoricoSaida", "HistoricoSaida");
 }
 
 void CTransferencia::HistoricoEntrada(const std::string& v) {
   historicoEntrada_ = textoAtribuido(v, schema::kHistoryWidth, kHistoricoLongo,
-                                     "em CTransferencia.HistoricoEntrada");
+                                     "em CTransferencia.HistoricoEntrada", "HistoricoEntrada");
 }
 
 void CTransferencia::DocumentoSaida(const std::string& v) {
   documentoSaida_ = textoAtribuido(v, schema::kDocumentWidth, kDocumentoLongo,
-                                   "em CTransferencia_DocumentoSaida");
+                                   "em CTransferencia_DocumentoSaida", "DocumentoSaida");
 }
 
 void CTransferencia::DocumentoEntrada(const std::string& v) {
   documentoEntrada_ = textoAtribuido(v, schema::kDocumentWidth, kDocumentoLongo,
-                                     "em CTransferencia_DocumentoEntrada");
+                                     "em CTransferencia_DocumentoEntrada", "DocumentoEntrada");
 }
 
 // No handler of its own: the operation that runs it stamps the failure.

@@ -67,7 +67,8 @@ int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, 
                              lidos.saldos.conta, lidos.saldos.recDesp, Currency(), Currency(),
                              lidos.saldos.global))
     RaiseError(FX_ERRO_TRANSFERENCIA,
-               twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente));
+               twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente),
+               ClasseDeErro::Concorrencia);
   return e.Id();
 }
 

@@ -73,10 +73,14 @@ static void executar(const char* comando) {
   }
 }
 
-/* The desktop the callbacks stand for: what it was shown and asked. */
+/* The desktop the callbacks stand for: what it was shown and asked. A host that posts from
+ * inside its message box (`reentrar`) keeps what that call answered. */
 struct Desktop {
   int ampulhetas, padroes, descartes, caixas;
   char prompt[512];
+  FluxoraFX* reentrar;
+  int32_t reentrada, classeDaReentrada, consultaReentrante;
+  char descricaoDaReentrada[512], mensagemDaReentrada[512];
 };
 
 static int caixa(void* contexto, const char* prompt, int botoes, const char* titulo) {
@@ -85,6 +89,19 @@ static int caixa(void* contexto, const char* prompt, int botoes, const char* tit
   ++d->caixas;
   CONFERE(botoes == FLUXORA_VB_OK_ONLY);
   snprintf(d->prompt, sizeof d->prompt, "%s", prompt);
+  if (d->reentrar) {
+    d->reentrada =
+        fluxora_FazerLancamentoFX(d->reentrar, "2027-03-06", "2027-03-06", "5",
+                                  "de dentro da caixa", "1.0101", "3", NULL, 0, NULL, NULL);
+    d->classeDaReentrada = fluxora_erro_classe();
+    snprintf(d->descricaoDaReentrada, sizeof d->descricaoDaReentrada, "%s",
+             fluxora_erro_descricao());
+    snprintf(d->mensagemDaReentrada, sizeof d->mensagemDaReentrada, "%s", fluxora_erro_mensagem());
+    d->consultaReentrante = fluxora_AbrirRecordsetFX(d->reentrar, "SELECT 1", 0, NULL);
+    if (*fluxora_erro_mensagem())
+      snprintf(d->mensagemDaReentrada, sizeof d->mensagemDaReentrada, "%s",
+               fluxora_erro_mensagem());
+  }
   return 1;
 }
 static void ponteiro(void* contexto, int p) {
@@ -97,15 +114,26 @@ static void descartar(void* contexto) {
 }
 
 static const char* const kNaoInicializado = "Componente do Fluxora não inicializado.";
+static const char* const kCausaDaCaixa =
+    "Não foi possível incluir o lançamento.\nPossível causa: a conta, receita/despesa, centro "
+    "de custo/lucro ou cliente/fornecedor foi desativado.";
 static const char* const kSemObjeto = "Variável de objeto ou variável do bloco With não definida.";
 
 static void antesDoLogin(FluxoraFX* fx, const char* banco) {
   FluxoraRecordset* rs = (FluxoraRecordset*)1;
+  FluxoraCursor* cursor = (FluxoraCursor*)1;
+  FluxoraOpcoesDeConexao opcoes = FLUXORA_OPCOES_DE_CONEXAO;
   FALHA(fluxora_AbrirRecordsetFX(fx, "SELECT 1", FLUXORA_DB_OPEN_SNAPSHOT, &rs),
         FLUXORA_FX_ERRO_NAO_INICIALIZADO, kNaoInicializado, "em Fluxora.AbrirRecordsetFX");
   CONFERE(rs == NULL);
+  CONFERE(fluxora_erro_classe() == FLUXORA_CLASSE_CONEXAO);
+  FALHA(fluxora_AbrirCursorFX(fx, "SELECT 1", &cursor), FLUXORA_FX_ERRO_NAO_INICIALIZADO,
+        kNaoInicializado, "em Fluxora.AbrirCursorFX");
+  CONFERE(cursor == NULL);
   FALHA(fluxora_InicializarFX(fx, banco, "admin", "errada"), FLUXORA_FX_ERRO_LOGIN,
         "Informação de senha ou usuário incorreta.", "em Fluxora_InicializarFX");
+  CONFERE(fluxora_erro_classe() == FLUXORA_CLASSE_PERMISSAO);
+  IGUAL(fluxora_erro_mensagem(), "");
   FALHA(fluxora_InicializarFX(NULL, banco, "admin", "senha-c"), 91, kSemObjeto,
         "fluxora_InicializarFX");
   FALHA(fluxora_EstornarLancamentoFX(fx, "x", 1, 0), FLUXORA_FX_ERRO_ESTORNO, kNaoInicializado,
@@ -114,6 +142,15 @@ static void antesDoLogin(FluxoraFX* fx, const char* banco) {
   FALHA(fluxora_Saldos(fx, "2027-03-05", NULL, 0, &rs), FLUXORA_FX_ERRO_NAO_INICIALIZADO,
         kNaoInicializado, "em Fluxora.Saldos");
   CONFERE(rs == NULL);
+  /* The database password as an option: a wrong one refuses the plain file, "" opens it. */
+  opcoes.SenhaBancoDeDados = "chave-errada";
+  CONFERE(fluxora_InicializarFXComOpcoes(fx, banco, "admin", "senha-c", &opcoes) == 26);
+  CONFERE(fluxora_erro_classe() == FLUXORA_CLASSE_CONEXAO);
+  CONFERE(strstr(fluxora_erro_descricao(), "chave-errada") == NULL);
+  opcoes.SenhaBancoDeDados = "";
+  OK(fluxora_InicializarFXComOpcoes(fx, banco, "admin", "senha-c", &opcoes));
+  opcoes.tamanho = 0;
+  CONFERE(fluxora_InicializarFXComOpcoes(fx, banco, "admin", "senha-c", &opcoes) == 3001);
 }
 
 static void valores(void) {
@@ -188,15 +225,30 @@ static FluxoraCLancamento* lancamentos(FluxoraFX* fx, struct Desktop* d, int32_t
             recusados[i].numero, recusados[i].descricao, recusados[i].origem);
   }
 
-  /* An inactive account: the posting shows its message box, then fails. */
+  /* Texts the library's other readers could not read back are refused, nothing is posted. */
+  FALHA(fluxora_FazerLancamentoFX(fx, "2027-03-05", "2027-03-05", "1", "ab\xff", "1.0101", "3",
+                                  NULL, 0, NULL, NULL),
+        FLUXORA_FX_ERRO_LANCAMENTO,
+        "O texto de 'Historico' contém o caractere nulo ou não é UTF-8 válido.",
+        "em CLancamento.Historico");
+  CONFERE(fluxora_erro_classe() == FLUXORA_CLASSE_VALIDACAO);
+
+  /* An inactive account: the posting shows its message box, then fails; a posting the host
+   * tries from inside the box is refused, and the box's text is the failure's. */
+  d->reentrar = fx;
   CONFERE(fluxora_FazerLancamentoFX(fx, "2027-03-05", "2027-03-05", "1", "h", "1.03", "3", NULL, 0,
                                     NULL, NULL) == FLUXORA_FX_ERRO_LOGIN);
+  d->reentrar = NULL;
   IGUAL(fluxora_erro_descricao(), "Erro definido pelo aplicativo ou pelo objeto.");
   CONFERE(strncmp(fluxora_erro_origem(), "em Fluxora.FazerLancamentoFX 1", 30) == 0);
+  CONFERE(fluxora_erro_classe() == FLUXORA_CLASSE_VALIDACAO);
+  IGUAL(fluxora_erro_mensagem(), kCausaDaCaixa);
   CONFERE(d->caixas == 1);
-  IGUAL(d->prompt,
-        "Não foi possível incluir o lançamento.\nPossível causa: a conta, receita/despesa, centro "
-        "de custo/lucro ou cliente/fornecedor foi desativado.");
+  IGUAL(d->prompt, kCausaDaCaixa);
+  CONFERE(d->reentrada == FLUXORA_FX_ERRO_LANCAMENTO && d->consultaReentrante == 21);
+  CONFERE(d->classeDaReentrada == FLUXORA_CLASSE_VALIDACAO);
+  CONFERE(strncmp(d->descricaoDaReentrada, "O Fluxora está no meio de outra operação", 40) == 0);
+  IGUAL(d->mensagemDaReentrada, "");
   return l;
 }
 
@@ -255,8 +307,7 @@ static void consulta(FluxoraFX* fx) {
           0);
   CONFERE(rs == NULL);
 
-  OK(fluxora_AbrirRecordsetFX(fx, "SELECT * FROM Lancamentos WHERE Id = 1", FLUXORA_DB_OPEN_TABLE,
-                              &rs));
+  OK(fluxora_AbrirRecordsetFX(fx, "SELECT * FROM Lancamentos WHERE Id = 1", 0, &rs)); /* default */
   OK(fluxora_CLancamento_CarregarDeRegistro(carregado, rs));
   CONFERE(fluxora_CLancamento_Id(carregado) == 1);
   IGUAL(LIDO(fluxora_CLancamento_Valor, carregado), "100.01");
@@ -412,8 +463,17 @@ static void objetos(void) {
 static void baixa(FluxoraFX* fx, const FluxoraCLancamento* l) {
   FluxoraCBaixa* b = fluxora_CBaixa_criar();
   FluxoraCLancamento* baixado = NULL;
+  char longo[200];
+  memset(longo, '9', sizeof longo - 1);
+  longo[sizeof longo - 1] = '\0';
   OK(fluxora_CBaixa_DefinirTipoBaixa(b, FLUXORA_BAIXA_PARCIAL));
   OK(fluxora_CBaixa_DefinirDataRealizacao(b, "10/03/2027"));
+  /* What reads back always fits FLUXORA_TAMANHO_DATA: a text that is no date is refused. */
+  FALHA(fluxora_CBaixa_DefinirDataRealizacao(b, "31/02/2027"), FLUXORA_FX_ERRO_BAIXA,
+        "Data de realização da previsão baixada é inválida.", "em CBaixa.DataRealizacao");
+  FALHA(fluxora_CBaixa_DefinirDataRealizacao(b, longo), FLUXORA_FX_ERRO_BAIXA,
+        "Data de realização da previsão baixada é inválida.", "em CBaixa.DataRealizacao");
+  CONFERE(fluxora_CBaixa_DataRealizacao(b, NULL, 0) < FLUXORA_TAMANHO_DATA);
   OK(fluxora_CBaixa_DefinirValorBaixado(b, "40"));
   OK(fluxora_CBaixa_DefinirIdLancamento(b, fluxora_CLancamento_Id(l)));
   OK(fluxora_CBaixa_DefinirIdConcorrencia(b, fluxora_CLancamento_IdConcorrencia(l)));
@@ -432,6 +492,7 @@ static void baixa(FluxoraFX* fx, const FluxoraCLancamento* l) {
         "baixa não se realizou.",
         "em Fluxora.BaixarLancamentoFX");
   CONFERE(baixado == NULL);
+  CONFERE(fluxora_erro_classe() == FLUXORA_CLASSE_CONCORRENCIA);
   fluxora_CBaixa_liberar(b);
 }
 
@@ -590,6 +651,54 @@ static int leituraDaEntrada(const char* banco, const char* login, const char* se
   return falhas ? 1 : 0;
 }
 
+/* Without a messageBox callback the box's text is the host's all the same; a failure that is
+ * not an operation's has none. */
+static void semCaixa(FluxoraFX* fx, FluxoraCLancamento* l) {
+  CONFERE(fluxora_FazerLancamentoFX(fx, "2027-03-05", "2027-03-05", "1", "h", "1.03", "3", NULL, 0,
+                                    NULL, NULL) == FLUXORA_FX_ERRO_LOGIN);
+  IGUAL(fluxora_erro_mensagem(), kCausaDaCaixa);
+  FALHA(fluxora_CLancamento_DefinirHistorico(l, "\xc3\x28"), FLUXORA_FX_ERRO_LANCAMENTO,
+        "O texto de 'Historico' contém o caractere nulo ou não é UTF-8 válido.",
+        "em CLancamento.Historico");
+  IGUAL(fluxora_erro_mensagem(), "");
+}
+
+/* A query read row by row, crossing the engine's batches. */
+static void cursor(FluxoraFX* fx) {
+  FluxoraCursor* c = NULL;
+  int temLinha = 0;
+  int32_t linhas = 0, indice = -1, tipo = -1;
+  int64_t soma = 0;
+  char texto[32];
+  OK(fluxora_AbrirCursorFX(fx,
+                           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < 1500) SELECT i, i * 2 AS dobro FROM n",
+                           &c));
+  CONFERE(fluxora_Cursor_FieldCount(c) == 2);
+  IGUAL(fluxora_Cursor_FieldName(c, 1), "dobro");
+  CONFERE(fluxora_Cursor_FieldName(c, 2) == NULL);
+  OK(fluxora_Cursor_FieldIndex(c, "DOBRO", &indice));
+  CONFERE(indice == 1);
+  FALHA(fluxora_Cursor_Field(c, 0, &tipo, texto, sizeof texto, NULL), 3021,
+        "Nenhum registro atual.", "fluxora_Cursor_Field");
+  for (;;) {
+    OK(fluxora_Cursor_Proximo(c, &temLinha));
+    if (!temLinha) break;
+    ++linhas;
+    OK(fluxora_Cursor_Field(c, indice, &tipo, texto, sizeof texto, NULL));
+    CONFERE(tipo == FLUXORA_VALOR_INTEIRO);
+    soma += atoll(texto);
+  }
+  CONFERE(linhas == 1500 && soma == 1500LL * 1501);
+  OK(fluxora_Cursor_Proximo(c, &temLinha));
+  CONFERE(temLinha == 0);
+  fluxora_Cursor_liberar(c);
+  c = (FluxoraCursor*)1;
+  CONFERE(fluxora_AbrirCursorFX(fx, "DELETE FROM Lancamentos", &c) == 23);
+  CONFERE(c == NULL && fluxora_erro_classe() == FLUXORA_CLASSE_PERMISSAO);
+  fluxora_Cursor_liberar(NULL);
+}
+
 int main(int argc, char** argv) {
   char banco[1024], comando[4096];
   struct Desktop desktop;
@@ -634,8 +743,10 @@ int main(int argc, char** argv) {
   baixa(fx, primeiro);
   transferencia(fx, &desktop);
   estorno(fx, segundo);
-  fluxora_CLancamento_liberar(primeiro);
   OK(fluxora_SetHostCallbacks(NULL));
+  semCaixa(fx, primeiro);
+  cursor(fx);
+  fluxora_CLancamento_liberar(primeiro);
 
   /* Freeing any facade handle closes the thread's database. */
   outro = fluxora_Fluxora_criar();

@@ -148,8 +148,7 @@ def test_a_host_query_comes_back_typed_by_its_columns(fx):
     falha(lambda: rs.Field(0), 3021, "Nenhum registro atual.", "")
     rs.MoveFirst()
     falha(lambda: rs.Field("Saldo"), 3265, "Item não encontrado nesta coleção.", "")
-    with pytest.raises(IndexError):
-        rs.FieldName(7)
+    falha(lambda: rs.FieldName(7), 3265, "Item não encontrado nesta coleção.", "")
     carregado = CLancamento()
     carregado.CarregarDeRegistro(fx.AbrirRecordsetFX(f"SELECT * FROM Lancamentos WHERE Id = {e.Id}"))
     assert (carregado.Id, carregado.Valor, carregado.Documento) == (e.Id, Decimal("-12.34"), "DOC 1")
