@@ -323,10 +323,10 @@ class SqliteConnection final : public Connection {
       execute(Sql("PRAGMA journal_mode=WAL"));
       return;
     }
-    auto cur = open(Sql("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                        "'Lancamentos'"));
-    if (!cur->next() || cur->integer(0) == 0)
-      raiseRefused(kCodeNotADatabase, kArquivoSemRazao);
+    auto cur =
+        open(Sql("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                 "'Lancamentos'"));
+    if (!cur->next() || cur->integer(0) == 0) raiseRefused(kCodeNotADatabase, kArquivoSemRazao);
   }
 
   StatementPtr prepareReadOnly(const std::string& text) {

@@ -52,10 +52,9 @@ class SqliteArquivoAlheio : public ::testing::Test {
       EXPECT_FALSE(fs::exists(arquivo + "-shm")) << c[0];
     }
     EXPECT_FALSE(fs::exists(csv));
-    const ToolResult run = runTool(
-        {"run", arquivo},
-        R"({"op":"InicializarFX","IdUsuario":"teste","SenhaUsuario":"x"})"
-        "\n");
+    const ToolResult run =
+        runTool({"run", arquivo}, R"({"op":"InicializarFX","IdUsuario":"teste","SenhaUsuario":"x"})"
+                                  "\n");
     EXPECT_NE(run.out.find(R"({"ok":false,"erro":{"numero":26,"descricao":"O arquivo não é)"),
               std::string::npos)
         << run.out;
@@ -87,9 +86,9 @@ TEST_F(SqliteArquivoAlheio, RazaoComOutroModoDeDiarioOMantemNasLeituras) {
   const std::string modo = "import sqlite3\nc = sqlite3.connect('" + razao + "')\n";
   EXPECT_EQ(python(modo + "print(c.execute('PRAGMA journal_mode = DELETE').fetchone()[0])"),
             "delete\n");
-  for (const std::vector<std::string>& c :
-       {std::vector<std::string>{"razao", razao}, {"saldos", razao, "--data", "31/03/2027"},
-        {"verificar", razao}}) {
+  for (const std::vector<std::string>& c : {std::vector<std::string>{"razao", razao},
+                                            {"saldos", razao, "--data", "31/03/2027"},
+                                            {"verificar", razao}}) {
     const ToolResult r = runTool(c);
     EXPECT_EQ(r.exitCode, 0) << c[0] << ": " << r.err;
   }
