@@ -74,10 +74,16 @@ class Importar final : public Comando {
                   "confere cada linha pela operação da biblioteca e não grava nada");
     declararTexto(app, "--separador", separador_, ",|;",
                   "o separador (sem ela, o que o cabeçalho usa)");
+    declararTexto(app, "--codificacao", codificacao_, "utf-8|cp1252",
+                  "a codificação do texto: utf-8 (sem ela) ou cp1252, a do Excel no Windows");
+    app.footer(
+        "Os lançamentos são gravados em ordem de data (na ordem do arquivo dentro de cada dia), "
+        "cada um pela operação da biblioteca.");
   }
 
   int executar() override {
     if (separador_) o_.separador = separadorDe(*separador_, "--separador");
+    o_.codificacao = codificacaoDeNome(codificacao_);
     Fluxora fx;
     entrar(fx, banco_);
     const ResultadoImportacao r = importarCsv(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), o_);
@@ -89,7 +95,8 @@ class Importar final : public Comando {
       std::fprintf(stderr, "fluxora importar: e mais %s.\n",
                    contagem(naoListadas, "linha recusada", "linhas recusadas").c_str());
     if (r.totalDeRecusas > 0) throw Recusa("nada foi importado de " + o_.arquivo);
-    std::printf("%s e %s %s %s%s.\n", contagem(r.lancamentos, "lançamento", "lançamentos").c_str(),
+    std::printf("%s e %s %s %s, em ordem de data%s.\n",
+                contagem(r.lancamentos, "lançamento", "lançamentos").c_str(),
                 contagem(r.transferencias, "transferência", "transferências").c_str(),
                 r.gravado ? "importados de" : "conferidos em", o_.arquivo.c_str(),
                 r.gravado ? "" : "; nada foi gravado (simulação)");
@@ -97,7 +104,7 @@ class Importar final : public Comando {
   }
 
  private:
-  std::string banco_;
+  std::string banco_, codificacao_ = "utf-8";
   std::optional<std::string> separador_;
   OpcoesImportacao o_;
 };
