@@ -16,8 +16,8 @@ class Transferir final : public Comando {
     declararBanco(app, banco_);
     declararData(app, "--data", data_, "a data da transferência")->required();
     declararValor(app, "--valor", valor_, "o valor transferido (1.234,56)")->required();
-    declararTexto(app, "--origem", origem_, "CONTA", "a conta de onde o valor sai")->required();
-    declararTexto(app, "--destino", destino_, "CONTA", "a conta aonde o valor chega")->required();
+    declararCodigo(app, "--origem", origem_, "CONTA", "a conta de onde o valor sai")->required();
+    declararCodigo(app, "--destino", destino_, "CONTA", "a conta aonde o valor chega")->required();
     declararTexto(app, "--historico", historico_, "TEXTO", "o histórico das duas metades");
     declararTexto(app, "--historico-saida", historicoSaida_, "TEXTO",
                   "o histórico da saída (sem ele, --historico)");

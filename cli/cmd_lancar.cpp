@@ -14,12 +14,12 @@ class Lancar final : public Comando {
     declararData(app, "--data", data_, "a data prevista")->required();
     declararValor(app, "--valor", valor_, "o valor: positivo entra, negativo sai (1.234,56)")
         ->required();
-    declararTexto(app, "--conta", conta_, "CONTA", "o código da conta")->required();
-    declararTexto(app, "--tipo", tipo_, "TIPO", "o código da receita/despesa")->required();
+    declararCodigo(app, "--conta", conta_, "CONTA", "o código da conta")->required();
+    declararCodigo(app, "--tipo", tipo_, "TIPO", "o código da receita/despesa")->required();
     declararTexto(app, "--historico", historico_, "TEXTO", "o histórico (até 50 caracteres)")
         ->required();
     declararData(app, "--referencia", referencia_, "a data de referência (sem ela, a prevista)");
-    declararTexto(app, "--centro", centro_, "CENTRO", "o código do centro de custo");
+    declararCodigo(app, "--centro", centro_, "CENTRO", "o código do centro de custo");
     declararNumero(app, "--parceiro", parceiro_, "o Id do parceiro (cliente ou fornecedor)", 0);
     declararTexto(app, "--documento", documento_, "DOC", "o documento (até 15 caracteres)");
   }

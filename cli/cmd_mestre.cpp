@@ -59,9 +59,11 @@ std::string situacao(const Cadastro& c, bool inativo, bool excluido) {
   return (inativo ? "inativ" : "ativ") + terminacao(c);
 }
 
-// A text of a master row as the library compares it: trimmed, not empty, within its width.
-std::string textoDoCadastro(const std::string& texto, const char* oQue, size_t largura) {
-  const std::string t = text::trim(texto);
+// A text of a master row as typed in `argumento`, as the library compares it: UTF-8, trimmed,
+// not empty, within its width.
+std::string textoDoCadastro(const std::string& texto, const char* argumento, const char* oQue,
+                            size_t largura) {
+  const std::string t = text::trim(lerTexto(texto, argumento));
   if (t.empty()) throw UsoIncorreto(std::string(oQue) + " não pode ficar vazio");
   if (text::length(t) > largura)
     throw UsoIncorreto(std::string(oQue) + " é longo demais: '" + t + "' tem " +
@@ -98,7 +100,7 @@ class Mestre final : public Comando {
  private:
   engine::Value chaveDigitada(const Cadastro& c) const {
     if (std::string(c.tabela().codigo) == "Id") return int64_t{lerNumero(codigo_, "CODIGO", 1)};
-    return textoDoCadastro(codigo_, "o código", schema::kCodeWidth);
+    return textoDoCadastro(codigo_, "CODIGO", "o código", schema::kCodeWidth);
   }
 
   void validarOpcoes(const Cadastro& c) const {
@@ -141,9 +143,9 @@ class Mestre final : public Comando {
   int gravar(engine::Connection& db, const Cadastro& c, const engine::Value& chave) const {
     if (nome_.empty())
       throw UsoIncorreto("falta o NOME d" + terminacao(c) + " " + c.nome + " nov" + terminacao(c));
-    const std::string nome = textoDoCadastro(nome_, "o nome", kLarguraDoNome);
+    const std::string nome = textoDoCadastro(nome_, "NOME", "o nome", kLarguraDoNome);
     const std::string filial =
-        filial_ ? textoDoCadastro(*filial_, "a filial", kLarguraDoNome) : std::string();
+        filial_ ? textoDoCadastro(*filial_, "--filial", "a filial", kLarguraDoNome) : std::string();
     if (const Recordset r = existente(db, c, chave, false); r.RecordCount() > 0)
       recusarRepetido(c, chave, r);
     engine::Sql sql("INSERT INTO ");

@@ -29,11 +29,11 @@ class Recorrente final : public Comando {
     declararNumero(app, "--dia-util", diaUtil_, "mensal: o N-ésimo dia útil do mês", 1, 23);
     declararChave(app, "--ultimo-dia-util", ultimoDiaUtil_, "mensal: o último dia útil do mês");
     declararValor(app, "--valor", valor_, "o valor de cada lançamento (1.234,56)")->required();
-    declararTexto(app, "--conta", o_.conta, "CONTA", "o código da conta")->required();
-    declararTexto(app, "--tipo", o_.tipo, "TIPO", "o código da receita/despesa")->required();
+    declararCodigo(app, "--conta", o_.conta, "CONTA", "o código da conta")->required();
+    declararCodigo(app, "--tipo", o_.tipo, "TIPO", "o código da receita/despesa")->required();
     declararTexto(app, "--historico", o_.historico, "TEXTO", "o histórico (até 50 caracteres)")
         ->required();
-    declararTexto(app, "--centro", o_.centro, "CENTRO", "o código do centro de custo");
+    declararCodigo(app, "--centro", o_.centro, "CENTRO", "o código do centro de custo");
     declararNumero(app, "--parceiro", parceiro_, "o Id do parceiro (cliente ou fornecedor)", 0);
     declararTexto(app, "--documento", o_.documento, "DOC", "o documento (até 15 caracteres)");
     declararChave(app, "--simular", o_.simular,

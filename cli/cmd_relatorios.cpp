@@ -67,9 +67,9 @@ class Previsao final : public Comando {
     declararBanco(app, banco_);
     declararData(app, "--de", de_, "o primeiro dia")->required();
     declararData(app, "--ate", ate_, "o último dia")->required();
-    declararTexto(app, "--conta", conta_, "CONTA", "só esta conta, com as subcontas");
-    declararTexto(app, "--tipo", tipo_, "TIPO", "só esta receita/despesa, com as de baixo dela");
-    declararTexto(app, "--centro", centro_, "CENTRO", "só este centro, com os de baixo dele");
+    declararCodigo(app, "--conta", conta_, "CONTA", "só esta conta, com as subcontas");
+    declararCodigo(app, "--tipo", tipo_, "TIPO", "só esta receita/despesa, com as de baixo dela");
+    declararCodigo(app, "--centro", centro_, "CENTRO", "só este centro, com os de baixo dele");
     declararNumero(app, "--parceiro", parceiro_, "só este parceiro (o seu Id)", 1);
     declararTexto(app, "--por", por_, "dia|semana|mes",
                   "os períodos: dias (sem ela), semanas de segunda a domingo ou meses");

@@ -410,13 +410,30 @@ CLI::Option* declararBanco(CLI::App& app, std::string& banco) {
 
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome, std::string& destino,
                            const std::string& valor, const std::string& ajuda) {
-  return opcaoLida(app, nome, valor, ajuda, [&destino](const std::string& v) { destino = v; });
+  return opcaoLida(app, nome, valor, ajuda,
+                   [&destino, nome](const std::string& v) { destino = lerTexto(v, nome); });
 }
 
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome,
                            std::optional<std::string>& destino, const std::string& valor,
                            const std::string& ajuda) {
-  return opcaoLida(app, nome, valor, ajuda, [&destino](const std::string& v) { destino = v; });
+  return opcaoLida(app, nome, valor, ajuda,
+                   [&destino, nome](const std::string& v) { destino = lerTexto(v, nome); });
+}
+
+CLI::Option* declararCodigo(CLI::App& app, const std::string& nome, std::string& destino,
+                            const std::string& valor, const std::string& ajuda) {
+  return opcaoLida(app, nome, valor, ajuda, [&destino, nome](const std::string& v) {
+    destino = text::trim(lerTexto(v, nome));
+  });
+}
+
+CLI::Option* declararCodigo(CLI::App& app, const std::string& nome,
+                            std::optional<std::string>& destino, const std::string& valor,
+                            const std::string& ajuda) {
+  return opcaoLida(app, nome, valor, ajuda, [&destino, nome](const std::string& v) {
+    destino = text::trim(lerTexto(v, nome));
+  });
 }
 
 CLI::Option* declararValor(CLI::App& app, const std::string& nome, std::optional<Currency>& destino,

@@ -68,12 +68,18 @@ CLI::Option* declararArgumento(CLI::App& app, const std::string& nome, std::stri
                                const std::string& ajuda);
 // The BANCO argument: the database file.
 CLI::Option* declararBanco(CLI::App& app, std::string& banco);
-// A text option ("--historico TEXTO"); `valor` is the value's name in the help.
+// A text option ("--historico TEXTO"), read by lerTexto; `valor` is the value's name in the help.
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome, std::string& destino,
                            const std::string& valor, const std::string& ajuda);
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome,
                            std::optional<std::string>& destino, const std::string& valor,
                            const std::string& ajuda);
+// A code option ("--conta CONTA"): the text trimmed, as the library compares codes.
+CLI::Option* declararCodigo(CLI::App& app, const std::string& nome, std::string& destino,
+                            const std::string& valor, const std::string& ajuda);
+CLI::Option* declararCodigo(CLI::App& app, const std::string& nome,
+                            std::optional<std::string>& destino, const std::string& valor,
+                            const std::string& ajuda);
 // An amount read the Brazilian way (VALOR).
 CLI::Option* declararValor(CLI::App& app, const std::string& nome, std::optional<Currency>& destino,
                            const std::string& ajuda);

@@ -1,6 +1,7 @@
 #include "entrada.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "falhas.h"
@@ -88,6 +89,15 @@ int32_t lerNumero(const std::string& texto, const std::string& onde, int64_t min
     throw UsoIncorreto("número fora do limite em " + onde + ": " + citado(texto) + " (de " +
                        std::to_string(minimo) + " a " + std::to_string(maximo) + ")");
   return static_cast<int32_t>(n);
+}
+
+std::string lerTexto(const std::string& texto, const std::string& onde) {
+  const size_t p = text::firstUncleanByte(texto);
+  if (p == std::string::npos) return texto;
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(texto[p]));
+  throw UsoIncorreto("texto que não é UTF-8 em " + onde + " (byte " + byte +
+                     "): o terminal deve estar em UTF-8");
 }
 
 std::string lerEscolha(const std::string& texto, const std::string& onde,

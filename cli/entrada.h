@@ -25,6 +25,10 @@ DateTime lerData(const std::string& texto, const std::string& onde);
 int32_t lerNumero(const std::string& texto, const std::string& onde, int64_t minimo = INT32_MIN,
                   int64_t maximo = INT32_MAX);
 
+// A text as typed, kept as it is when it is UTF-8 (the encoding of the ledger's texts) without
+// NUL; any other is refused naming the byte.
+std::string lerTexto(const std::string& texto, const std::string& onde);
+
 // One of `escolhas`, exactly as written there.
 std::string lerEscolha(const std::string& texto, const std::string& onde,
                        std::initializer_list<const char*> escolhas);
