@@ -9,16 +9,11 @@
 #include "frame/session.h"
 #include "relatorios/exportar.h"
 #include "relatorios/importar.h"
-#include "relatorios/progresso.h"
 
 namespace fluxora::cli {
 namespace {
 
 using namespace relatorios;
-
-std::string contagem(int64_t n, const char* um, const char* varios) {
-  return milharesBr(n) + " " + (n == 1 ? um : varios);
-}
 
 char separadorDe(const std::string& texto, const char* onde) {
   return lerEscolha(texto, onde, {",", ";"})[0];

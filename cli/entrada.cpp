@@ -11,6 +11,9 @@ namespace fluxora::cli {
 
 namespace {
 
+// The first year a typed day may have: the zero date, 30/12/1899, means "no date" to the ledger.
+constexpr int kPrimeiroAno = 1900;
+
 std::string citado(const std::string& texto) {
   return "'" + texto + "'";
 }
@@ -71,7 +74,12 @@ DateTime lerData(const std::string& texto, const std::string& onde) {
     throw UsoIncorreto("data com hora em " + onde + ": " + citado(texto) +
                        ". O lançamento guarda só o dia: informe " + dia);
   if (formaDeDia(t)) {
-    if (auto d = DateTime::parse(t)) return *d;
+    if (auto d = DateTime::parse(t)) {
+      if (d->civil().year < kPrimeiroAno)
+        throw UsoIncorreto("data anterior a " + std::to_string(kPrimeiroAno) + " em " + onde +
+                           ": " + citado(texto) + ". Confira o ano (05/03/2027)");
+      return *d;
+    }
   }
   throw UsoIncorreto("data inválida em " + onde + ": " + citado(texto) +
                      ". Formas aceitas: dd/mm/aaaa (05/03/2027) e aaaa-mm-dd (2027-03-05)");

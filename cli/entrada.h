@@ -18,7 +18,8 @@ namespace fluxora::cli {
 Currency lerValor(const std::string& texto, const std::string& onde);
 
 // A day: "dd/mm/aaaa" (one-digit day or month too) or "aaaa-mm-dd". A time of day is refused
-// (entries keep the day alone), and so are two-digit years.
+// (entries keep the day alone), and so are two-digit years and days before 1900 (a typing error:
+// 30/12/1899 is the ledger's "no date").
 DateTime lerData(const std::string& texto, const std::string& onde);
 
 // A whole number within [minimo, maximo]: an optional sign and digits, nothing else.

@@ -16,7 +16,8 @@ std::string situacao(const std::string& realizado) {
 }  // namespace
 
 Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
-  Register r{Tabela({{"data", "Data"},
+  Register r{Tabela({{"data", "Data", Para::Programas},
+                     {"", "Data", Para::Pessoas},
                      {"id", "Id"},
                      {"conta", "Conta"},
                      {"tipo", "Tipo"},
@@ -30,6 +31,7 @@ Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
   relatorios::LeitorDoRazao leitor(db, codigo, f.de, f.ate);
   if (f.de)
     r.tabela.linha({*f.de,
+                    *f.de,
                     {},
                     f.conta.empty() ? Celula() : Celula(f.conta),
                     {},
@@ -38,9 +40,12 @@ Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
                     leitor.saldoAnterior(),
                     {}});
   while (const relatorios::LinhaDoRazao* l = leitor.proxima()) {
-    // The zero date (no date) is stored as null and shown as an empty cell.
-    r.tabela.linha({l->data.isZero() ? Celula() : Celula(l->data), int64_t{l->id}, l->conta,
-                    l->tipo, l->historico, l->valor, l->saldo, situacao(l->realizado)});
+    // The zero date (no date) is stored as null: an empty cell for programs, "sem data" for
+    // people.
+    const bool semData = l->data.isZero();
+    r.tabela.linha({semData ? Celula() : Celula(l->data),
+                    semData ? Celula(std::string("sem data")) : Celula(l->data), int64_t{l->id},
+                    l->conta, l->tipo, l->historico, l->valor, l->saldo, situacao(l->realizado)});
     ++r.lancamentos;
   }
   return r;

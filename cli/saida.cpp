@@ -148,6 +148,17 @@ std::string dataBr(DateTime d) {
   return d.dateOnly().shortBr();
 }
 
+std::string milharesBr(int64_t n) {
+  const uint64_t mag = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+  std::string s = std::to_string(mag);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ".");
+  return n < 0 ? "-" + s : s;
+}
+
+std::string contagem(int64_t n, const char* um, const char* varios) {
+  return milharesBr(n) + " " + (n == 1 ? um : varios);
+}
+
 void aviso(const std::string& comando, const std::string& texto) {
   std::fprintf(stderr, "fluxora %s: aviso: %s\n", comando.c_str(), texto.c_str());
 }

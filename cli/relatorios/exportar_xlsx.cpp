@@ -10,6 +10,7 @@
 #include "relatorios/exportar.h"
 #include "relatorios/progresso.h"
 #include "relatorios/saldos.h"
+#include "saida.h"
 
 namespace fluxora::cli::relatorios {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "cli/relatorios/razao_fixo.h"
 #include "support/ledger_fixture.h"
@@ -139,6 +140,39 @@ TEST_F(Exportacoes, FormatoDesconhecidoOuHistoricoEmJournalSaoRecusados) {
   EXPECT_TRUE(std::filesystem::is_directory(pasta));
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().find(".parcial-"), std::string::npos) << e.path();
+}
+
+// A ledger with an entry on the zero date (a posting whose forecast date was left out): every
+// export stays readable by its reader, and the journal's balances are the ledger's.
+class ExportacaoSemData : public LedgerTest {};
+
+TEST_F(ExportacaoSemData, CadaExportacaoSeLeEOJournalDaOsSaldosDoRazao) {
+  post(DateTime(), "250", "1.0201", "3");
+  post(D(2027, 3, 5), "-40", "1.0201", "2", "0101");
+  std::map<std::string, std::string> arquivos;
+  for (const char* nome : {"r.journal", "r.csv", "r.xlsx"}) {
+    arquivos[nome] = dir_.file(nome);
+    const ToolResult r = runTool({"exportar", db_, arquivos[nome]});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  const std::string journal = lerArquivo(arquivos["r.journal"]);
+  EXPECT_NE(journal.find("; sem data no razão: a data zero, 30/12/1899, onde a ordem do razão o "
+                         "põe\n1899-12-30 ! (1) "),
+            std::string::npos)
+      << journal;
+  const Saida h = rodar(
+      "hledger -f " + citado(arquivos["r.journal"]) + " balance conta -e 2027-03-06 -O csv", true);
+  ASSERT_EQ(h.codigo, 0) << h.texto;
+  EXPECT_EQ(h.texto,
+            "\"account\",\"balance\"\n\"conta:1:1.02:1.0201\",\"R$ 210.00\"\n"
+            "\"total\",\"R$ 210.00\"\n");
+  const Saida l = rodar("ledger -f " + citado(arquivos["r.journal"]) + " balance conta", true);
+  EXPECT_EQ(l.codigo, 0) << l.texto;
+  EXPECT_NE(l.texto.find("R$ 210.00"), std::string::npos) << l.texto;
+  const Saida csv = rodar(leitorDeExportacao() + " csv " + citado(arquivos["r.csv"]) + " ,", true);
+  EXPECT_EQ(csv.codigo, 0) << csv.texto;
+  const Saida xlsx = rodar(leitorDeExportacao() + " xlsx " + citado(arquivos["r.xlsx"]), true);
+  EXPECT_EQ(xlsx.codigo, 0) << xlsx.texto;
 }
 
 }  // namespace
