@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "banco.h"
+#include "cadastro.h"
 #include "commands.h"
 #include "falhas.h"
 #include "visto.h"
@@ -41,7 +42,12 @@ class Transferir final : public Comando {
     t.HistoricoEntrada(historicoEntrada_.value_or(historico_.value_or("")));
     t.DocumentoSaida(documentoSaida_);
     t.DocumentoEntrada(documentoEntrada_);
-    const std::vector<CLancamento> metades = fx.FazerTransferenciaFX(t);
+    std::vector<CLancamento> metades;
+    try {
+      metades = fx.FazerTransferenciaFX(t);
+    } catch (const FluxoraError& e) {
+      nomearCadastroDaTransferencia(e, t);
+    }
     std::printf("Transferência gravada em %s:\n", dataBr(*data_).c_str());
     for (const CLancamento& e : metades) {
       std::printf("  lançamento %d (%s) na conta %s: %s; saldo da conta: %s\n", e.Id(),

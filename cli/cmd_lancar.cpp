@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "banco.h"
+#include "cadastro.h"
 #include "commands.h"
 
 namespace fluxora::cli {
@@ -27,9 +28,7 @@ class Lancar final : public Comando {
   int executar() override {
     Fluxora fx;
     entrar(fx, banco_);
-    const CLancamento e =
-        fx.FazerLancamentoFX(*data_, referencia_.value_or(*data_), *valor_, historico_, conta_,
-                             tipo_, centro_, parceiro_.value_or(0), documento_);
+    const CLancamento e = lancar(fx);
     std::printf("Lançamento %d gravado em %s: %s. Saldo da conta %s: %s.\n", e.Id(),
                 dataBr(e.Data().toDate().value_or(*data_)).c_str(), valorBr(e.Valor()).c_str(),
                 e.CodConta().c_str(), valorBr(e.SaldoConta()).c_str());
@@ -37,6 +36,15 @@ class Lancar final : public Comando {
   }
 
  private:
+  CLancamento lancar(Fluxora& fx) const {
+    try {
+      return fx.FazerLancamentoFX(*data_, referencia_.value_or(*data_), *valor_, historico_, conta_,
+                                  tipo_, centro_, parceiro_.value_or(0), documento_);
+    } catch (const FluxoraError& e) {
+      nomearCadastroDoLancamento(e, {conta_, tipo_, centro_, parceiro_.value_or(0)});
+    }
+  }
+
   std::string banco_, conta_, tipo_, historico_, centro_, documento_;
   std::optional<DateTime> data_, referencia_;
   std::optional<Currency> valor_;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "banco.h"
+#include "cadastro.h"
 #include "commands.h"
 #include "entrada.h"
 #include "falhas.h"
@@ -17,46 +18,9 @@ namespace {
 
 constexpr size_t kLarguraDoNome = 50;
 
-// One master table as the tool writes and lists it. The SQL names come from here, never from
-// the command line.
-struct Cadastro {
-  const char* nome;    // as typed: "conta"
-  const char* artigo;  // "a conta"
-  bool feminino;       // for the endings of the messages
-  ledger::DimensaoDoSaldo dimensao;
-
-  const relatorios::TabelaDeCadastro& tabela() const {
-    return relatorios::tabelaDeCadastro(dimensao);
-  }
-};
-
-const Cadastro kCadastros[] = {
-    {"conta", "a conta", true, ledger::DimensaoDoSaldo::conta},
-    {"tipo", "o tipo", false, ledger::DimensaoDoSaldo::recDesp},
-    {"centro", "o centro", false, ledger::DimensaoDoSaldo::centro},
-    {"parceiro", "o parceiro", false, ledger::DimensaoDoSaldo::parceiro},
-};
-
-const Cadastro& cadastroDe(const std::string& nome) {
-  lerEscolha(nome, "CADASTRO", {"conta", "tipo", "centro", "parceiro"});
-  for (const Cadastro& c : kCadastros)
-    if (nome == c.nome) return c;
-  throw std::logic_error("cadastro sem descrição");
-}
-
-std::string terminacao(const Cadastro& c) {
-  return c.feminino ? "a" : "o";
-}
-
 // The removed flag as an expression ("0" for partners).
 std::string excluido(const Cadastro& c) {
   return c.tabela().excluido ? std::string("coalesce(") + c.tabela().excluido + ", 0)" : "0";
-}
-
-// "ativa", "inativa", "excluída" (or the masculine forms).
-std::string situacao(const Cadastro& c, bool inativo, bool excluido) {
-  if (excluido) return c.feminino ? "excluída" : "excluído";
-  return (inativo ? "inativ" : "ativ") + terminacao(c);
 }
 
 // A text of a master row as typed in `argumento`, as the library compares it: UTF-8, trimmed,

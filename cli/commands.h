@@ -60,6 +60,10 @@ struct RegistroDeComando {
 // Runs the tool on its command line; returns the exit status.
 int runCommand(int argc, char** argv);
 
+// Forgets the last message the library showed in its message box during the command (the tool
+// writes them before the failure they explain): the tool has told what it said in other words.
+void esquecerUltimaMensagem();
+
 // Declarations shared by the commands. Values are read whole when the command line is read
 // (entrada.h); a value that fits no form is wrong usage naming the option.
 

@@ -30,7 +30,7 @@ std::string chaveDeParceiro(int64_t id) {
   return b;
 }
 
-void lerMestres(engine::Connection& db, const TabelaDeCadastro& t, bool parceiro,
+void lerMestres(engine::Connection& db, const TabelaDeCadastro& t, bool parceiro, bool feminino,
                 std::map<std::string, Codigo>& codigos) {
   Sql sql(std::string("SELECT ") + t.codigo + ", " + t.nome + ", " + t.inativo + ", " +
           (t.excluido ? t.excluido : "0") + ", " + (parceiro ? "Filial" : "NULL") + " FROM " +
@@ -41,7 +41,9 @@ void lerMestres(engine::Connection& db, const TabelaDeCadastro& t, bool parceiro
     c.codigo = parceiro ? std::to_string(cur->integer(0)) : cur->text(0);
     c.nome = cur->isNull(1) ? "" : cur->text(1);
     if (!cur->isNull(4) && !cur->text(4).empty()) c.nome += " (" + cur->text(4) + ")";
-    c.situacao = cur->integer(3) ? "excluído" : cur->integer(2) ? "inativo" : "";
+    c.situacao = cur->integer(3)   ? (feminino ? "excluída" : "excluído")
+                 : cur->integer(2) ? (feminino ? "inativa" : "inativo")
+                                   : "";
     codigos[parceiro ? chaveDeParceiro(cur->integer(0)) : chaveDe(c.codigo)] = c;
   }
 }
@@ -91,7 +93,7 @@ std::vector<Codigo> codigosDaDimensao(engine::Connection& db, DimensaoDoSaldo di
   const TabelaDeCadastro& t = tabelaDeCadastro(dim);
   const bool parceiro = dim == DimensaoDoSaldo::parceiro;
   std::map<std::string, Codigo> codigos;
-  lerMestres(db, t, parceiro, codigos);
+  lerMestres(db, t, parceiro, dim == DimensaoDoSaldo::conta, codigos);
   lerCodigosDoRazao(db, colunaNoRazao(dim), parceiro, codigos);
   std::vector<Codigo> v;
   v.reserve(codigos.size());

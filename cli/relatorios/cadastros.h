@@ -14,8 +14,8 @@ namespace fluxora::cli::relatorios {
 struct Codigo {
   std::string codigo;    // a partner's Id in decimal digits
   std::string nome;      // the master row's name (a partner's with its branch)
-  std::string situacao;  // "" usable, "inativo", "excluído", or "sem cadastro" for a code only
-                         // the ledger holds
+  std::string situacao;  // "" usable, "inativo", "excluído" ("inativa", "excluída" for an
+                         // account), or "sem cadastro" for a code only the ledger holds
   int nivel = 1;         // 1 for a code under no other; partners are all of level 1
   int pai = -1;          // index of the longest other code it begins with, -1 for none
 };

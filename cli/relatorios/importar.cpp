@@ -5,6 +5,7 @@
 #include <fstream>
 #include <optional>
 
+#include "cadastro.h"
 #include "entrada.h"
 #include "falhas.h"
 #include "fluxora/transferencia.h"
@@ -197,7 +198,11 @@ Operacao operacaoDe(Fluxora& fx, const Registro& r, ResultadoImportacao& res) {
               t.HistoricoEntrada(he.empty() ? historico : he);
               t.DocumentoSaida(documento);
               t.DocumentoEntrada(de.empty() ? documento : de);
-              fx.FazerTransferenciaFX(t);
+              try {
+                fx.FazerTransferenciaFX(t);
+              } catch (const FluxoraError& e) {
+                nomearCadastroDaTransferencia(e, t);
+              }
               ++res.transferencias;
             }};
   }
@@ -206,8 +211,12 @@ Operacao operacaoDe(Fluxora& fx, const Registro& r, ResultadoImportacao& res) {
   const std::string historico = r.texto(kHistorico), conta = r.texto(kConta), tipo = r.texto(kTipo),
                     centro = r.texto(kCentro), documento = r.texto(kDocumento);
   return {data, [&fx, &res, data, ref, valor, historico, conta, tipo, centro, parceiro, documento] {
-            fx.FazerLancamentoFX(data, ref, valor, historico, conta, tipo, centro, parceiro,
-                                 documento);
+            try {
+              fx.FazerLancamentoFX(data, ref, valor, historico, conta, tipo, centro, parceiro,
+                                   documento);
+            } catch (const FluxoraError& e) {
+              nomearCadastroDoLancamento(e, {conta, tipo, centro, parceiro});
+            }
             ++res.lancamentos;
           }};
 }

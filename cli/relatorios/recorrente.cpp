@@ -1,5 +1,6 @@
 #include "relatorios/recorrente.h"
 
+#include "cadastro.h"
 #include "falhas.h"
 #include "relatorios/previsao.h"
 
@@ -101,9 +102,13 @@ ResultadoSerie lancarSerie(Fluxora& fx, engine::Connection& db, const OpcoesReco
   for (size_t i = 0; i < r.datas.size() && lote.continuar(); ++i) {
     const DateTime d = r.datas[i];
     lote.executar(static_cast<int64_t>(i + 1), [&] {
-      r.ids.push_back(fx.FazerLancamentoFX(d, d, o.valor, o.historico, o.conta, o.tipo, o.centro,
-                                           o.parceiro, o.documento)
-                          .Id());
+      try {
+        r.ids.push_back(fx.FazerLancamentoFX(d, d, o.valor, o.historico, o.conta, o.tipo, o.centro,
+                                             o.parceiro, o.documento)
+                            .Id());
+      } catch (const FluxoraError& e) {
+        nomearCadastroDoLancamento(e, {o.conta, o.tipo, o.centro, o.parceiro});
+      }
     });
   }
   r.gravado = lote.concluir();

@@ -84,8 +84,8 @@ TEST_F(Importar, PrimeiraLinhaRecusadaDesfazTudoEDizOndeEOPorque) {
        "fluxora importar: linha 2: a linha tem 4 campos e o cabeçalho 5\n"},
       {"Data,Valor,Historico,CodConta,Destino\n2027-03-02,10,a,1.0101,2.01\n2027-03-02,10,b,9,2."
        "01\n",
-       "fluxora importar: linha 3: Não foi possível fazer o lançamento de saída. Transferência "
-       "cancelada. Possível causa: a conta foi desativada."},
+       "fluxora importar: linha 3: Não foi possível fazer a transferência: a conta de origem 9 "
+       "não está cadastrada."},
   };
   for (const Caso& c : casos) {
     const ToolResult r = importar(c.conteudo);
