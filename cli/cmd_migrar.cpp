@@ -39,15 +39,16 @@ class Migrar final : public Comando {
     ledger::Progresso progresso;
     if (::isatty(STDERR_FILENO))
       progresso = [](const std::string& tabela, int64_t feitas, int64_t total) {
-        std::fprintf(stderr, "\r  %-24s %12lld de %lld linhas", tabela.c_str(),
-                     static_cast<long long>(feitas), static_cast<long long>(total));
+        std::fprintf(stderr, "\r  %-24s %15s de %s linhas", tabela.c_str(),
+                     milharesBr(feitas).c_str(), milharesBr(total).c_str());
         if (feitas >= total) std::fputc('\n', stderr);
         std::fflush(stderr);
       };
     const ledger::ResultadoMigracao r = ledger::migrarRazao(*de, *para, progresso);
-    std::printf("Razão migrado de %s para %s: %lld linhas, %lld lançamentos.\n",
-                engine::shownTarget(origem_).c_str(), engine::shownTarget(destino_).c_str(),
-                static_cast<long long>(r.linhas), static_cast<long long>(r.lancamentos));
+    std::printf("Razão migrado de %s para %s: %s, %s.\n", engine::shownTarget(origem_).c_str(),
+                engine::shownTarget(destino_).c_str(),
+                contagem(r.linhas, "linha", "linhas").c_str(),
+                contagem(r.lancamentos, "lançamento", "lançamentos").c_str());
     std::printf("Saldos do destino recalculados: todos conferem.\n");
     std::printf("Digest do conteúdo (igual na origem e no destino): %s\n", r.digest.c_str());
     return 0;
