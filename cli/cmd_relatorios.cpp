@@ -61,6 +61,41 @@ class Saldos final : public Comando {
   Formato formato_ = Formato::Tabela;
 };
 
+// The most periods a forecast lists: a hundred years by day. Every period is held and printed,
+// so a longer range is refused before anything is read.
+constexpr int64_t kMaximoDePeriodos = 36600;
+
+// How many periods of `por` the range from `de` to `ate` has (the first and the last cut at its
+// ends).
+int64_t periodosDoIntervalo(DateTime de, DateTime ate, Periodicidade por) {
+  switch (por) {
+    case Periodicidade::dia:
+      break;
+    case Periodicidade::semana: {
+      auto segunda = [](DateTime d) { return d.dayNumber() - ((d.dayNumber() + 5) % 7 + 7) % 7; };
+      return (segunda(ate) - segunda(de)) / 7 + 1;
+    }
+    case Periodicidade::mes: {
+      const CivilDate a = de.civil(), b = ate.civil();
+      return (int64_t{b.year} * 12 + b.month) - (int64_t{a.year} * 12 + a.month) + 1;
+    }
+  }
+  return ate.dayNumber() - de.dayNumber() + 1;
+}
+
+void exigirPeriodosNoLimite(const OpcoesPrevisao& o) {
+  static const char* const kUnidades[] = {"dias", "semanas", "meses"};
+  static const char* const kMaiores[] = {" ou períodos maiores (--por semana ou --por mes)",
+                                         " ou períodos maiores (--por mes)", ""};
+  const int64_t n = periodosDoIntervalo(o.de, o.ate, o.por);
+  const int por = static_cast<int>(o.por);
+  if (n > kMaximoDePeriodos)
+    throw UsoIncorreto("de " + dataBr(o.de) + " a " + dataBr(o.ate) + " a previsão teria " +
+                       milharesBr(n) + " " + kUnidades[por] + ", e mostra até " +
+                       milharesBr(kMaximoDePeriodos) + " períodos: escolha um intervalo menor" +
+                       kMaiores[por]);
+}
+
 class Previsao final : public Comando {
  public:
   void declarar(CLI::App& app) override {
@@ -89,6 +124,7 @@ class Previsao final : public Comando {
       throw UsoIncorreto("escolha uma só de --conta, --tipo, --centro e --parceiro");
     o.hoje = hoje_.value_or(DateTime::now().dateOnly());
     o.por = periodicidadeDeNome(lerEscolha(por_, "--por", {"dia", "semana", "mes"}));
+    exigirPeriodosNoLimite(o);
     if (conta_) o.dimensao = ledger::DimensaoDoSaldo::conta, o.codigo = *conta_;
     if (tipo_) o.dimensao = ledger::DimensaoDoSaldo::recDesp, o.codigo = *tipo_;
     if (centro_) o.dimensao = ledger::DimensaoDoSaldo::centro, o.codigo = *centro_;
