@@ -43,17 +43,21 @@ class Exportar final : public Comando {
     o_.tabela = lerEscolha(tabela_, "--tabela", {"lancamentos", "historico"}) == "historico"
                     ? TabelaExportada::historico
                     : TabelaExportada::lancamentos;
-    o_.separador = separadorDe(separador_, "--separador");
-    o_.datasBr = lerEscolha(datas_, "--datas", {"iso", "br"}) == "br";
+    if (formatoDeArquivo(o_.arquivo) != FormatoDeArquivo::csv && (separador_ || datas_ || o_.bom))
+      throw UsoIncorreto("--separador, --datas e --bom são do CSV; " + o_.arquivo +
+                         " não é um arquivo .csv");
+    o_.separador = separadorDe(separador_.value_or(","), "--separador");
+    o_.datasBr = lerEscolha(datas_.value_or("iso"), "--datas", {"iso", "br"}) == "br";
     auto db = abrirBanco(banco_);
     const int64_t n = exportar(*db, o_);
-    aviso("exportar",
-          contagem(n, "linha exportada", "linhas exportadas") + " para " + o_.arquivo + ".");
+    std::printf("%s para %s.\n", contagem(n, "linha exportada", "linhas exportadas").c_str(),
+                o_.arquivo.c_str());
     return 0;
   }
 
  private:
-  std::string banco_, tabela_ = "lancamentos", separador_ = ",", datas_ = "iso";
+  std::string banco_, tabela_ = "lancamentos";
+  std::optional<std::string> separador_, datas_;
   OpcoesExportacao o_;
 };
 

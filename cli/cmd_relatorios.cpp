@@ -137,7 +137,7 @@ class Previsao final : public Comando {
     int64_t vencidos = 0;
     for (const PeriodoDoFluxo& p : v) vencidos += p.lancamentosVencidos;
     if (vencidos > 0)
-      aviso("previsao", std::to_string(vencidos) +
+      aviso("previsao", milharesBr(vencidos) +
                             (vencidos == 1 ? " lançamento previsto" : " lançamentos previstos") +
                             " com data anterior a " + dataBr(o.hoje) +
                             " ainda em aberto (vencidos).");
@@ -151,7 +151,7 @@ class Previsao final : public Comando {
     for (const Codigo& c : codigosDaDimensao(db, o.dimensao))
       if (text::equalsNoCase(c.codigo, o.codigo)) nome = c.nome;
     desenharGrafico(v, OpcoesGrafico{*grafico_, tituloDoGrafico(o, nome), o.hoje});
-    aviso("previsao", "gráfico gravado em " + *grafico_ + ".");
+    informar("previsao", "gráfico gravado em " + *grafico_ + ".");
   }
 
   void escrever(const std::vector<PeriodoDoFluxo>& v) const {

@@ -60,7 +60,9 @@ std::string umaLinha(std::string s) {
 
 std::string linhaDeFalha(const FluxoraError& e) {
   const std::string descricao = umaLinha(e.descricao());
-  const std::string origem = text::trim(e.origem());
+  // Sources are written "em ..." (a few of the library's own begin "Em " or with a blank).
+  std::string origem = text::trim(e.origem());
+  if (origem.rfind("Em ", 0) == 0) origem[0] = 'e';
   std::string detalhe = "erro " + std::to_string(e.numero());
   if (!origem.empty()) detalhe += ", " + origem;
   if (const char* causa = explicacao(descricao))

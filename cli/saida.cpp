@@ -163,4 +163,8 @@ void aviso(const std::string& comando, const std::string& texto) {
   std::fprintf(stderr, "fluxora %s: aviso: %s\n", comando.c_str(), texto.c_str());
 }
 
+void informar(const std::string& comando, const std::string& texto) {
+  std::fprintf(stderr, "fluxora %s: %s\n", comando.c_str(), texto.c_str());
+}
+
 }  // namespace fluxora::cli

@@ -6,21 +6,11 @@
 #include <fstream>
 
 #include "falhas.h"
+#include "frame/text.h"
 
 namespace fluxora::cli::relatorios {
 
 namespace {
-
-enum class Formato { csv, xlsx, journal };
-
-Formato formatoDe(const std::string& arquivo) {
-  const std::string ext = std::filesystem::path(arquivo).extension().string();
-  if (ext == ".csv") return Formato::csv;
-  if (ext == ".xlsx") return Formato::xlsx;
-  if (ext == ".journal") return Formato::journal;
-  throw UsoIncorreto("formato de exportação desconhecido: '" + arquivo +
-                     "' (use um arquivo .csv, .xlsx ou .journal)");
-}
 
 // Writes through a stream of the file.
 template <class Escrever>
@@ -33,13 +23,13 @@ int64_t gravar(const std::string& arquivo, Escrever escrever) {
   return n;
 }
 
-int64_t escreverNoFormato(engine::Connection& db, const OpcoesExportacao& o, Formato f) {
+int64_t escreverNoFormato(engine::Connection& db, const OpcoesExportacao& o, FormatoDeArquivo f) {
   switch (f) {
-    case Formato::csv:
+    case FormatoDeArquivo::csv:
       return gravar(o.arquivo, [&](std::ostream& out) { return exportarCsv(db, o, out); });
-    case Formato::journal:
+    case FormatoDeArquivo::journal:
       return gravar(o.arquivo, [&](std::ostream& out) { return exportarJournal(db, o, out); });
-    case Formato::xlsx:
+    case FormatoDeArquivo::xlsx:
       break;
   }
   return exportarXlsx(db, o);
@@ -47,9 +37,18 @@ int64_t escreverNoFormato(engine::Connection& db, const OpcoesExportacao& o, For
 
 }  // namespace
 
+FormatoDeArquivo formatoDeArquivo(const std::string& arquivo) {
+  const std::string ext = text::lowerAscii(std::filesystem::path(arquivo).extension().string());
+  if (ext == ".csv") return FormatoDeArquivo::csv;
+  if (ext == ".xlsx") return FormatoDeArquivo::xlsx;
+  if (ext == ".journal") return FormatoDeArquivo::journal;
+  throw UsoIncorreto("formato de exportação desconhecido: '" + arquivo +
+                     "' (use um arquivo .csv, .xlsx ou .journal)");
+}
+
 int64_t exportar(engine::Connection& db, const OpcoesExportacao& o) {
-  const Formato f = formatoDe(o.arquivo);
-  if (f == Formato::journal && o.tabela == TabelaExportada::historico)
+  const FormatoDeArquivo f = formatoDeArquivo(o.arquivo);
+  if (f == FormatoDeArquivo::journal && o.tabela == TabelaExportada::historico)
     throw UsoIncorreto("o histórico não se exporta como journal: use .csv ou .xlsx");
   // The export is written beside the file and takes its place only when complete: a failure
   // leaves the old file as it was and no partial one.

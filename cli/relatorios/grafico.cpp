@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "falhas.h"
+#include "frame/text.h"
 #include "relatorios/cadastros.h"
 #include "saida.h"
 
@@ -44,6 +45,12 @@ constexpr Cor kPaleta[kCores] = {
     {239, 108, 0},    // overdue forecasts
     {117, 117, 117},  // today
 };
+
+// Whether `s` ends with `fim`, in any case (".SVG" as ".svg").
+bool terminaEm(const std::string& s, const char* fim) {
+  const std::string f(fim), t = text::lowerAscii(s);
+  return t.size() > f.size() && t.compare(t.size() - f.size(), f.size(), f) == 0;
+}
 
 // PLplot reads "#" as the start of an escape sequence.
 std::string semEscapes(const std::string& s) {
@@ -86,7 +93,7 @@ class Desenho {
 
   void iniciar() {
     const std::string& a = o_.arquivo;
-    const bool svg = a.size() > 4 && a.compare(a.size() - 4, 4, ".svg") == 0;
+    const bool svg = terminaEm(a, ".svg");
     plsdev(svg ? "svg" : "pngcairo");
     plsfnam(a.c_str());
     plspage(0, 0, o_.largura, o_.altura, 0, 0);
@@ -244,11 +251,6 @@ class Desenho {
   const int64_t origem_;
   double ymin_ = 0, ymax_ = 1, xmax_ = 1;
 };
-
-bool terminaEm(const std::string& s, const char* fim) {
-  const std::string f(fim);
-  return s.size() > f.size() && s.compare(s.size() - f.size(), f.size(), f) == 0;
-}
 
 }  // namespace
 
