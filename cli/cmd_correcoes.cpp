@@ -114,7 +114,18 @@ class Estornar final : public CorrecaoDeLancamento {
     Fluxora fx;
     entrar(fx, banco_);
     const LancamentoVisto v = visto();
-    fx.EstornarLancamentoFX(historico_, *id_, v.idConcorrencia);
+    try {
+      fx.EstornarLancamentoFX(historico_, *id_, v.idConcorrencia);
+    } catch (const FluxoraError& e) {
+      // The library asks for the settlement to be removed first, which no operation does.
+      if (e.numero() != FX_ERRO_ESTORNO || v.realizado != "N") throw;
+      throw FluxoraError(e.numero(),
+                         e.descricao() +
+                             " Nenhuma operação desfaz uma baixa; baixado como não realizado, ele "
+                             "já não conta nos saldos. Para tirá-lo do razão: fluxora excluir " +
+                             banco_ + " --id " + std::to_string(*id_),
+                         e.origem());
+    }
     std::printf("Lançamento %d estornado (%s)%s.\n", *id_, v.descricao.c_str(), metade(v).c_str());
     return 0;
   }

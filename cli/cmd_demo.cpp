@@ -130,6 +130,12 @@ class Demo final : public Comando {
     std::printf("\nVerificação: %s do zero, %s.\n",
                 contagem(r.linhas, "lançamento recalculado", "lançamentos recalculados").c_str(),
                 contagem(r.linhasDivergentes, "divergente", "divergentes").c_str());
+    // The demo's user logged in with a password of this run alone, which nobody knows.
+    std::printf(
+        "\nO usuário do razão é demo, com uma senha que valeu só para esta demonstração. Para "
+        "entrar com ele, dê-lhe uma senha (pedida duas vezes):\n  FLUXORA_SENHA= fluxora usuario "
+        "%s demo\ne depois, por exemplo: FLUXORA_USUARIO=demo fluxora lancar %s ...\n",
+        banco_.c_str(), banco_.c_str());
     return r.linhasDivergentes == 0 ? 0 : 1;
   }
 
