@@ -112,6 +112,8 @@ class Previsao final : public Comando {
                  "o dia tomado por hoje: os previstos de antes dele, ainda em aberto, estão "
                  "vencidos (sem ela, hoje)");
     declararTexto(app, "--grafico", grafico_, "ARQUIVO.svg|.png", "desenha também o gráfico");
+    declararChave(app, "--detalhar", detalhar_,
+                  "tabela: as entradas e as saídas realizadas à parte das previstas");
     declararFormato(app, formato_);
   }
 
@@ -154,28 +156,45 @@ class Previsao final : public Comando {
     informar("previsao", "gráfico gravado em " + *grafico_ + ".");
   }
 
+  // For people the table fits 120 columns: the money in and out of each period, the overdue part;
+  // with --detalhar, what is realised apart from what is forecast (the balance after them). For
+  // programs every column, always.
   void escrever(const std::vector<PeriodoDoFluxo>& v) const {
-    Tabela t({{"inicio", "Início"},
-              {"fim", "Fim"},
-              {"saldo_inicial", "Saldo inicial"},
-              {"entradas", "Entradas", Para::Programas},
-              {"saidas", "Saídas", Para::Programas},
-              {"saldo_final", "Saldo final", Para::Programas},
-              {"entradas_realizadas", "Entradas realizadas"},
-              {"entradas_previstas", "Entradas previstas"},
-              {"saidas_realizadas", "Saídas realizadas"},
-              {"saidas_previstas", "Saídas previstas"},
-              {"", "Saldo final", Para::Pessoas},
-              {"entradas_vencidas", "Entradas vencidas", Para::Programas},
-              {"saidas_vencidas", "Saídas vencidas", Para::Programas},
-              {"", "Valor vencido", Para::Pessoas},
-              {"lancamentos_vencidos", "Qtd. vencidos"},
-              {"estornos", "Estornos", Para::Programas}});
-    for (const PeriodoDoFluxo& p : v)
-      t.linha({p.inicio, p.fim, p.saldoInicial, p.entradas(), p.saidas(), p.saldoFinal,
-               p.realizado.entradas, p.previsto.entradas, p.realizado.saidas, p.previsto.saidas,
-               p.saldoFinal, p.vencido.entradas, p.vencido.saidas,
-               p.vencido.entradas + p.vencido.saidas, p.lancamentosVencidos, p.estornos});
+    const Para resumo = detalhar_ ? Para::Programas : Para::Todos;
+    const Para detalhe = detalhar_ ? Para::Todos : Para::Programas;
+    std::vector<Coluna> colunas = {{"inicio", "Início"},
+                                   {"fim", "Fim"},
+                                   {"saldo_inicial", "Saldo inicial"},
+                                   {"entradas", "Entradas", resumo},
+                                   {"saidas", "Saídas", resumo},
+                                   {"saldo_final", "Saldo final", resumo},
+                                   {"entradas_realizadas", "Entradas realizadas", detalhe},
+                                   {"entradas_previstas", "Entradas previstas", detalhe},
+                                   {"saidas_realizadas", "Saídas realizadas", detalhe},
+                                   {"saidas_previstas", "Saídas previstas", detalhe}};
+    if (detalhar_) colunas.push_back({"", "Saldo final", Para::Pessoas});
+    colunas.insert(colunas.end(), {{"entradas_vencidas", "Entradas vencidas", Para::Programas},
+                                   {"saidas_vencidas", "Saídas vencidas", Para::Programas},
+                                   {"", "Valor vencido", Para::Pessoas},
+                                   {"lancamentos_vencidos", "Vencidos"},
+                                   {"estornos", "Estornos", Para::Programas}});
+    Tabela t(colunas);
+    for (const PeriodoDoFluxo& p : v) {
+      std::vector<Celula> l = {p.inicio,
+                               p.fim,
+                               p.saldoInicial,
+                               p.entradas(),
+                               p.saidas(),
+                               p.saldoFinal,
+                               p.realizado.entradas,
+                               p.previsto.entradas,
+                               p.realizado.saidas,
+                               p.previsto.saidas};
+      if (detalhar_) l.push_back(p.saldoFinal);
+      l.insert(l.end(), {p.vencido.entradas, p.vencido.saidas,
+                         p.vencido.entradas + p.vencido.saidas, p.lancamentosVencidos, p.estornos});
+      t.linha(std::move(l));
+    }
     t.escrever(stdout, formato_);
   }
 
@@ -183,6 +202,7 @@ class Previsao final : public Comando {
   std::optional<DateTime> de_, ate_, hoje_;
   std::optional<std::string> conta_, tipo_, centro_, grafico_;
   std::optional<int32_t> parceiro_;
+  bool detalhar_ = false;
   Formato formato_ = Formato::Tabela;
 };
 
