@@ -1,7 +1,10 @@
 #include "relatorios/exportar.h"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -35,6 +38,38 @@ int64_t escreverNoFormato(engine::Connection& db, const OpcoesExportacao& o, For
   return exportarXlsx(db, o);
 }
 
+// The partial file being written, for the signal handler (which may only call what is safe in
+// one: unlink, signal, raise).
+char gParcial[PATH_MAX];
+
+extern "C" void removerParcialEEncerrar(int sinal) {
+  ::unlink(gParcial);
+  ::signal(sinal, SIG_DFL);
+  ::raise(sinal);  // delivered when the handler returns: the process ends as the signal ends it
+}
+
+// While it lives, an interrupt (Ctrl-C), a termination or a hang-up removes the partial file
+// before the process ends as that signal ends it.
+class RemovidoSeInterrompido {
+ public:
+  explicit RemovidoSeInterrompido(const std::string& parcial) {
+    std::strncpy(gParcial, parcial.c_str(), sizeof gParcial - 1);
+    struct sigaction a {};
+    a.sa_handler = removerParcialEEncerrar;
+    sigemptyset(&a.sa_mask);
+    for (size_t i = 0; i < std::size(kSinais); ++i) sigaction(kSinais[i], &a, &antes_[i]);
+  }
+  ~RemovidoSeInterrompido() {
+    for (size_t i = 0; i < std::size(kSinais); ++i) sigaction(kSinais[i], &antes_[i], nullptr);
+  }
+  RemovidoSeInterrompido(const RemovidoSeInterrompido&) = delete;
+  RemovidoSeInterrompido& operator=(const RemovidoSeInterrompido&) = delete;
+
+ private:
+  static constexpr int kSinais[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction antes_[std::size(kSinais)];
+};
+
 }  // namespace
 
 FormatoDeArquivo formatoDeArquivo(const std::string& arquivo) {
@@ -54,6 +89,7 @@ int64_t exportar(engine::Connection& db, const OpcoesExportacao& o) {
   // leaves the old file as it was and no partial one.
   OpcoesExportacao parcial = o;
   parcial.arquivo = o.arquivo + ".parcial-" + std::to_string(::getpid());
+  const RemovidoSeInterrompido interrupcao(parcial.arquivo);
   try {
     const int64_t n = escreverNoFormato(db, parcial, f);
     std::filesystem::rename(parcial.arquivo, o.arquivo);

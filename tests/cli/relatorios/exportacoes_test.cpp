@@ -1,6 +1,10 @@
 // The exports of the fixed ledger, read back by the tools their users have: Python's csv module,
 // openpyxl for the spreadsheet, hledger and ledger for the journal.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -8,6 +12,8 @@
 #include "cli/relatorios/razao_fixo.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
+
+extern char** environ;
 
 namespace fluxora::testing {
 namespace {
@@ -173,6 +179,41 @@ TEST_F(ExportacaoSemData, CadaExportacaoSeLeEOJournalDaOsSaldosDoRazao) {
   EXPECT_EQ(csv.codigo, 0) << csv.texto;
   const Saida xlsx = rodar(leitorDeExportacao() + " xlsx " + citado(arquivos["r.xlsx"]), true);
   EXPECT_EQ(xlsx.codigo, 0) << xlsx.texto;
+}
+
+// An export interrupted while it writes (Ctrl-C, a termination) leaves no partial file behind:
+// the tool is stopped once its partial file exists, given the signal, and let go on.
+TEST(SqliteExportacaoInterrompida, NaoDeixaArquivoParcial) {
+  TempDir dir;
+  const std::string db = dir.file("grande.db");
+  createLedger(db);
+  openLedger(db)->execute(engine::Sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+      "INSERT INTO Lancamentos (Id, CodConta, CodRecDesp, Valor, Data, DataId, Historico, "
+      "SaldoConta, SaldoRecDesp, SaldoGlobal, IdUsuario) SELECT i, '1.0201', '3', 100, "
+      "'2027-03-05', '20270305' || substr('000000000' || i, -9), 'LINHA ' || i, 100 * i, 100 * i, "
+      "100 * i, 1 FROM n"));
+  for (const int sinal : {SIGINT, SIGTERM}) {
+    const std::string destino = dir.file("saida-" + std::to_string(sinal) + ".csv");
+    const std::string bin = FLUXORA_BINARY;
+    std::vector<std::string> args = {bin, "exportar", db, destino};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    const std::string parcial = destino + ".parcial-" + std::to_string(pid);
+    while (!std::filesystem::exists(parcial) && waitpid(pid, nullptr, WNOHANG) == 0) usleep(200);
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(std::filesystem::exists(parcial)) << "a exportação terminou antes do sinal";
+    kill(pid, sinal);
+    kill(pid, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sinal) << status;
+    EXPECT_FALSE(std::filesystem::exists(parcial));
+    EXPECT_FALSE(std::filesystem::exists(destino));
+  }
 }
 
 }  // namespace
