@@ -181,6 +181,27 @@ TEST_F(ExportacaoSemData, CadaExportacaoSeLeEOJournalDaOsSaldosDoRazao) {
   EXPECT_EQ(xlsx.codigo, 0) << xlsx.texto;
 }
 
+// A ledger file written before texts that are not UTF-8 were refused may hold some (a server
+// never kept them): the exports write U+FFFD in their place, and every reader takes them.
+TEST_F(ExportacaoSemData, SqliteTextoQueNaoEUtf8SaiComoCaractereDeSubstituicao) {
+  post(D(2027, 3, 5), "-40", "1.0201", "2");
+  engine::Sql antigo("UPDATE Lancamentos SET Historico = ");
+  antigo.bind(std::string("MAR\xC7O ") + '\0' + " FIM");
+  raw().execute(antigo);
+  for (const char* nome : {"a.journal", "a.csv", "a.xlsx"}) {
+    const std::string arquivo = dir_.file(nome);
+    ASSERT_EQ(runTool({"exportar", db_, arquivo}).exitCode, 0);
+    const std::string tipo = std::string(nome).substr(2);
+    const Saida s = tipo == "journal" ? rodar("hledger -f " + citado(arquivo) + " print", true)
+                                      : rodar(leitorDeExportacao() + " " + tipo + " " +
+                                                  citado(arquivo) + (tipo == "csv" ? " ," : ""),
+                                              true);
+    EXPECT_EQ(s.codigo, 0) << nome << ": " << s.texto;
+    EXPECT_NE(s.texto.find("MAR\xEF\xBF\xBDO \xEF\xBF\xBD FIM"), std::string::npos)
+        << nome << ": " << s.texto;
+  }
+}
+
 // An export interrupted while it writes (Ctrl-C, a termination) leaves no partial file behind:
 // the tool is stopped once its partial file exists, given the signal, and let go on.
 TEST(SqliteExportacaoInterrompida, NaoDeixaArquivoParcial) {
