@@ -30,8 +30,8 @@ class Recorrente final : public Comando {
     declararNumero(app, "--dia-util", diaUtil_,
                    "mensal: o N-ésimo dia útil do mês (o último, se o mês tiver menos)", 1, 23);
     declararChave(app, "--ultimo-dia-util", ultimoDiaUtil_, "mensal: o último dia útil do mês");
-    declararTexto(app, "--feriados", feriados_, "ARQUIVO",
-                  "os feriados locais, um por linha: dd/mm/aaaa, ou dd/mm os de todo ano");
+    declararCaminho(app, "--feriados", feriados_, "ARQUIVO",
+                    "os feriados locais, um por linha: dd/mm/aaaa, ou dd/mm os de todo ano");
     declararValor(app, "--valor", valor_, "o valor de cada lançamento (1.234,56)")->required();
     declararCodigo(app, "--conta", o_.conta, "CONTA", "o código da conta")->required();
     declararCodigo(app, "--tipo", o_.tipo, "TIPO", "o código da receita/despesa")->required();

@@ -111,7 +111,7 @@ class Previsao final : public Comando {
     declararData(app, "--hoje", hoje_,
                  "o dia tomado por hoje: os previstos de antes dele, ainda em aberto, estão "
                  "vencidos (sem ela, hoje)");
-    declararTexto(app, "--grafico", grafico_, "ARQUIVO.svg|.png", "desenha também o gráfico");
+    declararCaminho(app, "--grafico", grafico_, "ARQUIVO.svg|.png", "desenha também o gráfico");
     declararChave(app, "--detalhar", detalhar_,
                   "tabela: as entradas e as saídas realizadas à parte das previstas");
     declararFormato(app, formato_);

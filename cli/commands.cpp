@@ -432,6 +432,12 @@ CLI::Option* declararTexto(CLI::App& app, const std::string& nome,
                    [&destino, nome](const std::string& v) { destino = lerTexto(v, nome); });
 }
 
+CLI::Option* declararCaminho(CLI::App& app, const std::string& nome,
+                             std::optional<std::string>& destino, const std::string& valor,
+                             const std::string& ajuda) {
+  return opcaoLida(app, nome, valor, ajuda, [&destino](const std::string& v) { destino = v; });
+}
+
 CLI::Option* declararCodigo(CLI::App& app, const std::string& nome, std::string& destino,
                             const std::string& valor, const std::string& ajuda) {
   return opcaoLida(app, nome, valor, ajuda, [&destino, nome](const std::string& v) {

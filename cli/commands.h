@@ -78,6 +78,10 @@ CLI::Option* declararTexto(CLI::App& app, const std::string& nome, std::string& 
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome,
                            std::optional<std::string>& destino, const std::string& valor,
                            const std::string& ajuda);
+// A file option ("--grafico ARQUIVO"): the path as it is, whatever bytes it holds.
+CLI::Option* declararCaminho(CLI::App& app, const std::string& nome,
+                             std::optional<std::string>& destino, const std::string& valor,
+                             const std::string& ajuda);
 // A code option ("--conta CONTA"): the text trimmed, as the library compares codes.
 CLI::Option* declararCodigo(CLI::App& app, const std::string& nome, std::string& destino,
                             const std::string& valor, const std::string& ajuda);
