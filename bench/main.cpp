@@ -4,7 +4,7 @@
 //
 //   fluxora_bench [--quick] [--dir DIR] [--postgres URI]
 //                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,
-//                         relatorios,leitura,cursor]
+//                         relatorios,leitura,cursor,importacao]
 //
 // With --postgres (a database on a server whose role may create databases), the history, shift
 // and workstation groups run on both engines in one run; the server's ledgers are databases
@@ -793,6 +793,51 @@ void medirComando(const std::vector<std::string>& cmd, std::vector<double>& t, l
   rss = std::max(rss, x.maxRssKb);
 }
 
+// Writes `csv`: a forecast entry for each element of `dias` (entry k dated dias[k] days after the
+// ledger's history), in the order `ordem` gives.
+void escreverImportacao(const std::string& csv, const Forma& base, const std::vector<int64_t>& dias,
+                        const std::vector<size_t>& ordem) {
+  std::FILE* out = std::fopen(csv.c_str(), "w");
+  std::fprintf(out, "Data,Valor,Historico,CodConta,CodRecDesp,CodCentroCusto,IdParceiroComl\n");
+  const int64_t diaSeguinte = dataCorte(base).dayNumber() + 1;
+  for (size_t k : ordem)
+    std::fprintf(out, "%s,-%lld.%02lld,IMPORTADO %zu,1.01.0%lld,2.0%lld,0%lld0%lld,%lld\n",
+                 DateTime::fromSeconds((diaSeguinte + dias[k]) * 86400).isoDate().c_str(),
+                 static_cast<long long>(1 + k % 900), static_cast<long long>(k % 100), k,
+                 static_cast<long long>(1 + k % 5), static_cast<long long>(1 + k % 9),
+                 static_cast<long long>(1 + k % 3), static_cast<long long>(1 + k % 4),
+                 static_cast<long long>(1 + k % 200));
+  std::fclose(out);
+}
+
+// Imports `csv` into a fresh copy of `modelo` with the tool; the copy's balances are checked.
+Execucao importarNumaCopia(const Config& c, const std::string& modelo, const std::string& csv) {
+  const std::string copia = c.dir + "/importacao-copia.db";
+  for (const char* e : {"", "-wal", "-shm"}) std::filesystem::remove(copia + e);
+  std::filesystem::copy_file(modelo, copia);
+  const Execucao x = executarComando({FLUXORA_BINARY, "importar", copia, csv});
+  if (x.status != 0) {
+    std::fprintf(stderr, "fluxora importar %s: status %d\n", csv.c_str(), x.status);
+    std::exit(2);
+  }
+  conferir(*abrir(copia), copia);
+  for (const char* e : {"", "-wal", "-shm"}) std::filesystem::remove(copia + e);
+  return x;
+}
+
+// The days of `m` entries in date order, 100 a day.
+std::vector<int64_t> diasEmOrdem(int64_t m) {
+  std::vector<int64_t> dias(static_cast<size_t>(m));
+  for (size_t k = 0; k < dias.size(); ++k) dias[k] = static_cast<int64_t>(k) / 100;
+  return dias;
+}
+// 0, 1, ..., n - 1: the entries in the order they were made.
+std::vector<size_t> naOrdem(size_t n) {
+  std::vector<size_t> v(n);
+  for (size_t k = 0; k < n; ++k) v[k] = k;
+  return v;
+}
+
 // The reports against hledger on the same ledger's journal, and the exports' and the import's
 // memory against the number of rows.
 void relatorios(const Config& c) {
@@ -899,31 +944,10 @@ void relatorios(const Config& c) {
   for (int64_t m :
        c.quick ? std::vector<int64_t>{1000, 10000} : std::vector<int64_t>{10000, 100000}) {
     const std::string csv = c.dir + "/importacao-" + std::to_string(m) + ".csv";
-    {
-      std::FILE* out = std::fopen(csv.c_str(), "w");
-      std::fprintf(out, "Data,Valor,Historico,CodConta,CodRecDesp,CodCentroCusto,IdParceiroComl\n");
-      const int64_t diaSeguinte = dataCorte(base).dayNumber() + 1;
-      for (int64_t k = 0; k < m; ++k)
-        std::fprintf(out, "%s,-%lld.%02lld,IMPORTADO %lld,1.01.0%lld,2.0%lld,0%lld0%lld,%lld\n",
-                     DateTime::fromSeconds((diaSeguinte + k / 100) * 86400).isoDate().c_str(),
-                     static_cast<long long>(1 + k % 900), static_cast<long long>(k % 100),
-                     static_cast<long long>(k), static_cast<long long>(1 + k % 5),
-                     static_cast<long long>(1 + k % 9), static_cast<long long>(1 + k % 3),
-                     static_cast<long long>(1 + k % 4), static_cast<long long>(1 + k % 200));
-      std::fclose(out);
-    }
-    const std::string copia = c.dir + "/importacao-copia.db";
-    for (const char* e : {"", "-wal", "-shm"}) std::filesystem::remove(copia + e);
-    std::filesystem::copy_file(modelo, copia);
-    const Execucao x = executarComando({FLUXORA_BINARY, "importar", copia, csv});
-    if (x.status != 0) {
-      std::fprintf(stderr, "fluxora importar %s: status %d\n", csv.c_str(), x.status);
-      std::exit(2);
-    }
-    conferir(*abrir(copia), copia);
+    escreverImportacao(csv, base, diasEmOrdem(m), naOrdem(static_cast<size_t>(m)));
+    const Execucao x = importarNumaCopia(c, modelo, csv);
     std::printf("| %s | %.1f s | %.1f MiB |\n", milhares(m).c_str(), x.segundos,
                 x.maxRssKb / 1024.0);
-    for (const char* e : {"", "-wal", "-shm"}) std::filesystem::remove(copia + e);
     std::filesystem::remove(csv);
   }
 }
@@ -987,6 +1011,43 @@ void leituraDoPython(const Config& c) {
   meta("Python fx.Previsao by day vs fluxora previsao, " + milhares(l.linhas) + " rows",
        mediana(pP) / mediana(tP), 2, true);
 #endif
+// Goal: the import of rows in random date order costs about what the same rows sorted cost
+// (each posting lands after the rows already in), and its memory does not follow the rows.
+void importacao(const Config& c) {
+  std::printf("\n## Import: rows in random date order against the same rows sorted\n\n");
+  setenv("FLUXORA_USUARIO", kLogin, 1);
+  setenv("FLUXORA_SENHA", kSenha, 1);
+  const Forma base{20000, 0, 100};
+  const std::string modelo = razao(c, "importacao-" + std::to_string(base.antes), base);
+  std::printf("| rows | sorted | random order | ratio | peak memory sorted / random |\n");
+  std::printf("|---|---|---|---|---|\n");
+  const std::vector<int64_t> tamanhos = {10000, 100000};
+  std::map<int64_t, long> pico;
+  double razaoMaior = 0;
+  for (int64_t m : tamanhos) {
+    std::mt19937 rng(static_cast<uint32_t>(m));
+    std::vector<int64_t> dias(static_cast<size_t>(m));
+    for (int64_t& d : dias) d = static_cast<int64_t>(rng() % static_cast<uint32_t>(m / 100));
+    const std::vector<size_t> aoAcaso = naOrdem(dias.size());
+    std::vector<size_t> ordenadas = aoAcaso;
+    std::stable_sort(ordenadas.begin(), ordenadas.end(),
+                     [&](size_t a, size_t b) { return dias[a] < dias[b]; });
+    const std::string csv = c.dir + "/importacao-" + std::to_string(m) + ".csv";
+    auto importar = [&](const std::vector<size_t>& ordem) {
+      escreverImportacao(csv, base, dias, ordem);
+      return importarNumaCopia(c, modelo, csv);
+    };
+    const Execucao s = importar(ordenadas), r = importar(aoAcaso);
+    std::filesystem::remove(csv);
+    razaoMaior = r.segundos / s.segundos;
+    pico[m] = std::max(s.maxRssKb, r.maxRssKb);
+    std::printf("| %s | %.1f s | %.1f s | %.2f | %.1f / %.1f MiB |\n", milhares(m).c_str(),
+                s.segundos, r.segundos, razaoMaior, s.maxRssKb / 1024.0, r.maxRssKb / 1024.0);
+  }
+  std::printf("\n");
+  meta("importar of 100,000 rows: random order vs sorted, time", razaoMaior, 2, true);
+  meta("importar peak memory: 100,000 rows vs 10,000",
+       static_cast<double>(pico[100000]) / static_cast<double>(pico[10000]), 1.5, true);
 }
 
 }  // namespace
@@ -1012,7 +1073,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: fluxora_bench [--quick] [--dir DIR] [--postgres URI] "
                    "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,"
-                   "relatorios,leitura,cursor]\n");
+                   "relatorios,leitura,cursor,importacao]\n");
       return 2;
     }
   }
@@ -1036,6 +1097,7 @@ int main(int argc, char** argv) {
     if (c.quer("leitura")) leituraDoPython(c);
     for (const Motor& m : motores)
       if (c.quer("cursor")) cursor(c, m);
+    if (c.quer("importacao")) importacao(c);
   } catch (const fluxora::FluxoraError& e) {
     std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
                  e.origem().c_str());

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "frame/convert.h"
+#include "frame/session.h"
 #include "frame/text.h"
 
 namespace fluxora::cli {
@@ -248,6 +250,16 @@ json::Value entryJson(const CLancamento& e) {
   o.set("DataVencimento", variantJson(e.DataVencimento()));
   o.set("ValorPago", amountJson(e.ValorPago()));
   return o;
+}
+
+json::Value storedEntryJson(const CLancamento& e) {
+  engine::Sql sql("SELECT * FROM Lancamentos WHERE Id = ");
+  sql.bind(int64_t{e.Id()});
+  Recordset rs = AbrirRecordset(requireDatabase(FX_ERRO_NAO_INICIALIZADO), sql);
+  if (rs.RecordCount() == 0) return entryJson(e);
+  CLancamento linha;
+  linha.CarregarDeRegistro(rs);
+  return entryJson(linha);
 }
 
 json::Value recordsetJson(const Recordset& rs) {

@@ -74,6 +74,10 @@ Variant variantParam(const json::Value& req, const char* key);
 json::Value amountJson(Currency c);
 json::Value variantJson(const Variant& v);
 json::Value entryJson(const CLancamento& e);
+// The entry `e` as its row holds it right after the operation (the amount and the balances in
+// hundredths, as stored), read back on the calling thread's connection; `e` itself when another
+// workstation has already deleted the row.
+json::Value storedEntryJson(const CLancamento& e);
 json::Value recordsetJson(const Recordset& rs);
 
 }  // namespace fluxora::cli

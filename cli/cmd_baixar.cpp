@@ -11,6 +11,14 @@
 namespace fluxora::cli {
 namespace {
 
+// A partial settlement makes the entry the part realised, and what was forecast beyond it stops
+// being forecast (no entry is left for it): said, so that no one counts on it still.
+std::string restante(Currency previsto, Currency realizado) {
+  const Currency r = (previsto - realizado).abs();
+  if (r.isZero()) return "";
+  return "; o restante de R$ " + valorBr(r) + " deixa de ser previsto";
+}
+
 class Baixar final : public Comando {
  public:
   void declarar(CLI::App& app) override {
@@ -45,10 +53,10 @@ class Baixar final : public Comando {
       std::printf("Lançamento %d baixado como não realizado: %s deixa de contar nos saldos.\n",
                   e->Id(), valorBr(e->Valor()).c_str());
     } else {
-      std::printf("Lançamento %d baixado em %s: %s realizado. Saldo da conta %s: %s.\n", e->Id(),
+      std::printf("Lançamento %d baixado em %s: %s realizado%s. Saldo da conta %s: %s.\n", e->Id(),
                   dataBr(e->Data().toDate().value_or(DateTime())).c_str(),
-                  valorBr(e->Valor()).c_str(), e->CodConta().c_str(),
-                  valorBr(e->SaldoConta()).c_str());
+                  valorBr(e->Valor()).c_str(), restante(visto.valor, e->Valor()).c_str(),
+                  e->CodConta().c_str(), valorBr(e->SaldoConta()).c_str());
     }
     return 0;
   }

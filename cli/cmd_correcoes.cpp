@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "banco.h"
+#include "cadastro.h"
 #include "commands.h"
 #include "falhas.h"
 #include "visto.h"
@@ -16,8 +17,8 @@ class Transferir final : public Comando {
     declararBanco(app, banco_);
     declararData(app, "--data", data_, "a data da transferência")->required();
     declararValor(app, "--valor", valor_, "o valor transferido (1.234,56)")->required();
-    declararTexto(app, "--origem", origem_, "CONTA", "a conta de onde o valor sai")->required();
-    declararTexto(app, "--destino", destino_, "CONTA", "a conta aonde o valor chega")->required();
+    declararCodigo(app, "--origem", origem_, "CONTA", "a conta de onde o valor sai")->required();
+    declararCodigo(app, "--destino", destino_, "CONTA", "a conta aonde o valor chega")->required();
     declararTexto(app, "--historico", historico_, "TEXTO", "o histórico das duas metades");
     declararTexto(app, "--historico-saida", historicoSaida_, "TEXTO",
                   "o histórico da saída (sem ele, --historico)");
@@ -41,7 +42,12 @@ class Transferir final : public Comando {
     t.HistoricoEntrada(historicoEntrada_.value_or(historico_.value_or("")));
     t.DocumentoSaida(documentoSaida_);
     t.DocumentoEntrada(documentoEntrada_);
-    const std::vector<CLancamento> metades = fx.FazerTransferenciaFX(t);
+    std::vector<CLancamento> metades;
+    try {
+      metades = fx.FazerTransferenciaFX(t);
+    } catch (const FluxoraError& e) {
+      nomearCadastroDaTransferencia(e, t);
+    }
     std::printf("Transferência gravada em %s:\n", dataBr(*data_).c_str());
     for (const CLancamento& e : metades) {
       std::printf("  lançamento %d (%s) na conta %s: %s; saldo da conta: %s\n", e.Id(),
@@ -108,7 +114,18 @@ class Estornar final : public CorrecaoDeLancamento {
     Fluxora fx;
     entrar(fx, banco_);
     const LancamentoVisto v = visto();
-    fx.EstornarLancamentoFX(historico_, *id_, v.idConcorrencia);
+    try {
+      fx.EstornarLancamentoFX(historico_, *id_, v.idConcorrencia);
+    } catch (const FluxoraError& e) {
+      // The library asks for the settlement to be removed first, which no operation does.
+      if (e.numero() != FX_ERRO_ESTORNO || v.realizado != "N") throw;
+      throw FluxoraError(e.numero(),
+                         e.descricao() +
+                             " Nenhuma operação desfaz uma baixa; baixado como não realizado, ele "
+                             "já não conta nos saldos. Para tirá-lo do razão: fluxora excluir " +
+                             banco_ + " --id " + std::to_string(*id_),
+                         e.origem());
+    }
     std::printf("Lançamento %d estornado (%s)%s.\n", *id_, v.descricao.c_str(), metade(v).c_str());
     return 0;
   }

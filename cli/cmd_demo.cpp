@@ -116,7 +116,8 @@ class Demo final : public Comando {
       fx.FazerLancamentoFX(d, d, *Currency::parse(p.valor), p.historico, p.conta, p.tipo, p.centro,
                            p.parceiro, "");
     }
-    std::printf("%zu lançamentos previstos para janeiro de 2027.\n", std::size(kMes));
+    std::printf("%s previstos para janeiro de 2027.\n",
+                contagem(std::size(kMes), "lançamento", "lançamentos").c_str());
     demonstrarCorrecoes(fx);
 
     auto db = abrirBanco(banco_);
@@ -126,8 +127,15 @@ class Demo final : public Comando {
     lerRegister(*db, RegisterFilter{"1.02", {}, {}}).tabela.escrever(stdout, Formato::Tabela);
 
     const ledger::ResultadoVerificacao r = ledger::verificarSaldos(*db);
-    std::printf("\nVerificação: %lld lançamentos recalculados do zero, %lld divergentes.\n",
-                static_cast<long long>(r.linhas), static_cast<long long>(r.linhasDivergentes));
+    std::printf("\nVerificação: %s do zero, %s.\n",
+                contagem(r.linhas, "lançamento recalculado", "lançamentos recalculados").c_str(),
+                contagem(r.linhasDivergentes, "divergente", "divergentes").c_str());
+    // The demo's user logged in with a password of this run alone, which nobody knows.
+    std::printf(
+        "\nO usuário do razão é demo, com uma senha que valeu só para esta demonstração. Para "
+        "entrar com ele, dê-lhe uma senha (pedida duas vezes):\n  FLUXORA_SENHA= fluxora usuario "
+        "%s demo\ne depois, por exemplo: FLUXORA_USUARIO=demo fluxora lancar %s ...\n",
+        banco_.c_str(), banco_.c_str());
     return r.linhasDivergentes == 0 ? 0 : 1;
   }
 

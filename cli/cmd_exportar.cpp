@@ -9,16 +9,11 @@
 #include "frame/session.h"
 #include "relatorios/exportar.h"
 #include "relatorios/importar.h"
-#include "relatorios/progresso.h"
 
 namespace fluxora::cli {
 namespace {
 
 using namespace relatorios;
-
-std::string contagem(int64_t n, const char* um, const char* varios) {
-  return milharesBr(n) + " " + (n == 1 ? um : varios);
-}
 
 char separadorDe(const std::string& texto, const char* onde) {
   return lerEscolha(texto, onde, {",", ";"})[0];
@@ -48,17 +43,21 @@ class Exportar final : public Comando {
     o_.tabela = lerEscolha(tabela_, "--tabela", {"lancamentos", "historico"}) == "historico"
                     ? TabelaExportada::historico
                     : TabelaExportada::lancamentos;
-    o_.separador = separadorDe(separador_, "--separador");
-    o_.datasBr = lerEscolha(datas_, "--datas", {"iso", "br"}) == "br";
+    if (formatoDeArquivo(o_.arquivo) != FormatoDeArquivo::csv && (separador_ || datas_ || o_.bom))
+      throw UsoIncorreto("--separador, --datas e --bom são do CSV; " + o_.arquivo +
+                         " não é um arquivo .csv");
+    o_.separador = separadorDe(separador_.value_or(","), "--separador");
+    o_.datasBr = lerEscolha(datas_.value_or("iso"), "--datas", {"iso", "br"}) == "br";
     auto db = abrirBanco(banco_);
     const int64_t n = exportar(*db, o_);
-    aviso("exportar",
-          contagem(n, "linha exportada", "linhas exportadas") + " para " + o_.arquivo + ".");
+    std::printf("%s para %s.\n", contagem(n, "linha exportada", "linhas exportadas").c_str(),
+                o_.arquivo.c_str());
     return 0;
   }
 
  private:
-  std::string banco_, tabela_ = "lancamentos", separador_ = ",", datas_ = "iso";
+  std::string banco_, tabela_ = "lancamentos";
+  std::optional<std::string> separador_, datas_;
   OpcoesExportacao o_;
 };
 
@@ -74,10 +73,16 @@ class Importar final : public Comando {
                   "confere cada linha pela operação da biblioteca e não grava nada");
     declararTexto(app, "--separador", separador_, ",|;",
                   "o separador (sem ela, o que o cabeçalho usa)");
+    declararTexto(app, "--codificacao", codificacao_, "utf-8|cp1252",
+                  "a codificação do texto: utf-8 (sem ela) ou cp1252, a do Excel no Windows");
+    app.footer(
+        "Os lançamentos são gravados em ordem de data (na ordem do arquivo dentro de cada dia), "
+        "cada um pela operação da biblioteca.");
   }
 
   int executar() override {
     if (separador_) o_.separador = separadorDe(*separador_, "--separador");
+    o_.codificacao = codificacaoDeNome(codificacao_);
     Fluxora fx;
     entrar(fx, banco_);
     const ResultadoImportacao r = importarCsv(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), o_);
@@ -89,7 +94,8 @@ class Importar final : public Comando {
       std::fprintf(stderr, "fluxora importar: e mais %s.\n",
                    contagem(naoListadas, "linha recusada", "linhas recusadas").c_str());
     if (r.totalDeRecusas > 0) throw Recusa("nada foi importado de " + o_.arquivo);
-    std::printf("%s e %s %s %s%s.\n", contagem(r.lancamentos, "lançamento", "lançamentos").c_str(),
+    std::printf("%s e %s %s %s, em ordem de data%s.\n",
+                contagem(r.lancamentos, "lançamento", "lançamentos").c_str(),
                 contagem(r.transferencias, "transferência", "transferências").c_str(),
                 r.gravado ? "importados de" : "conferidos em", o_.arquivo.c_str(),
                 r.gravado ? "" : "; nada foi gravado (simulação)");
@@ -97,7 +103,7 @@ class Importar final : public Comando {
   }
 
  private:
-  std::string banco_;
+  std::string banco_, codificacao_ = "utf-8";
   std::optional<std::string> separador_;
   OpcoesImportacao o_;
 };

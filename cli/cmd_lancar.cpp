@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "banco.h"
+#include "cadastro.h"
 #include "commands.h"
 
 namespace fluxora::cli {
@@ -14,12 +15,12 @@ class Lancar final : public Comando {
     declararData(app, "--data", data_, "a data prevista")->required();
     declararValor(app, "--valor", valor_, "o valor: positivo entra, negativo sai (1.234,56)")
         ->required();
-    declararTexto(app, "--conta", conta_, "CONTA", "o código da conta")->required();
-    declararTexto(app, "--tipo", tipo_, "TIPO", "o código da receita/despesa")->required();
+    declararCodigo(app, "--conta", conta_, "CONTA", "o código da conta")->required();
+    declararCodigo(app, "--tipo", tipo_, "TIPO", "o código da receita/despesa")->required();
     declararTexto(app, "--historico", historico_, "TEXTO", "o histórico (até 50 caracteres)")
         ->required();
     declararData(app, "--referencia", referencia_, "a data de referência (sem ela, a prevista)");
-    declararTexto(app, "--centro", centro_, "CENTRO", "o código do centro de custo");
+    declararCodigo(app, "--centro", centro_, "CENTRO", "o código do centro de custo");
     declararNumero(app, "--parceiro", parceiro_, "o Id do parceiro (cliente ou fornecedor)", 0);
     declararTexto(app, "--documento", documento_, "DOC", "o documento (até 15 caracteres)");
   }
@@ -27,9 +28,7 @@ class Lancar final : public Comando {
   int executar() override {
     Fluxora fx;
     entrar(fx, banco_);
-    const CLancamento e =
-        fx.FazerLancamentoFX(*data_, referencia_.value_or(*data_), *valor_, historico_, conta_,
-                             tipo_, centro_, parceiro_.value_or(0), documento_);
+    const CLancamento e = lancar(fx);
     std::printf("Lançamento %d gravado em %s: %s. Saldo da conta %s: %s.\n", e.Id(),
                 dataBr(e.Data().toDate().value_or(*data_)).c_str(), valorBr(e.Valor()).c_str(),
                 e.CodConta().c_str(), valorBr(e.SaldoConta()).c_str());
@@ -37,6 +36,15 @@ class Lancar final : public Comando {
   }
 
  private:
+  CLancamento lancar(Fluxora& fx) const {
+    try {
+      return fx.FazerLancamentoFX(*data_, referencia_.value_or(*data_), *valor_, historico_, conta_,
+                                  tipo_, centro_, parceiro_.value_or(0), documento_);
+    } catch (const FluxoraError& e) {
+      nomearCadastroDoLancamento(e, {conta_, tipo_, centro_, parceiro_.value_or(0)});
+    }
+  }
+
   std::string banco_, conta_, tipo_, historico_, centro_, documento_;
   std::optional<DateTime> data_, referencia_;
   std::optional<Currency> valor_;

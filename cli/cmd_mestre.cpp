@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "banco.h"
+#include "cadastro.h"
 #include "commands.h"
 #include "entrada.h"
 #include "falhas.h"
@@ -17,38 +18,11 @@ namespace {
 
 constexpr size_t kLarguraDoNome = 50;
 
-// One master table as the tool writes and lists it. The SQL names come from here, never from
-// the command line.
-struct Cadastro {
-  const char* nome;    // as typed: "conta"
-  const char* artigo;  // "a conta"
-  bool feminino;       // for the endings of the messages
-  ledger::DimensaoDoSaldo dimensao;
-
-  const reports::TabelaDeCadastro& tabela() const { return reports::tabelaDeCadastro(dimensao); }
-};
-
-const Cadastro kCadastros[] = {
-    {"conta", "a conta", true, ledger::DimensaoDoSaldo::conta},
-    {"tipo", "o tipo", false, ledger::DimensaoDoSaldo::recDesp},
-    {"centro", "o centro", false, ledger::DimensaoDoSaldo::centro},
-    {"parceiro", "o parceiro", false, ledger::DimensaoDoSaldo::parceiro},
-};
-
-const Cadastro& cadastroDe(const std::string& nome) {
-  lerEscolha(nome, "CADASTRO", {"conta", "tipo", "centro", "parceiro"});
-  for (const Cadastro& c : kCadastros)
-    if (nome == c.nome) return c;
-  throw std::logic_error("cadastro sem descrição");
-}
-
-std::string terminacao(const Cadastro& c) {
-  return c.feminino ? "a" : "o";
-}
-
-// A text of a master row as the library compares it: trimmed, not empty, within its width.
-std::string textoDoCadastro(const std::string& texto, const char* oQue, size_t largura) {
-  const std::string t = text::trim(texto);
+// A text of a master row as typed in `argumento`, as the library compares it: UTF-8, trimmed,
+// not empty, within its width.
+std::string textoDoCadastro(const std::string& texto, const char* argumento, const char* oQue,
+                            size_t largura) {
+  const std::string t = text::trim(lerTexto(texto, argumento));
   if (t.empty()) throw UsoIncorreto(std::string(oQue) + " não pode ficar vazio");
   if (text::length(t) > largura)
     throw UsoIncorreto(std::string(oQue) + " é longo demais: '" + t + "' tem " +
@@ -85,7 +59,7 @@ class Mestre final : public Comando {
  private:
   engine::Value chaveDigitada(const Cadastro& c) const {
     if (std::string(c.tabela().codigo) == "Id") return int64_t{lerNumero(codigo_, "CODIGO", 1)};
-    return textoDoCadastro(codigo_, "o código", schema::kCodeWidth);
+    return textoDoCadastro(codigo_, "CODIGO", "o código", schema::kCodeWidth);
   }
 
   void validarOpcoes(const Cadastro& c) const {
@@ -128,9 +102,9 @@ class Mestre final : public Comando {
   int gravar(engine::Connection& db, const Cadastro& c, const engine::Value& chave) const {
     if (nome_.empty())
       throw UsoIncorreto("falta o NOME d" + terminacao(c) + " " + c.nome + " nov" + terminacao(c));
-    const std::string nome = textoDoCadastro(nome_, "o nome", kLarguraDoNome);
+    const std::string nome = textoDoCadastro(nome_, "NOME", "o nome", kLarguraDoNome);
     const std::string filial =
-        filial_ ? textoDoCadastro(*filial_, "a filial", kLarguraDoNome) : std::string();
+        filial_ ? textoDoCadastro(*filial_, "--filial", "a filial", kLarguraDoNome) : std::string();
     if (const Recordset r = existente(db, c, chave, false); r.RecordCount() > 0)
       recusarRepetido(c, chave, r);
     engine::Sql sql("INSERT INTO ");

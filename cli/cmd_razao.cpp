@@ -14,9 +14,9 @@ class Razao final : public Comando {
  public:
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
-    declararTexto(app, "--conta", conta_, "CONTA",
-                  "só esta conta e as suas subcontas, com o saldo delas (sem ela, todas, com o "
-                  "saldo global)");
+    declararCodigo(app, "--conta", conta_, "CONTA",
+                   "só esta conta e as suas subcontas, com o saldo delas (sem ela, todas, com o "
+                   "saldo global)");
     declararData(app, "--de", de_, "a partir deste dia (a primeira linha é o saldo anterior)");
     declararData(app, "--ate", ate_, "até este dia");
     declararFormato(app, formato_);

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "entrada.h"
 #include "falhas.h"
+#include "feriados.h"
 #include "frame/session.h"
 #include "relatorios/recorrente.h"
 
@@ -26,18 +27,25 @@ class Recorrente final : public Comando {
     declararNumero(app, "--dia", dia_,
                    "mensal: o dia do mês (sem ela, o de --de); o que o mês não tem cai no último",
                    1, 31);
-    declararNumero(app, "--dia-util", diaUtil_, "mensal: o N-ésimo dia útil do mês", 1, 23);
+    declararNumero(app, "--dia-util", diaUtil_,
+                   "mensal: o N-ésimo dia útil do mês (o último, se o mês tiver menos)", 1, 23);
     declararChave(app, "--ultimo-dia-util", ultimoDiaUtil_, "mensal: o último dia útil do mês");
+    declararCaminho(app, "--feriados", feriados_, "ARQUIVO",
+                    "os feriados locais, um por linha: dd/mm/aaaa, ou dd/mm os de todo ano");
     declararValor(app, "--valor", valor_, "o valor de cada lançamento (1.234,56)")->required();
-    declararTexto(app, "--conta", o_.conta, "CONTA", "o código da conta")->required();
-    declararTexto(app, "--tipo", o_.tipo, "TIPO", "o código da receita/despesa")->required();
+    declararCodigo(app, "--conta", o_.conta, "CONTA", "o código da conta")->required();
+    declararCodigo(app, "--tipo", o_.tipo, "TIPO", "o código da receita/despesa")->required();
     declararTexto(app, "--historico", o_.historico, "TEXTO", "o histórico (até 50 caracteres)")
         ->required();
-    declararTexto(app, "--centro", o_.centro, "CENTRO", "o código do centro de custo");
+    declararCodigo(app, "--centro", o_.centro, "CENTRO", "o código do centro de custo");
     declararNumero(app, "--parceiro", parceiro_, "o Id do parceiro (cliente ou fornecedor)", 0);
     declararTexto(app, "--documento", o_.documento, "DOC", "o documento (até 15 caracteres)");
     declararChave(app, "--simular", o_.simular,
                   "lança e confere cada um pela operação da biblioteca e não grava nada");
+    app.footer(
+        "Dias úteis: de segunda a sexta, fora os feriados bancários (1/1, segunda e terça de "
+        "Carnaval, Sexta-feira Santa, 21/4, 1/5, Corpus Christi, 7/9, 12/10, 2/11, 15/11, 20/11, "
+        "25/12) e os de --feriados.");
   }
 
   int executar() override {
@@ -55,6 +63,7 @@ class Recorrente final : public Comando {
     o_.dia = dia_.value_or(0);
     o_.diaUtil = diaUtil_.value_or(0);
     o_.ultimoDiaUtil = ultimoDiaUtil_;
+    if (feriados_) lerFeriados(*feriados_, o_.calendario);
     o_.valor = *valor_;
     o_.parceiro = parceiro_.value_or(0);
     datasDaSerie(o_);  // an impossible series is wrong usage, before the login
@@ -73,14 +82,18 @@ class Recorrente final : public Comando {
         std::printf("Lançamento conferido em %s: %s.\n", dataBr(s.datas[i]).c_str(),
                     valorBr(o_.valor).c_str());
     }
-    std::printf("%zu %s.\n", s.ids.size(),
-                s.gravado ? "lançamentos gravados"
-                          : "lançamentos conferidos, nada foi gravado (simulação)");
+    const int64_t n = static_cast<int64_t>(s.ids.size());
+    std::printf("%s.\n", s.gravado
+                             ? contagem(n, "lançamento gravado", "lançamentos gravados").c_str()
+                             : (contagem(n, "lançamento conferido", "lançamentos conferidos") +
+                                ", nada foi gravado (simulação)")
+                                   .c_str());
     return 0;
   }
 
  private:
   std::string banco_, frequencia_;
+  std::optional<std::string> feriados_;
   std::optional<DateTime> de_, ate_;
   std::optional<int32_t> dia_, diaUtil_, parceiro_;
   std::optional<Currency> valor_;

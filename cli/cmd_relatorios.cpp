@@ -62,22 +62,59 @@ class Saldos final : public Comando {
   Formato formato_ = Formato::Tabela;
 };
 
+// The most periods a forecast lists: a hundred years by day. Every period is held and printed,
+// so a longer range is refused before anything is read.
+constexpr int64_t kMaximoDePeriodos = 36600;
+
+// How many periods of `por` the range from `de` to `ate` has (the first and the last cut at its
+// ends).
+int64_t periodosDoIntervalo(DateTime de, DateTime ate, Periodicidade por) {
+  switch (por) {
+    case Periodicidade::dia:
+      break;
+    case Periodicidade::semana: {
+      auto segunda = [](DateTime d) { return d.dayNumber() - ((d.dayNumber() + 5) % 7 + 7) % 7; };
+      return (segunda(ate) - segunda(de)) / 7 + 1;
+    }
+    case Periodicidade::mes: {
+      const CivilDate a = de.civil(), b = ate.civil();
+      return (int64_t{b.year} * 12 + b.month) - (int64_t{a.year} * 12 + a.month) + 1;
+    }
+  }
+  return ate.dayNumber() - de.dayNumber() + 1;
+}
+
+void exigirPeriodosNoLimite(const OpcoesPrevisao& o) {
+  static const char* const kUnidades[] = {"dias", "semanas", "meses"};
+  static const char* const kMaiores[] = {" ou períodos maiores (--por semana ou --por mes)",
+                                         " ou períodos maiores (--por mes)", ""};
+  const int64_t n = periodosDoIntervalo(o.de, o.ate, o.por);
+  const int por = static_cast<int>(o.por);
+  if (n > kMaximoDePeriodos)
+    throw UsoIncorreto("de " + dataBr(o.de) + " a " + dataBr(o.ate) + " a previsão teria " +
+                       milharesBr(n) + " " + kUnidades[por] + ", e mostra até " +
+                       milharesBr(kMaximoDePeriodos) + " períodos: escolha um intervalo menor" +
+                       kMaiores[por]);
+}
+
 class Previsao final : public Comando {
  public:
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
     declararData(app, "--de", de_, "o primeiro dia")->required();
     declararData(app, "--ate", ate_, "o último dia")->required();
-    declararTexto(app, "--conta", conta_, "CONTA", "só esta conta, com as subcontas");
-    declararTexto(app, "--tipo", tipo_, "TIPO", "só esta receita/despesa, com as de baixo dela");
-    declararTexto(app, "--centro", centro_, "CENTRO", "só este centro, com os de baixo dele");
+    declararCodigo(app, "--conta", conta_, "CONTA", "só esta conta, com as subcontas");
+    declararCodigo(app, "--tipo", tipo_, "TIPO", "só esta receita/despesa, com as de baixo dela");
+    declararCodigo(app, "--centro", centro_, "CENTRO", "só este centro, com os de baixo dele");
     declararNumero(app, "--parceiro", parceiro_, "só este parceiro (o seu Id)", 1);
     declararTexto(app, "--por", por_, "dia|semana|mes",
                   "os períodos: dias (sem ela), semanas de segunda a domingo ou meses");
     declararData(app, "--hoje", hoje_,
                  "o dia tomado por hoje: os previstos de antes dele, ainda em aberto, estão "
                  "vencidos (sem ela, hoje)");
-    declararTexto(app, "--grafico", grafico_, "ARQUIVO.svg|.png", "desenha também o gráfico");
+    declararCaminho(app, "--grafico", grafico_, "ARQUIVO.svg|.png", "desenha também o gráfico");
+    declararChave(app, "--detalhar", detalhar_,
+                  "tabela: as entradas e as saídas realizadas à parte das previstas");
     declararFormato(app, formato_);
   }
 
@@ -90,6 +127,7 @@ class Previsao final : public Comando {
       throw UsoIncorreto("escolha uma só de --conta, --tipo, --centro e --parceiro");
     o.hoje = hoje_.value_or(DateTime::now().dateOnly());
     o.por = periodicidadeDeNome(lerEscolha(por_, "--por", {"dia", "semana", "mes"}));
+    exigirPeriodosNoLimite(o);
     if (conta_) o.dimensao = ledger::DimensaoDoSaldo::conta, o.codigo = *conta_;
     if (tipo_) o.dimensao = ledger::DimensaoDoSaldo::recDesp, o.codigo = *tipo_;
     if (centro_) o.dimensao = ledger::DimensaoDoSaldo::centro, o.codigo = *centro_;
@@ -102,7 +140,7 @@ class Previsao final : public Comando {
     int64_t vencidos = 0;
     for (const PeriodoDoFluxo& p : v) vencidos += p.lancamentosVencidos;
     if (vencidos > 0)
-      aviso("previsao", std::to_string(vencidos) +
+      aviso("previsao", milharesBr(vencidos) +
                             (vencidos == 1 ? " lançamento previsto" : " lançamentos previstos") +
                             " com data anterior a " + dataBr(o.hoje) +
                             " ainda em aberto (vencidos).");
@@ -116,31 +154,48 @@ class Previsao final : public Comando {
     for (const Codigo& c : codigosDaDimensao(db, o.dimensao))
       if (text::equalsNoCase(c.codigo, o.codigo)) nome = c.nome;
     desenharGrafico(v, OpcoesGrafico{*grafico_, tituloDoGrafico(o, nome), o.hoje});
-    aviso("previsao", "gráfico gravado em " + *grafico_ + ".");
+    informar("previsao", "gráfico gravado em " + *grafico_ + ".");
   }
 
+  // For people the table fits 120 columns: the money in and out of each period, the overdue part;
+  // with --detalhar, what is realised apart from what is forecast (the balance after them). For
+  // programs every column, always.
   void escrever(const std::vector<PeriodoDoFluxo>& v) const {
-    Tabela t({{"inicio", "Início"},
-              {"fim", "Fim"},
-              {"saldo_inicial", "Saldo inicial"},
-              {"entradas", "Entradas", Para::Programas},
-              {"saidas", "Saídas", Para::Programas},
-              {"saldo_final", "Saldo final", Para::Programas},
-              {"entradas_realizadas", "Entradas realizadas"},
-              {"entradas_previstas", "Entradas previstas"},
-              {"saidas_realizadas", "Saídas realizadas"},
-              {"saidas_previstas", "Saídas previstas"},
-              {"", "Saldo final", Para::Pessoas},
-              {"entradas_vencidas", "Entradas vencidas", Para::Programas},
-              {"saidas_vencidas", "Saídas vencidas", Para::Programas},
-              {"", "Valor vencido", Para::Pessoas},
-              {"lancamentos_vencidos", "Qtd. vencidos"},
-              {"estornos", "Estornos", Para::Programas}});
-    for (const PeriodoDoFluxo& p : v)
-      t.linha({p.inicio, p.fim, p.saldoInicial, p.entradas(), p.saidas(), p.saldoFinal,
-               p.realizado.entradas, p.previsto.entradas, p.realizado.saidas, p.previsto.saidas,
-               p.saldoFinal, p.vencido.entradas, p.vencido.saidas,
-               p.vencido.entradas + p.vencido.saidas, p.lancamentosVencidos, p.estornos});
+    const Para resumo = detalhar_ ? Para::Programas : Para::Todos;
+    const Para detalhe = detalhar_ ? Para::Todos : Para::Programas;
+    std::vector<Coluna> colunas = {{"inicio", "Início"},
+                                   {"fim", "Fim"},
+                                   {"saldo_inicial", "Saldo inicial"},
+                                   {"entradas", "Entradas", resumo},
+                                   {"saidas", "Saídas", resumo},
+                                   {"saldo_final", "Saldo final", resumo},
+                                   {"entradas_realizadas", "Entradas realizadas", detalhe},
+                                   {"entradas_previstas", "Entradas previstas", detalhe},
+                                   {"saidas_realizadas", "Saídas realizadas", detalhe},
+                                   {"saidas_previstas", "Saídas previstas", detalhe}};
+    if (detalhar_) colunas.push_back({"", "Saldo final", Para::Pessoas});
+    colunas.insert(colunas.end(), {{"entradas_vencidas", "Entradas vencidas", Para::Programas},
+                                   {"saidas_vencidas", "Saídas vencidas", Para::Programas},
+                                   {"", "Valor vencido", Para::Pessoas},
+                                   {"lancamentos_vencidos", "Vencidos"},
+                                   {"estornos", "Estornos", Para::Programas}});
+    Tabela t(colunas);
+    for (const PeriodoDoFluxo& p : v) {
+      std::vector<Celula> l = {p.inicio,
+                               p.fim,
+                               p.saldoInicial,
+                               p.entradas(),
+                               p.saidas(),
+                               p.saldoFinal,
+                               p.realizado.entradas,
+                               p.previsto.entradas,
+                               p.realizado.saidas,
+                               p.previsto.saidas};
+      if (detalhar_) l.push_back(p.saldoFinal);
+      l.insert(l.end(), {p.vencido.entradas, p.vencido.saidas,
+                         p.vencido.entradas + p.vencido.saidas, p.lancamentosVencidos, p.estornos});
+      t.linha(std::move(l));
+    }
     t.escrever(stdout, formato_);
   }
 
@@ -148,6 +203,7 @@ class Previsao final : public Comando {
   std::optional<DateTime> de_, ate_, hoje_;
   std::optional<std::string> conta_, tipo_, centro_, grafico_;
   std::optional<int32_t> parceiro_;
+  bool detalhar_ = false;
   Formato formato_ = Formato::Tabela;
 };
 

@@ -5,6 +5,7 @@
 #include "banco.h"
 #include "commands.h"
 #include "console.h"
+#include "entrada.h"
 #include "falhas.h"
 #include "frame/password.h"
 #include "frame/text.h"
@@ -44,6 +45,8 @@ class Usuario final : public Comando {
 
  private:
   void validarArgumentos() const {
+    lerTexto(login_, "LOGIN");
+    lerTexto(nome_, "NOME");
     if (login_.empty() || text::trim(login_) != login_)
       throw UsoIncorreto("login inválido: '" + login_ +
                          "' (não pode ser vazio nem ter brancos no começo ou no fim)");

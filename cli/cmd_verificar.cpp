@@ -9,6 +9,33 @@
 namespace fluxora::cli {
 namespace {
 
+// The entries on the zero date (no date), which the ledger's order puts first: a posting whose
+// forecast date was left out. Their balances are right; a person should still give them a date.
+std::vector<int64_t> lancamentosSemData(engine::Connection& db) {
+  std::vector<int64_t> ids;
+  auto cur = db.open(engine::Sql("SELECT Id FROM Lancamentos WHERE Data IS NULL ORDER BY DataId"));
+  while (cur->next()) ids.push_back(cur->integer(0));
+  return ids;
+}
+
+// A notice on standard error (standard output keeps the result, also in JSON) naming them.
+void avisarSemData(const std::vector<int64_t>& ids) {
+  if (ids.empty()) return;
+  constexpr size_t kNomeados = 20;
+  std::string lista;
+  for (size_t i = 0; i < ids.size() && i < kNomeados; ++i)
+    lista += (i ? ", " : "") + std::to_string(ids[i]);
+  if (ids.size() > kNomeados)
+    lista += " e mais " + milharesBr(static_cast<int64_t>(ids.size() - kNomeados));
+  aviso("verificar",
+        contagem(static_cast<int64_t>(ids.size()), "lançamento sem data", "lançamentos sem data") +
+            " (a data zero, 30/12/1899, no começo do razão): Id " + lista +
+            (ids.size() == 1 ? ". Para lhe dar uma data, exclua-o (fluxora excluir) e lance-o de "
+                               "novo."
+                             : ". Para lhes dar uma data, exclua-os (fluxora excluir) e lance-os "
+                               "de novo."));
+}
+
 class Verificar final : public Comando {
  public:
   void declarar(CLI::App& app) override {
@@ -25,6 +52,7 @@ class Verificar final : public Comando {
 int Verificar::executar() {
   auto db = abrirBanco(banco_);
   const ledger::ResultadoVerificacao r = ledger::verificarSaldos(*db);
+  avisarSemData(lancamentosSemData(*db));
   if (json_) {
     json::Value out = json::Value::object();
     out.set("linhas", json::Value::number(r.linhas));
@@ -44,13 +72,13 @@ int Verificar::executar() {
       std::printf("Id %d (%s) %s: gravado %s, esperado %s\n", d.id, d.dataId.c_str(),
                   d.coluna.c_str(), valorBr(Currency::fromCents(d.gravadoCents)).c_str(),
                   valorBr(Currency::fromCents(d.esperadoCents)).c_str());
-    if (r.linhasDivergentes == 0) {
-      std::printf("%lld lançamentos verificados: todos os saldos conferem.\n",
-                  static_cast<long long>(r.linhas));
-    } else {
-      std::printf("%lld lançamentos verificados: %lld com saldos divergentes.\n",
-                  static_cast<long long>(r.linhas), static_cast<long long>(r.linhasDivergentes));
-    }
+    const std::string verificados =
+        contagem(r.linhas, "lançamento verificado", "lançamentos verificados");
+    if (r.linhasDivergentes == 0)
+      std::printf("%s: todos os saldos conferem.\n", verificados.c_str());
+    else
+      std::printf("%s: %s com saldos divergentes.\n", verificados.c_str(),
+                  milharesBr(r.linhasDivergentes).c_str());
   }
   return r.linhasDivergentes == 0 ? 0 : 1;
 }

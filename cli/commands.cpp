@@ -212,10 +212,17 @@ void escreverMensagens(const std::vector<std::string>& mensagens) {
   for (const auto& m : mensagens) std::fprintf(stderr, "%s\n", m.c_str());
 }
 
+// The messages of the command running on this thread.
+thread_local std::vector<std::string>* mensagensDoComando = nullptr;
+
 // Runs the chosen command: the library's message boxes are kept and written before the failure
 // they explain (or as they are, when the command still succeeded).
 int executar(const CLI::App* sub, Comando& comando) {
   std::vector<std::string> mensagens;
+  mensagensDoComando = &mensagens;
+  struct Fim {
+    ~Fim() { mensagensDoComando = nullptr; }
+  } fim;
   HostCallbacks callbacks;
   callbacks.messageBox = [&](const std::string& prompt, int, const std::string&) {
     mensagens.push_back(prompt);
@@ -270,6 +277,10 @@ void exigirValor(const std::string& nome, const std::string& valor) {
 }
 
 }  // namespace
+
+void esquecerUltimaMensagem() {
+  if (mensagensDoComando && !mensagensDoComando->empty()) mensagensDoComando->pop_back();
+}
 
 void registrarComando(DescricaoDeComando d, std::function<std::unique_ptr<Comando>()> criar) {
   registros().push_back({d, std::move(criar)});
@@ -411,13 +422,36 @@ CLI::Option* declararBanco(CLI::App& app, std::string& banco) {
 
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome, std::string& destino,
                            const std::string& valor, const std::string& ajuda) {
-  return opcaoLida(app, nome, valor, ajuda, [&destino](const std::string& v) { destino = v; });
+  return opcaoLida(app, nome, valor, ajuda,
+                   [&destino, nome](const std::string& v) { destino = lerTexto(v, nome); });
 }
 
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome,
                            std::optional<std::string>& destino, const std::string& valor,
                            const std::string& ajuda) {
+  return opcaoLida(app, nome, valor, ajuda,
+                   [&destino, nome](const std::string& v) { destino = lerTexto(v, nome); });
+}
+
+CLI::Option* declararCaminho(CLI::App& app, const std::string& nome,
+                             std::optional<std::string>& destino, const std::string& valor,
+                             const std::string& ajuda) {
   return opcaoLida(app, nome, valor, ajuda, [&destino](const std::string& v) { destino = v; });
+}
+
+CLI::Option* declararCodigo(CLI::App& app, const std::string& nome, std::string& destino,
+                            const std::string& valor, const std::string& ajuda) {
+  return opcaoLida(app, nome, valor, ajuda, [&destino, nome](const std::string& v) {
+    destino = text::trim(lerTexto(v, nome));
+  });
+}
+
+CLI::Option* declararCodigo(CLI::App& app, const std::string& nome,
+                            std::optional<std::string>& destino, const std::string& valor,
+                            const std::string& ajuda) {
+  return opcaoLida(app, nome, valor, ajuda, [&destino, nome](const std::string& v) {
+    destino = text::trim(lerTexto(v, nome));
+  });
 }
 
 CLI::Option* declararValor(CLI::App& app, const std::string& nome, std::optional<Currency>& destino,

@@ -60,6 +60,10 @@ struct RegistroDeComando {
 // Runs the tool on its command line; returns the exit status.
 int runCommand(int argc, char** argv);
 
+// Forgets the last message the library showed in its message box during the command (the tool
+// writes them before the failure they explain): the tool has told what it said in other words.
+void esquecerUltimaMensagem();
+
 // Declarations shared by the commands. Values are read whole when the command line is read
 // (entrada.h); a value that fits no form is wrong usage naming the option.
 
@@ -68,12 +72,22 @@ CLI::Option* declararArgumento(CLI::App& app, const std::string& nome, std::stri
                                const std::string& ajuda);
 // The BANCO argument: the database file.
 CLI::Option* declararBanco(CLI::App& app, std::string& banco);
-// A text option ("--historico TEXTO"); `valor` is the value's name in the help.
+// A text option ("--historico TEXTO"), read by lerTexto; `valor` is the value's name in the help.
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome, std::string& destino,
                            const std::string& valor, const std::string& ajuda);
 CLI::Option* declararTexto(CLI::App& app, const std::string& nome,
                            std::optional<std::string>& destino, const std::string& valor,
                            const std::string& ajuda);
+// A file option ("--grafico ARQUIVO"): the path as it is, whatever bytes it holds.
+CLI::Option* declararCaminho(CLI::App& app, const std::string& nome,
+                             std::optional<std::string>& destino, const std::string& valor,
+                             const std::string& ajuda);
+// A code option ("--conta CONTA"): the text trimmed, as the library compares codes.
+CLI::Option* declararCodigo(CLI::App& app, const std::string& nome, std::string& destino,
+                            const std::string& valor, const std::string& ajuda);
+CLI::Option* declararCodigo(CLI::App& app, const std::string& nome,
+                            std::optional<std::string>& destino, const std::string& valor,
+                            const std::string& ajuda);
 // An amount read the Brazilian way (VALOR).
 CLI::Option* declararValor(CLI::App& app, const std::string& nome, std::optional<Currency>& destino,
                            const std::string& ajuda);

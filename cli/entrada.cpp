@@ -1,6 +1,7 @@
 #include "entrada.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 
 #include "falhas.h"
@@ -9,6 +10,9 @@
 namespace fluxora::cli {
 
 namespace {
+
+// The first year a typed day may have: the zero date, 30/12/1899, means "no date" to the ledger.
+constexpr int kPrimeiroAno = 1900;
 
 std::string citado(const std::string& texto) {
   return "'" + texto + "'";
@@ -70,7 +74,12 @@ DateTime lerData(const std::string& texto, const std::string& onde) {
     throw UsoIncorreto("data com hora em " + onde + ": " + citado(texto) +
                        ". O lançamento guarda só o dia: informe " + dia);
   if (formaDeDia(t)) {
-    if (auto d = DateTime::parse(t)) return *d;
+    if (auto d = DateTime::parse(t)) {
+      if (d->civil().year < kPrimeiroAno)
+        throw UsoIncorreto("data anterior a " + std::to_string(kPrimeiroAno) + " em " + onde +
+                           ": " + citado(texto) + ". Confira o ano (05/03/2027)");
+      return *d;
+    }
   }
   throw UsoIncorreto("data inválida em " + onde + ": " + citado(texto) +
                      ". Formas aceitas: dd/mm/aaaa (05/03/2027) e aaaa-mm-dd (2027-03-05)");
@@ -88,6 +97,15 @@ int32_t lerNumero(const std::string& texto, const std::string& onde, int64_t min
     throw UsoIncorreto("número fora do limite em " + onde + ": " + citado(texto) + " (de " +
                        std::to_string(minimo) + " a " + std::to_string(maximo) + ")");
   return static_cast<int32_t>(n);
+}
+
+std::string lerTexto(const std::string& texto, const std::string& onde) {
+  const size_t p = text::firstUncleanByte(texto);
+  if (p == std::string::npos) return texto;
+  char byte[8];
+  std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(texto[p]));
+  throw UsoIncorreto("texto que não é UTF-8 em " + onde + " (byte " + byte +
+                     "): o terminal deve estar em UTF-8");
 }
 
 std::string lerEscolha(const std::string& texto, const std::string& onde,

@@ -18,12 +18,17 @@ namespace fluxora::cli {
 Currency lerValor(const std::string& texto, const std::string& onde);
 
 // A day: "dd/mm/aaaa" (one-digit day or month too) or "aaaa-mm-dd". A time of day is refused
-// (entries keep the day alone), and so are two-digit years.
+// (entries keep the day alone), and so are two-digit years and days before 1900 (a typing error:
+// 30/12/1899 is the ledger's "no date").
 DateTime lerData(const std::string& texto, const std::string& onde);
 
 // A whole number within [minimo, maximo]: an optional sign and digits, nothing else.
 int32_t lerNumero(const std::string& texto, const std::string& onde, int64_t minimo = INT32_MIN,
                   int64_t maximo = INT32_MAX);
+
+// A text as typed, kept as it is when it is UTF-8 (the encoding of the ledger's texts) without
+// NUL; any other is refused naming the byte.
+std::string lerTexto(const std::string& texto, const std::string& onde);
 
 // One of `escolhas`, exactly as written there.
 std::string lerEscolha(const std::string& texto, const std::string& onde,

@@ -58,13 +58,20 @@ std::string umaLinha(std::string s) {
 
 }  // namespace
 
-std::string linhaDeFalha(const FluxoraError& e) {
+std::string linhaDeFalha(const FluxoraError& e, const std::string& senhaDoBanco) {
   const std::string descricao = umaLinha(e.descricao());
-  const std::string origem = text::trim(e.origem());
+  // Sources are written "em ..." (a few of the library's own begin "Em " or with a blank).
+  std::string origem = text::trim(e.origem());
+  if (origem.rfind("Em ", 0) == 0) origem[0] = 'e';
   std::string detalhe = "erro " + std::to_string(e.numero());
   if (!origem.empty()) detalhe += ", " + origem;
-  if (const char* causa = explicacao(descricao))
-    return std::string(causa) + " (motor do banco: " + descricao + "; " + detalhe + ")";
+  if (const char* causa = explicacao(descricao)) {
+    std::string c = causa;
+    const std::string kSenha = "FLUXORA_DB_PASSWORD";
+    if (const size_t p = c.find(kSenha); p != std::string::npos)
+      c.replace(p, kSenha.size(), senhaDoBanco);
+    return c + " (motor do banco: " + descricao + "; " + detalhe + ")";
+  }
   return descricao + " (" + detalhe + ")";
 }
 

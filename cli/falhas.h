@@ -27,7 +27,9 @@ struct Recusa : std::runtime_error {
 // One line for a failure of the library or of the database engine: the description (its line
 // feeds joined), then the number and the source. An engine's English text is preceded by a
 // Portuguese lead-in with the likely cause and the way out; the library's own Portuguese
-// descriptions stand as they are.
-std::string linhaDeFalha(const FluxoraError& e);
+// descriptions stand as they are. `senhaDoBanco` is the setting a wrong database password is
+// mended in (the destination of a migration has one of its own).
+std::string linhaDeFalha(const FluxoraError& e,
+                         const std::string& senhaDoBanco = "FLUXORA_DB_PASSWORD");
 
 }  // namespace fluxora::cli

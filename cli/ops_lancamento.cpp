@@ -41,7 +41,7 @@ const RegisterOp kLancar("FazerLancamentoFX",
                                textParam(req, "CodCentroDeCusto"), intParam(req, "IdParceiroComl"),
                                textParam(req, "Documento"));
                            json::Value r = json::Value::object();
-                           r.set("lancamento", entryJson(e));
+                           r.set("lancamento", storedEntryJson(e));
                            return r;
                          });
 

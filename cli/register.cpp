@@ -5,7 +5,8 @@
 namespace fluxora::cli {
 
 Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
-  Register r{Tabela({{"data", "Data"},
+  Register r{Tabela({{"data", "Data", Para::Programas},
+                     {"", "Data", Para::Pessoas},
                      {"id", "Id"},
                      {"conta", "Conta"},
                      {"tipo", "Tipo"},
@@ -19,6 +20,7 @@ Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
   reports::LeitorDoRazao leitor(db, codigo, f.de, f.ate);
   if (f.de)
     r.tabela.linha({*f.de,
+                    *f.de,
                     {},
                     f.conta.empty() ? Celula() : Celula(f.conta),
                     {},
@@ -27,9 +29,12 @@ Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
                     leitor.saldoAnterior(),
                     {}});
   while (const reports::LinhaDoRazao* l = leitor.proxima()) {
-    // The zero date (no date) is stored as null and shown as an empty cell.
-    r.tabela.linha({l->data.isZero() ? Celula() : Celula(l->data), int64_t{l->id}, l->conta,
-                    l->tipo, l->historico, l->valor, l->saldo,
+    // The zero date (no date) is stored as null: an empty cell for programs, "sem data" for
+    // people.
+    const bool semData = l->data.isZero();
+    r.tabela.linha({semData ? Celula() : Celula(l->data),
+                    semData ? Celula(std::string("sem data")) : Celula(l->data), int64_t{l->id},
+                    l->conta, l->tipo, l->historico, l->valor, l->saldo,
                     std::string(reports::situacaoDoLancamento(l->realizado))});
     ++r.lancamentos;
   }

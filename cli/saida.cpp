@@ -1,5 +1,8 @@
 #include "saida.h"
 
+#include <locale.h>
+#include <wchar.h>
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -14,8 +17,46 @@ bool aDireita(const Celula& c) {
   return std::holds_alternative<int64_t>(c) || std::holds_alternative<Currency>(c);
 }
 
+// A text on one line of a table: every control character (a line break, a tab) is a blank.
+std::string numaLinha(const std::string& s) {
+  std::string out = s;
+  for (size_t i = 0; i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c < 0x20 || c == 0x7F) out[i] = ' ';
+    // The C1 controls, U+0080 to U+009F, are two bytes in UTF-8: a blank each.
+    if (c == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0 &&
+        static_cast<unsigned char>(out[i + 1]) >= 0x80)
+      out.replace(i, 2, " ");
+  }
+  return out;
+}
+
+// The columns a text takes on a terminal: two for a wide character (CJK, most emoji), none for a
+// combining mark, as the C library's tables of UTF-8 say; one for a byte that is no character.
+size_t larguraNaTela(const std::string& s) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  if (!utf8) return text::length(s);
+  const locale_t antes = uselocale(utf8);
+  size_t largura = 0;
+  std::mbstate_t estado{};
+  for (size_t i = 0; i < s.size();) {
+    wchar_t c;
+    const size_t n = std::mbrtowc(&c, s.data() + i, s.size() - i, &estado);
+    if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
+      ++largura;
+      ++i;
+      estado = std::mbstate_t{};
+      continue;
+    }
+    largura += static_cast<size_t>(std::max(0, wcwidth(c)));
+    i += n;
+  }
+  uselocale(antes);
+  return largura;
+}
+
 std::string paraPessoas(const Celula& c) {
-  if (const auto* s = std::get_if<std::string>(&c)) return *s;
+  if (const auto* s = std::get_if<std::string>(&c)) return numaLinha(*s);
   if (const auto* n = std::get_if<int64_t>(&c)) return std::to_string(*n);
   if (const auto* v = std::get_if<Currency>(&c)) return valorBr(*v);
   if (const auto* d = std::get_if<DateTime>(&c)) return dataBr(*d);
@@ -26,6 +67,7 @@ std::string paraPessoas(const Celula& c) {
 std::string paraProgramas(const Celula& c) {
   if (const auto* v = std::get_if<Currency>(&c)) return v->roundedToCents().toString();
   if (const auto* d = std::get_if<DateTime>(&c)) return d->isoDate();
+  if (const auto* t = std::get_if<std::string>(&c)) return *t;  // as it is, line breaks and all
   return paraPessoas(c);
 }
 
@@ -43,7 +85,7 @@ json::Value valorJson(const Celula& c) {
 }
 
 std::string ajustado(const std::string& s, size_t largura, bool direita) {
-  const size_t n = text::length(s);
+  const size_t n = larguraNaTela(s);
   const std::string brancos(largura > n ? largura - n : 0, ' ');
   return direita ? brancos + s : s + brancos;
 }
@@ -88,9 +130,9 @@ void Tabela::escreverParaPessoas(std::FILE* out) const {
   std::vector<size_t> largura(colunas_.size());
   std::vector<bool> direita(colunas_.size(), false);
   for (size_t c : cols) {
-    largura[c] = text::length(colunas_[c].titulo);
+    largura[c] = larguraNaTela(colunas_[c].titulo);
     for (const auto& l : linhas_) {
-      largura[c] = std::max(largura[c], text::length(paraPessoas(l[c])));
+      largura[c] = std::max(largura[c], larguraNaTela(paraPessoas(l[c])));
       if (aDireita(l[c])) direita[c] = true;
     }
   }
@@ -148,8 +190,23 @@ std::string dataBr(DateTime d) {
   return d.dateOnly().shortBr();
 }
 
+std::string milharesBr(int64_t n) {
+  const uint64_t mag = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+  std::string s = std::to_string(mag);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ".");
+  return n < 0 ? "-" + s : s;
+}
+
+std::string contagem(int64_t n, const char* um, const char* varios) {
+  return milharesBr(n) + " " + (n == 1 ? um : varios);
+}
+
 void aviso(const std::string& comando, const std::string& texto) {
   std::fprintf(stderr, "fluxora %s: aviso: %s\n", comando.c_str(), texto.c_str());
+}
+
+void informar(const std::string& comando, const std::string& texto) {
+  std::fprintf(stderr, "fluxora %s: %s\n", comando.c_str(), texto.c_str());
 }
 
 }  // namespace fluxora::cli

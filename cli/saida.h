@@ -65,9 +65,16 @@ class Tabela {
 std::string valorBr(Currency c);
 // The day of a date for people: "05/03/2027" (a time of day is never shown).
 std::string dataBr(DateTime d);
+// "1.234.567": a count for people.
+std::string milharesBr(int64_t n);
+// "1 lançamento", "21.761 lançamentos": a count with its noun in the singular or the plural.
+std::string contagem(int64_t n, const char* um, const char* varios);
 
-// A notice to the person running `comando` ("razao"), on standard error so that standard
-// output carries only the data.
+// A warning to the person running `comando` ("razao"): something to look at. On standard error,
+// so that standard output carries only the data.
 void aviso(const std::string& comando, const std::string& texto);
+// What `comando` did, when its result is not on standard output (a file written): on standard
+// error too, without the warning's label.
+void informar(const std::string& comando, const std::string& texto);
 
 }  // namespace fluxora::cli

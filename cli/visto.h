@@ -16,6 +16,7 @@ struct LancamentoVisto {
   bool transferencia = false;
   Variant data;  // the forecast date as stored
   Currency valor;
+  std::string realizado;  // "?", "S", "N", "E"
   std::string descricao;  // "05/03/2027, conta 1.0201, -100,00, ALUGUEL"
 };
 

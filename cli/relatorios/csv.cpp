@@ -64,9 +64,19 @@ int LeitorCsv::espiar() {
   return c == EOF ? -1 : c;
 }
 
+void LeitorCsv::irPara(int64_t byte, int64_t linha) {
+  inicio_.clear();
+  posInicio_ = 0;
+  in_.clear();
+  if (!in_.seekg(byte)) throw Recusa("não foi possível voltar à linha " + std::to_string(linha));
+  bytes_ = byte;
+  linha_ = linha;
+}
+
 bool LeitorCsv::proximo(std::vector<std::string>& campos) {
   campos.clear();
   linhaDoRegistro_ = linha_;
+  byteDoRegistro_ = bytes_;
   int c = ler();
   if (c < 0) return false;
   auto recusar = [&](const char* motivo) -> bool {

@@ -24,8 +24,12 @@ class LeitorCsv {
   // the line for a quote left open, text after a closing quote, or a record longer than
   // `kMaximo` bytes (a file that is no CSV is refused before it fills the memory).
   bool proximo(std::vector<std::string>& campos);
-  int64_t linha() const { return linhaDoRegistro_; }  // where the last record read begins
+  int64_t linha() const { return linhaDoRegistro_; }            // where the last record read begins
+  int64_t inicioDoRegistro() const { return byteDoRegistro_; }  // its first byte's offset
   int64_t bytesLidos() const { return bytes_; }
+  // Goes back (or on) to the record that begins at byte `byte` on line `linha`, as a record read
+  // before gave them: the next `proximo` reads it again.
+  void irPara(int64_t byte, int64_t linha);
   char separador() const { return separador_; }
 
   static constexpr size_t kMaximo = 1 << 20;
@@ -39,7 +43,7 @@ class LeitorCsv {
   char separador_;
   std::string inicio_;  // the first line, read ahead to choose the separator
   size_t posInicio_ = 0;
-  int64_t linha_ = 1, linhaDoRegistro_ = 0, bytes_ = 0;
+  int64_t linha_ = 1, linhaDoRegistro_ = 0, byteDoRegistro_ = 0, bytes_ = 0;
 };
 
 }  // namespace fluxora::cli::relatorios

@@ -1,6 +1,7 @@
 #include "relatorios/exportacao.h"
 
 #include "fluxora/errors.h"
+#include "frame/text.h"
 
 namespace fluxora::cli::relatorios {
 
@@ -161,7 +162,14 @@ engine::Value LeitorDeLinhas::valor(size_t i) const {
 }
 
 std::string LeitorDeLinhas::texto(size_t i) const {
-  return cur_->isNull(static_cast<int>(i)) ? std::string() : cur_->text(static_cast<int>(i));
+  if (cur_->isNull(static_cast<int>(i))) return std::string();
+  std::string t = cur_->text(static_cast<int>(i));
+  for (size_t de = 0, p;
+       (p = text::firstUncleanByte(std::string_view(t).substr(de))) != std::string_view::npos;) {
+    t.replace(de + p, 1, "\xEF\xBF\xBD");  // U+FFFD, the replacement character
+    de += p + 3;
+  }
+  return t;
 }
 
 size_t indiceDoCampo(TabelaExportada tabela, const char* nome) {

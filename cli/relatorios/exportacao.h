@@ -48,7 +48,9 @@ class LeitorDeLinhas {
   // The current row's field `i` (in the order of `campos`): null, an integer (amounts in
   // hundredths, flags 0/1) or a text (dates "aaaa-mm-dd", time stamps "aaaa-mm-dd hh:mm:ss").
   engine::Value valor(size_t i) const;
-  // The same, as text ("" for null).
+  // The same, as text ("" for null), in UTF-8 whatever the row holds: a byte that is not UTF-8,
+  // or a NUL, is U+FFFD (a ledger written before such texts were refused may hold them), so
+  // that every reader takes the export.
   std::string texto(size_t i) const;
 
  private:

@@ -10,6 +10,12 @@
 
 namespace fluxora::cli::relatorios {
 
+enum class FormatoDeArquivo { csv, xlsx, journal };
+
+// The format the extension of `arquivo` names (.csv, .xlsx, .journal, in any case); raises
+// UsoIncorreto for another.
+FormatoDeArquivo formatoDeArquivo(const std::string& arquivo);
+
 // Writes `o.arquivo` in the format its extension names (.csv, .xlsx, .journal), replacing it;
 // returns the rows written. Raises error 5 for another extension or a journal of the history,
 // error 75 when the file cannot be written (a partial file is removed).

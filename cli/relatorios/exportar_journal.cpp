@@ -5,8 +5,11 @@
 // ("conta:1:1.02:1.0201") and its opposite to the type's ("tipo:2:2.02"); a transfer half's type
 // account is "tipo:001" alone, since that type counts under no other. Centre, partner, document,
 // reference date and transfer half are tags. Rows settled as not realised count in no balance:
-// they are written as comments. An export that starts after the first entry opens with the
-// balances in force the day before, so that the journal's balances agree with the ledger's.
+// they are written as comments. A row on the zero date (no date) is dated 30/12/1899, the day the
+// ledger's order puts it on, with a comment that says so. An export that starts after the first
+// entry opens with the balances in force the day before, one transaction for each account, type,
+// centre and partner together, tagged as the entries are: the journal's balances, by account, by
+// type and by centre or partner tag, agree with the ledger's from the first day on.
 #include <map>
 
 #include "frame/text.h"
@@ -14,7 +17,6 @@
 #include "relatorios/progresso.h"
 #include "reports/cadastros.h"
 #include "reports/previsao.h"
-#include "reports/saldos.h"
 
 namespace fluxora::cli::relatorios {
 
@@ -97,18 +99,35 @@ void postar(std::ostream& out, const char* prefixo, const std::string& conta, Cu
   out << prefixo << "    " << conta << "  " << quantia(valor) << "\n";
 }
 
-// The balances in force at the end of `data`, as one opening transaction: every account code's
-// own balance against every type code's.
+// The tags of a transaction's centre and partner ("    ; centro: 0101"), as comment lines under
+// its header (`prefixo` "; " when the whole transaction is a comment).
+void etiquetar(std::ostream& out, const char* prefixo, const char* nome, const std::string& v) {
+  if (!v.empty()) out << prefixo << "    ; " << nome << ": " << textoDeLinha(v, true) << "\n";
+}
+
+// The balances in force at the end of `data`: for every account, type, centre and partner that
+// rows before it share, their sum as one transaction, the account's against the type's, tagged
+// with the centre and the partner.
 void abertura(std::ostream& out, engine::Connection& db, DateTime data, Contas& contas,
               Contas& tipos) {
-  const ArvoreDeSaldos c = calcularSaldos(db, OpcoesSaldos{data, DimensaoDoSaldo::conta, 0});
-  const ArvoreDeSaldos t = calcularSaldos(db, OpcoesSaldos{data, DimensaoDoSaldo::recDesp, 0});
-  out << data.isoDate() << " * Saldos em " << data.shortBr() << "\n";
-  for (const SaldoDeCodigo& s : c.codigos)
-    if (!s.proprio.isZero()) postar(out, "", contas.de(s.codigo), s.proprio);
-  for (const SaldoDeCodigo& s : t.codigos)
-    if (!s.proprio.isZero()) postar(out, "", tipos.de(s.codigo), -s.proprio);
-  out << "\n";
+  engine::Sql sql(
+      "SELECT CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, sum(Valor) FROM Lancamentos "
+      "WHERE Realizado <> 'N' AND DataId <= ");
+  sql.bind(data.yyyymmdd() + "999999999")
+      << " GROUP BY CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl"
+         " ORDER BY CodConta, CodRecDesp, coalesce(CodCentroCusto, ''), coalesce(IdParceiroComl, "
+         "0)";
+  auto cur = db.open(sql);
+  while (cur->next()) {
+    const Currency saldo = Currency::fromCents(cur->integer(4));
+    if (saldo.isZero()) continue;
+    out << data.isoDate() << " * Saldos em " << data.shortBr() << "\n";
+    etiquetar(out, "", "centro", cur->isNull(2) ? "" : cur->text(2));
+    etiquetar(out, "", "parceiro", cur->isNull(3) ? "" : cur->text(3));
+    postar(out, "", contas.de(cur->text(0)), saldo);
+    postar(out, "", tipos.de(cur->text(1)), -saldo);
+    out << "\n";
+  }
 }
 
 }  // namespace
@@ -127,11 +146,7 @@ int64_t exportarJournal(engine::Connection& db, const OpcoesExportacao& o, std::
                transf = indiceDoCampo(t, "Transferencia"), estorno = indiceDoCampo(t, "Estorno");
 
   out << "; Razão do Fluxora: um lançamento por transação, em reais.\n\n";
-  if (o.de) {
-    const DateTime vespera = diaAnterior(*o.de);
-    if (LeitorDeLinhas(db, OpcoesExportacao{"", t, std::nullopt, vespera}).total() > 0)
-      abertura(out, db, vespera, contas, tipos);
-  }
+  if (o.de) abertura(out, db, diaAnterior(*o.de), contas, tipos);
   Progresso progresso("Exportando", l.total(), "lançamentos");
   int64_t n = 0;
   while (l.proxima()) {
@@ -140,11 +155,14 @@ int64_t exportarJournal(engine::Connection& db, const OpcoesExportacao& o, std::
     const char* p = naoRealizado ? "; " : "";
     if (naoRealizado) out << "; não realizado, fora dos saldos:\n";
     const char* marca = text::equalsNoCase(r, "S") ? " *" : r == "?" ? " !" : "";
-    out << p << l.texto(data) << marca << " (" << l.texto(id) << ") "
-        << textoDeLinha(l.texto(hist), false) << "\n";
-    auto tag = [&](const char* nome, const std::string& v) {
-      if (!v.empty()) out << p << "    ; " << nome << ": " << textoDeLinha(v, true) << "\n";
-    };
+    std::string dia = l.texto(data);
+    if (dia.empty()) {
+      dia = DateTime().isoDate();
+      out << p << "; sem data no razão: a data zero, 30/12/1899, onde a ordem do razão o põe\n";
+    }
+    out << p << dia << marca << " (" << l.texto(id) << ") " << textoDeLinha(l.texto(hist), false)
+        << "\n";
+    auto tag = [&](const char* nome, const std::string& v) { etiquetar(out, p, nome, v); };
     tag("centro", l.texto(centro));
     tag("parceiro", l.texto(parceiro));
     tag("documento", l.texto(documento));

@@ -10,6 +10,7 @@
 #include "relatorios/progresso.h"
 #include "reports/cadastros.h"
 #include "reports/saldos.h"
+#include "saida.h"
 
 namespace fluxora::cli::relatorios {
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "falhas.h"
+#include "frame/text.h"
 #include "reports/cadastros.h"
 #include "saida.h"
 
@@ -49,6 +50,12 @@ constexpr Cor kPaleta[kCores] = {
     {117, 117, 117},  // today
 };
 
+// Whether `s` ends with `fim`, in any case (".SVG" as ".svg").
+bool terminaEm(const std::string& s, const char* fim) {
+  const std::string f(fim), t = text::lowerAscii(s);
+  return t.size() > f.size() && t.compare(t.size() - f.size(), f.size(), f) == 0;
+}
+
 // PLplot reads "#" as the start of an escape sequence.
 std::string semEscapes(const std::string& s) {
   std::string out;
@@ -56,14 +63,27 @@ std::string semEscapes(const std::string& s) {
   return out;
 }
 
-// Amounts on the vertical axis: "R$ 12.500" (cents only where the step needs them).
+// A number for people with the decimals it needs, up to two: "12.500", "2,5", "1,25".
+std::string semDecimaisDeMais(double v) {
+  std::string t = valorBr(Currency::fromCents(static_cast<int64_t>(std::llround(v * 100))));
+  while (t.back() == '0') t.pop_back();
+  if (t.back() == ',') t.pop_back();
+  return t;
+}
+
+// Amounts on the vertical axis: "R$ 12.500" (cents only where the step needs them); from a
+// million on in millions or billions, so that every label fits beside the axis: "R$ 10 mi",
+// "R$ 2,5 bi".
 void rotuloDeValor(PLINT eixo, PLFLT valor, char* rotulo, PLINT tamanho, PLPointer) {
   if (eixo != PL_Y_AXIS) return;
   const double v = std::fabs(valor) < 0.005 ? 0.0 : valor;
-  const bool inteiro = std::fabs(v - std::round(v)) < 0.005;
-  const int64_t cents = static_cast<int64_t>(std::llround(v * 100));
-  std::string t = valorBr(Currency::fromCents(cents));
-  if (inteiro) t.resize(t.size() - 3);  // ",00"
+  std::string t;
+  if (std::fabs(v) >= 1e9)
+    t = semDecimaisDeMais(v / 1e9) + " bi";
+  else if (std::fabs(v) >= 1e6)
+    t = semDecimaisDeMais(v / 1e6) + " mi";
+  else
+    t = semDecimaisDeMais(v);
   std::snprintf(rotulo, static_cast<size_t>(tamanho), "R$ %s", t.c_str());
 }
 
@@ -90,7 +110,7 @@ class Desenho {
 
   void iniciar() {
     const std::string& a = o_.arquivo;
-    const bool svg = a.size() > 4 && a.compare(a.size() - 4, 4, ".svg") == 0;
+    const bool svg = terminaEm(a, ".svg");
     plsdev(svg ? "svg" : "pngcairo");
     plsfnam(a.c_str());
     plspage(0, 0, o_.largura, o_.altura, 0, 0);
@@ -248,11 +268,6 @@ class Desenho {
   const int64_t origem_;
   double ymin_ = 0, ymax_ = 1, xmax_ = 1;
 };
-
-bool terminaEm(const std::string& s, const char* fim) {
-  const std::string f(fim);
-  return s.size() > f.size() && s.compare(s.size() - f.size(), f.size(), f) == 0;
-}
 
 }  // namespace
 

@@ -1,8 +1,11 @@
 #include "relatorios/importar.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
+#include "cadastro.h"
 #include "entrada.h"
 #include "falhas.h"
 #include "fluxora/transferencia.h"
@@ -171,41 +174,86 @@ class Registro {
   char separador_;
 };
 
-// The operation of one record, its values already read (a value that is not what its operation
-// takes is the record's refusal, before the operation runs).
-std::function<void()> operacaoDe(Fluxora& fx, const Registro& r, ResultadoImportacao& res) {
+// The operation of one record and its date, its values already read (a value that is not what its
+// operation takes is the record's refusal, before the operation runs).
+struct Operacao {
+  DateTime data;
+  std::function<void()> fazer;
+};
+
+Operacao operacaoDe(Fluxora& fx, const Registro& r, ResultadoImportacao& res) {
   const DateTime data = r.data(kData);
   const Currency valor = r.valor();
   if (!r.texto(kDestino).empty()) {
     const std::string historico = r.texto(kHistorico), documento = r.texto(kDocumento);
     const std::string he = r.texto(kHistoricoEntrada), de = r.texto(kDocumentoEntrada);
     const std::string origem = r.texto(kConta), destino = r.texto(kDestino);
-    return [&fx, &res, data, valor, historico, documento, he, de, origem, destino] {
-      CTransferencia t;
-      t.CodContaOrigem(origem);
-      t.CodContaDestino(destino);
-      t.Valor(valor);
-      t.DataDaTransferencia(data);
-      t.HistoricoSaida(historico);
-      t.HistoricoEntrada(he.empty() ? historico : he);
-      t.DocumentoSaida(documento);
-      t.DocumentoEntrada(de.empty() ? documento : de);
-      fx.FazerTransferenciaFX(t);
-      ++res.transferencias;
-    };
+    return {data, [&fx, &res, data, valor, historico, documento, he, de, origem, destino] {
+              CTransferencia t;
+              t.CodContaOrigem(origem);
+              t.CodContaDestino(destino);
+              t.Valor(valor);
+              t.DataDaTransferencia(data);
+              t.HistoricoSaida(historico);
+              t.HistoricoEntrada(he.empty() ? historico : he);
+              t.DocumentoSaida(documento);
+              t.DocumentoEntrada(de.empty() ? documento : de);
+              try {
+                fx.FazerTransferenciaFX(t);
+              } catch (const FluxoraError& e) {
+                nomearCadastroDaTransferencia(e, t);
+              }
+              ++res.transferencias;
+            }};
   }
   const DateTime ref = r.texto(kReferencia).empty() ? data : r.data(kReferencia);
   const int32_t parceiro = r.parceiro();
   const std::string historico = r.texto(kHistorico), conta = r.texto(kConta), tipo = r.texto(kTipo),
                     centro = r.texto(kCentro), documento = r.texto(kDocumento);
-  return [&fx, &res, data, ref, valor, historico, conta, tipo, centro, parceiro, documento] {
-    fx.FazerLancamentoFX(data, ref, valor, historico, conta, tipo, centro, parceiro, documento);
-    ++res.lancamentos;
-  };
+  return {data, [&fx, &res, data, ref, valor, historico, conta, tipo, centro, parceiro, documento] {
+            try {
+              fx.FazerLancamentoFX(data, ref, valor, historico, conta, tipo, centro, parceiro,
+                                   documento);
+            } catch (const FluxoraError& e) {
+              nomearCadastroDoLancamento(e, {conta, tipo, centro, parceiro});
+            }
+            ++res.lancamentos;
+          }};
 }
 
 bool vazio(const std::vector<std::string>& campos) {
   return campos.size() == 1 && text::trim(campos[0]).empty();
+}
+
+// Turns the fields of the record just read into UTF-8; on a byte that is no text of the
+// encoding, why, with the line it stands on and the column that holds it (none in the header).
+std::optional<ItemRecusado> decodificar(Decodificador& d, const LeitorCsv& csv,
+                                        std::vector<std::string>& campos,
+                                        const std::vector<std::string>* nomes) {
+  int64_t linha = csv.linha();
+  for (size_t i = 0; i < campos.size(); ++i) {
+    if (const auto f = d.decodificar(campos[i])) {
+      const auto ate = campos[i].begin() + static_cast<std::ptrdiff_t>(f->posicao);
+      linha += std::count(campos[i].begin(), ate, '\n');
+      const std::string onde = nomes && i < nomes->size() ? " na coluna " + (*nomes)[i] : "";
+      return ItemRecusado{linha, f->problema + onde + ": " + f->saida};
+    }
+    linha += std::count(campos[i].begin(), campos[i].end(), '\n');
+  }
+  return std::nullopt;
+}
+
+// Where a record that passed the first reading begins, and its date.
+struct Posicao {
+  int64_t dia, linha, byte;
+};
+
+void exigirArquivoComum(const std::string& arquivo) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(arquivo, ec))
+    throw Recusa("'" + arquivo +
+                 "' não é um arquivo comum: a importação lê o arquivo duas vezes (confere "
+                 "tudo e depois grava em ordem de data); grave-o num arquivo antes");
 }
 
 }  // namespace
@@ -213,34 +261,56 @@ bool vazio(const std::vector<std::string>& campos) {
 ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const OpcoesImportacao& o) {
   std::ifstream in(o.arquivo, std::ios::binary);
   if (!in) throw Recusa("não foi possível ler o arquivo '" + o.arquivo + "'");
-  std::error_code ec;
-  const auto tamanho = std::filesystem::file_size(o.arquivo, ec);
+  exigirArquivoComum(o.arquivo);
+  const auto tamanho = std::filesystem::file_size(o.arquivo);
   LeitorCsv csv(in, o.separador);
+  Decodificador texto(o.codificacao);
   std::vector<std::string> campos;
   if (!csv.proximo(campos)) throw Recusa("o arquivo '" + o.arquivo + "' está vazio");
+  if (const auto erro = decodificar(texto, csv, campos, nullptr))
+    throw Recusa("linha " + std::to_string(erro->item) + ": " + erro->mensagem);
+  const std::vector<std::string> nomes = campos;
   const Cabecalho cabecalho(campos);
 
+  // First reading, in the file's order: every record's text and values, and where it begins.
   ResultadoImportacao res;
   Lote lote(db, o.simular);
-  Progresso progresso(o.simular ? "Conferindo" : "Importando",
-                      ec ? 0 : static_cast<int64_t>(tamanho), "bytes");
-  while (lote.continuar() && csv.proximo(campos)) {
-    progresso.em(csv.bytesLidos());
-    if (vazio(campos)) continue;
-    const int64_t linha = csv.linha();
-    if (campos.size() != cabecalho.campos) {
-      lote.recusar(linha, "a linha tem " + std::to_string(campos.size()) +
-                              " campos e o cabeçalho " + std::to_string(cabecalho.campos));
-      continue;
+  std::vector<Posicao> ordem;
+  {
+    Progresso leitura("Lendo", static_cast<int64_t>(tamanho), "bytes");
+    while (lote.continuar() && csv.proximo(campos)) {
+      leitura.em(csv.bytesLidos());
+      if (vazio(campos)) continue;
+      const int64_t linha = csv.linha();
+      if (const auto erro = decodificar(texto, csv, campos, &nomes)) {
+        lote.recusar(erro->item, erro->mensagem);
+      } else if (campos.size() != cabecalho.campos) {
+        lote.recusar(linha, "a linha tem " + std::to_string(campos.size()) +
+                                " campos e o cabeçalho " + std::to_string(cabecalho.campos));
+      } else {
+        try {
+          const DateTime data =
+              operacaoDe(fx, Registro(cabecalho, campos, csv.separador()), res).data;
+          ordem.push_back({data.dayNumber(), linha, csv.inicioDoRegistro()});
+        } catch (const UsoIncorreto& e) {
+          lote.recusar(linha, e.what());
+        }
+      }
     }
-    std::function<void()> operacao;
-    try {
-      operacao = operacaoDe(fx, Registro(cabecalho, campos, csv.separador()), res);
-    } catch (const UsoIncorreto& e) {
-      lote.recusar(linha, e.what());
-      continue;
-    }
-    lote.executar(linha, operacao);
+  }
+
+  // Then the operations in date order, the file's order kept within a day.
+  std::stable_sort(ordem.begin(), ordem.end(),
+                   [](const Posicao& a, const Posicao& b) { return a.dia < b.dia; });
+  Progresso progresso(o.simular ? "Conferindo" : "Importando", static_cast<int64_t>(ordem.size()),
+                      "linhas");
+  for (const Posicao& p : ordem) {
+    if (!lote.continuar()) break;
+    csv.irPara(p.byte, p.linha);
+    csv.proximo(campos);
+    decodificar(texto, csv, campos, &nomes);
+    lote.executar(p.linha, operacaoDe(fx, Registro(cabecalho, campos, csv.separador()), res).fazer);
+    progresso.avancar();
   }
   res.gravado = lote.concluir();
   res.recusas = lote.recusas();

@@ -8,6 +8,7 @@
 
 #include "fluxora/fluxora.h"
 #include "frame/engine.h"
+#include "relatorios/codificacao.h"
 #include "relatorios/lote.h"
 
 namespace fluxora::cli::relatorios {
@@ -16,6 +17,7 @@ struct OpcoesImportacao {
   std::string arquivo;
   bool simular = false;  // check every row, write nothing
   char separador = 0;    // 0: ',' or ';', whichever the header holds
+  Codificacao codificacao = Codificacao::utf8;
 };
 
 struct ResultadoImportacao {
@@ -33,9 +35,13 @@ struct ResultadoImportacao {
 // HistoricoEntrada, DocumentoEntrada. Amounts as the export writes them: with "," as separator
 // "-1234.56" (a quoted "-1.234,56" too), with ";" the Brazilian way ("-1.234,56", "1.500" being
 // fifteen hundred); dates as aaaa-mm-dd or dd/mm/aaaa. Everything or nothing stays: the first
-// refused row rolls the whole file back. Raises error 5 (nothing imported) for a header with an
-// unknown or repeated column or without Data, Valor or CodConta, error 75 when the file cannot be
-// read.
+// refused row rolls the whole file back. The rows are posted in date order, the file's order kept
+// within a day: each posting then lands after the rows already in (a posting shifts the balances
+// of every later row), so the cost grows with the rows, not with their square. The file is read
+// twice, the first time to check every row's values and text and to note where each begins (the
+// only memory the rows take). Raises Recusa (nothing imported) for a header with an unknown or
+// repeated column or without Data, Valor or CodConta, a text that is not of the encoding, or a
+// file that cannot be read or read again (a pipe).
 ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const OpcoesImportacao& o);
 
 }  // namespace fluxora::cli::relatorios

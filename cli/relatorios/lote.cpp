@@ -1,5 +1,7 @@
 #include "relatorios/lote.h"
 
+#include <algorithm>
+
 #include "falhas.h"
 
 namespace fluxora::cli::relatorios {
@@ -11,6 +13,10 @@ namespace {
 // engine failures (a full disk, an I/O error) may end the whole transaction.
 bool recusaDaOperacao(const FluxoraError& e) {
   return e.numero() < 0 || e.numero() == engine::kCodeConstraint;
+}
+
+bool antes(const ItemRecusado& a, const ItemRecusado& b) {
+  return a.item < b.item;
 }
 
 }  // namespace
@@ -30,9 +36,23 @@ bool Lote::executar(int64_t item, const std::function<void()>& operacao) {
   }
 }
 
+// The operations may run in another order than their items (an import posts by date): the
+// listed refusals are those of the first items, whichever came first.
 void Lote::recusar(int64_t item, std::string mensagem) {
-  if (recusas_.size() < kListadas) recusas_.push_back({item, std::move(mensagem)});
   ++totalDeRecusas_;
+  if (recusas_.size() == kListadas) {
+    if (item > recusas_.front().item) return;
+    std::pop_heap(recusas_.begin(), recusas_.end(), antes);
+    recusas_.pop_back();
+  }
+  recusas_.push_back({item, std::move(mensagem)});
+  std::push_heap(recusas_.begin(), recusas_.end(), antes);
+}
+
+std::vector<ItemRecusado> Lote::recusas() const {
+  std::vector<ItemRecusado> v = recusas_;
+  std::sort(v.begin(), v.end(), antes);
+  return v;
 }
 
 bool Lote::concluir() {

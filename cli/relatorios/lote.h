@@ -36,8 +36,9 @@ class Lote {
   // True while more operations may run: nothing refused yet, or simulating (a simulation goes on
   // after a refusal to check the rest).
   bool continuar() const { return totalDeRecusas_ == 0 || simular_; }
-  // The first refusals (at most kListadas) and how many there were in all.
-  const std::vector<ItemRecusado>& recusas() const { return recusas_; }
+  // The refusals of the first items (at most kListadas of them), in item order, and how many
+  // there were in all.
+  std::vector<ItemRecusado> recusas() const;
   int64_t totalDeRecusas() const { return totalDeRecusas_; }
   static constexpr size_t kListadas = 1000;
   // Commits the unit when nothing was refused and it is no simulation; rolls it back otherwise.
@@ -47,7 +48,7 @@ class Lote {
  private:
   CDaoTrans nivel_;
   bool simular_;
-  std::vector<ItemRecusado> recusas_;
+  std::vector<ItemRecusado> recusas_;  // a heap: the last item listed on top
   int64_t totalDeRecusas_ = 0;
 };
 

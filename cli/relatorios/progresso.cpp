@@ -2,13 +2,9 @@
 
 #include <unistd.h>
 
-namespace fluxora::cli::relatorios {
+#include "saida.h"
 
-std::string milharesBr(int64_t n) {
-  std::string s = std::to_string(n < 0 ? -n : n);
-  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ".");
-  return n < 0 ? "-" + s : s;
-}
+namespace fluxora::cli::relatorios {
 
 Progresso::Progresso(std::string rotulo, int64_t total, std::string unidade)
     : rotulo_(std::move(rotulo)),

@@ -40,7 +40,4 @@ class Progresso {
   bool escreveu_ = false;
 };
 
-// "1.234.567": a count for people.
-std::string milharesBr(int64_t n);
-
 }  // namespace fluxora::cli::relatorios

@@ -1,7 +1,9 @@
 #include "relatorios/recorrente.h"
 
+#include "cadastro.h"
 #include "falhas.h"
 #include "reports/previsao.h"
+#include "saida.h"
 
 namespace fluxora::cli::relatorios {
 
@@ -20,39 +22,13 @@ DateTime dia(int ano, int mes, int d) {
   return *DateTime::fromCivil(ano, mes, std::min(d, diasNoMes(ano, mes)));
 }
 
-// Easter Sunday of `ano` (the Gregorian computus).
-DateTime pascoa(int ano) {
-  const int a = ano % 19, b = ano / 100, c = ano % 100, d = b / 4, e = b % 4;
-  const int f = (b + 8) / 25, g = (b - f + 1) / 3, h = (19 * a + b - d - g + 15) % 30;
-  const int i = c / 4, k = c % 4, l = (32 + 2 * e + 2 * i - h - k) % 7;
-  const int m = (a + 11 * h + 22 * l) / 451;
-  const int mes = (h + l - 7 * m + 114) / 31, d0 = (h + l - 7 * m + 114) % 31 + 1;
-  return *DateTime::fromCivil(ano, mes, d0);
-}
-
-bool feriadoNacional(DateTime d) {
-  const CivilDate c = d.civil();
-  static const int kFixos[][2] = {{1, 1},   {21, 4}, {1, 5},   {7, 9},
-                                  {12, 10}, {2, 11}, {15, 11}, {25, 12}};
-  for (const auto& f : kFixos)
-    if (c.day == f[0] && c.month == f[1]) return true;
-  if (c.day == 20 && c.month == 11 && c.year >= 2024) return true;
-  return d.dayNumber() == pascoa(c.year).dayNumber() - 2;  // Good Friday
-}
-
-// The N-th working day of a month, or its last one (n 0); the month's last day when it has fewer.
-DateTime diaUtilDoMes(int ano, int mes, int n) {
-  if (n == 0) {
-    DateTime d = dia(ano, mes, 31);
-    while (!ehDiaUtil(d)) d = diaAnterior(d);
-    return d;
-  }
-  DateTime d = dia(ano, mes, 1);
-  for (int achados = ehDiaUtil(d) ? 1 : 0; achados < n;) {
-    if (d.civil().day == diasNoMes(ano, mes)) return d;
-    d = diaSeguinte(d);
-    achados += ehDiaUtil(d);
-  }
+// The N-th working day of a month, or its last one (n 0); the last one too when the month has
+// fewer than N.
+DateTime diaUtilDoMes(const calendario::CalendarioBancario& c, int ano, int mes, int n) {
+  const DateTime ultimo = c.diaUtilAnterior(dia(ano, mes, 31));
+  if (n == 0) return ultimo;
+  DateTime d = c.proximoDiaUtil(dia(ano, mes, 1));
+  for (int achados = 1; achados < n && d < ultimo; ++achados) d = c.proximoDiaUtil(diaSeguinte(d));
   return d;
 }
 
@@ -61,11 +37,6 @@ void exigir(bool condicao, const std::string& mensagem) {
 }
 
 }  // namespace
-
-bool ehDiaUtil(DateTime d) {
-  const int64_t desdeSegunda = ((d.dayNumber() + 5) % 7 + 7) % 7;
-  return desdeSegunda < 5 && !feriadoNacional(d);
-}
 
 std::vector<DateTime> datasDaSerie(const OpcoesRecorrente& o) {
   const DateTime de = o.de.dateOnly(), ate = o.ate.dateOnly();
@@ -77,7 +48,7 @@ std::vector<DateTime> datasDaSerie(const OpcoesRecorrente& o) {
   auto acrescentar = [&](DateTime d) {
     if (d < de || ate < d) return;
     exigir(v.size() < kMaximoDaSerie,
-           "a série passaria de " + std::to_string(kMaximoDaSerie) + " lançamentos");
+           "a série passaria de " + milharesBr(kMaximoDaSerie) + " lançamentos");
     v.push_back(d);
   };
   if (o.frequencia != Frequencia::mensal) {
@@ -88,8 +59,8 @@ std::vector<DateTime> datasDaSerie(const OpcoesRecorrente& o) {
   }
   const int diaDoMes = o.dia ? o.dia : de.civil().day;
   for (CivilDate c = de.civil(); dia(c.year, c.month, 1) < diaSeguinte(ate);) {
-    acrescentar(o.ultimoDiaUtil ? diaUtilDoMes(c.year, c.month, 0)
-                : o.diaUtil     ? diaUtilDoMes(c.year, c.month, o.diaUtil)
+    acrescentar(o.ultimoDiaUtil ? diaUtilDoMes(o.calendario, c.year, c.month, 0)
+                : o.diaUtil     ? diaUtilDoMes(o.calendario, c.year, c.month, o.diaUtil)
                                 : dia(c.year, c.month, diaDoMes));
     c.year += c.month == 12;
     c.month = c.month % 12 + 1;
@@ -104,9 +75,13 @@ ResultadoSerie lancarSerie(Fluxora& fx, engine::Connection& db, const OpcoesReco
   for (size_t i = 0; i < r.datas.size() && lote.continuar(); ++i) {
     const DateTime d = r.datas[i];
     lote.executar(static_cast<int64_t>(i + 1), [&] {
-      r.ids.push_back(fx.FazerLancamentoFX(d, d, o.valor, o.historico, o.conta, o.tipo, o.centro,
-                                           o.parceiro, o.documento)
-                          .Id());
+      try {
+        r.ids.push_back(fx.FazerLancamentoFX(d, d, o.valor, o.historico, o.conta, o.tipo, o.centro,
+                                             o.parceiro, o.documento)
+                            .Id());
+      } catch (const FluxoraError& e) {
+        nomearCadastroDoLancamento(e, {o.conta, o.tipo, o.centro, o.parceiro});
+      }
     });
   }
   r.gravado = lote.concluir();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "calendario/calendario.h"
 #include "fluxora/currency.h"
 #include "fluxora/datetime.h"
 #include "fluxora/fluxora.h"
@@ -21,8 +22,9 @@ struct OpcoesRecorrente {
   Frequencia frequencia = Frequencia::mensal;
   // Monthly: the day of the month (0: the day of `de`); a day the month lacks falls on its last.
   int dia = 0;
-  int diaUtil = 0;             // monthly: the N-th working day of the month instead
-  bool ultimoDiaUtil = false;  // monthly: the month's last working day instead
+  int diaUtil = 0;                            // monthly: the N-th working day of the month instead
+  bool ultimoDiaUtil = false;                 // monthly: the month's last working day instead
+  calendario::CalendarioBancario calendario;  // which days are working days
   Currency valor;
   std::string historico, conta, tipo, centro, documento;
   int32_t parceiro = 0;
@@ -30,15 +32,11 @@ struct OpcoesRecorrente {
 };
 
 // The series' dates. Weekly and fortnightly series step 7 and 14 days from `de`. Working days are
-// Monday to Friday except the national holidays (1 January, Good Friday, 21 April, 1 May,
-// 7 September, 12 October, 2 November, 15 November, 20 November from 2024, 25 December). Raises
-// error 5 for a range that ends before it begins, a day outside 1 to 31 or a working day outside
-// 1 to 23, or more than kMaximo dates.
+// those of `o.calendario`; an N-th working day beyond the month's working days is its last
+// working day. Raises UsoIncorreto for a range that ends before it begins, a day outside 1 to 31
+// or a working day outside 1 to 23, or more than kMaximoDaSerie dates.
 std::vector<DateTime> datasDaSerie(const OpcoesRecorrente& o);
 constexpr size_t kMaximoDaSerie = 10000;
-
-// True for a working day as above.
-bool ehDiaUtil(DateTime d);
 
 struct ResultadoSerie {
   std::vector<DateTime> datas;

@@ -158,6 +158,11 @@ std::unique_ptr<Connection> open(const OpenOptions& options);
 std::unique_ptr<Connection> openSqlite(const OpenOptions& options);
 std::unique_ptr<Connection> openPostgres(const OpenOptions& options);
 
+// What opening a file that holds no ledger says (nothing is written to the file).
+constexpr const char* kArquivoSemRazao =
+    "O arquivo não é um banco do Fluxora: não tem as tabelas do razão. Confira o caminho do "
+    "banco; nada foi gravado no arquivo.";
+
 // What the guard of a host's query says when it denies a statement, on either engine (SQLite's
 // own text is "not authorized").
 constexpr const char* kSomenteLeitura = "Consulta somente de leitura: o comando não é permitido.";

@@ -247,7 +247,7 @@ class SqliteConnection final : public Connection {
       sqlite3_extended_result_codes(db_, 0);
       // Reading the schema proves the password: a wrong one fails here with the engine's error.
       execute(Sql("SELECT count(*) FROM sqlite_master"));
-      execute(Sql("PRAGMA journal_mode=WAL"));
+      prepararArquivo(o.create);
       // Every commit reaches the disk before it returns: a committed operation survives a crash
       // or a power loss.
       execute(Sql("PRAGMA synchronous=FULL"));
@@ -391,6 +391,21 @@ class SqliteConnection final : public Connection {
         sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, nullptr);
     if (rc != SQLITE_OK) raiseEngine(db_, rc);
     return StatementPtr(raw, StatementDeleter{cache_});
+  }
+
+  // A new ledger gets the write-ahead log, which the file then keeps: workstations read while
+  // another writes. An existing file is only read here: one that holds no ledger (another
+  // program's database, an empty file) is refused before anything is written to it, and a
+  // ledger keeps the journal mode it has.
+  void prepararArquivo(bool novo) {
+    if (novo) {
+      execute(Sql("PRAGMA journal_mode=WAL"));
+      return;
+    }
+    auto cur =
+        open(Sql("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                 "'Lancamentos'"));
+    if (!cur->next() || cur->integer(0) == 0) raiseRefused(kCodeNotADatabase, kArquivoSemRazao);
   }
 
   StatementPtr prepareReadOnly(const std::string& text) {

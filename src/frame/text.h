@@ -14,6 +14,9 @@ size_t length(std::string_view s);
 std::string upper(std::string_view s);
 // True when the text is well-formed UTF-8 without NUL characters.
 bool isCleanUtf8(std::string_view s);
+// The offset of the first byte that keeps the text from being clean UTF-8 (a NUL, or the first
+// byte of an ill-formed sequence), or npos when it is clean.
+size_t firstUncleanByte(std::string_view s);
 // Case-insensitive equality and prefix test with the database's rule (ASCII letters folded).
 bool equalsNoCase(std::string_view a, std::string_view b);
 // Appends the UTF-8 form of the code point `cp`.

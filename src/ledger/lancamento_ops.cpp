@@ -96,7 +96,7 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
       RaiseError(FX_ERRO_LANCAMENTO, "Receita/despesa informada para o lançamento não existe.");
 
     linha = kRegraDoSinal;
-    aplicarRegraDoSinal(tipos.Field("Tipo"), Valor);
+    aplicarRegraDoSinal(tipos.Field("Tipo"), Valor.roundedToCents());  // the amount as stored
 
     linha = kMontaLancamento;
     CLancamento e;

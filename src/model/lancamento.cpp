@@ -112,7 +112,9 @@ bool CLancamento::Validar() const {
                 "Data de vencimento inválida.");
     if (historico_.empty())
       RaiseError(FX_ERRO_LANCAMENTO, "Faltando informar o histórico do lançamento.");
-    if (valor_.isZero()) RaiseError(FX_ERRO_LANCAMENTO, "Faltando informar o valor do lançamento.");
+    // The amount is judged as it is stored, in hundredths: 0.004 is the zero amount it becomes.
+    if (valor_.cents() == 0)
+      RaiseError(FX_ERRO_LANCAMENTO, "Faltando informar o valor do lançamento.");
     if (idUsuario_ == 0)
       RaiseError(FX_ERRO_LANCAMENTO, "Faltando informar o valor para 'IdUsuario' do lançamento.");
     return true;

@@ -159,7 +159,7 @@ std::vector<Codigo> codigosDaDimensao(engine::Connection& db, DimensaoDoSaldo di
     Codigo c;
     c.codigo = m.codigo;
     c.nome = nomeComFilial(m);
-    c.situacao = m.excluido ? "excluído" : m.inativo ? "inativo" : "";
+    c.situacao = m.excluido || m.inativo ? situacaoDoMestre(dim, m) : "";
     codigos[parceiro ? chaveDeParceiro(m.id) : chaveDe(c.codigo)] = std::move(c);
   }
   lerCodigosDoRazao(db, colunaNoRazao(dim), parceiro, codigos);

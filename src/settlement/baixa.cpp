@@ -64,12 +64,15 @@ bool settlement::CBaixaInterno::Validar(const CBaixa& b) {
     const CLancamento& e = *b.lancamento_;
     exigir(!e.Estornado() && !e.Estorno(),
            "Lançamentos estornados ou que sejam estorno de outro não podem ser baixados.");
-    exigir(b.valorBaixado_.isZero() || b.valorBaixado_.sign() != -e.Valor().sign(),
+    // The settled amount is judged as it is stored, in hundredths (the entry's own amount
+    // already is): -0.004 is the zero amount it becomes, -99.996 the whole of -100.00.
+    const Currency baixado = b.valorBaixado_.roundedToCents();
+    exigir(baixado.isZero() || baixado.sign() != -e.Valor().sign(),
            "Valor baixado não pode ser de sinal diferente do valor do lançamento.");
     if (b.tipoBaixa_ == BAIXA_NAO_REALIZADO)
-      validarNaoRealizado(e, b.dataRealizacao_, b.valorBaixado_);
+      validarNaoRealizado(e, b.dataRealizacao_, baixado);
     else
-      validarRealizado(e, b.tipoBaixa_, b.dataRealizacao_, b.valorBaixado_);
+      validarRealizado(e, b.tipoBaixa_, b.dataRealizacao_, baixado);
     return true;
   } catch (const FluxoraError& e) {
     // The dispatcher names itself as the source.

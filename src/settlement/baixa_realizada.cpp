@@ -155,8 +155,10 @@ void baixarRealizado(CBaixa& baixa, const Modo& m) {
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
     CLancamento& e = *Lancamento(baixa);
     const CLancamento o = e.Copiar();
-    if (m.parcial) e.Valor(baixa.ValorBaixado());
-    e.Data(baixa.DataRealizacao());
+    // The entry takes the amount and the day its row is given: the settled amount in
+    // hundredths, the realisation's day without its time.
+    if (m.parcial) e.Valor(baixa.ValorBaixado().roundedToCents());
+    e.Data(Variant(ledger::dataDoLancamento(baixa.DataRealizacao()).dateOnly()));
     e.Realizado("S");
     e.DataId(ledger::montarDataId(ledger::dataDoLancamento(e.Data()), e.Id()));
     const int64_t dias = ledger::diasEntre(o.Data(), e.Data());

@@ -73,7 +73,7 @@ void CTransferencia::DocumentoEntrada(const std::string& v) {
 
 // No handler of its own: the operation that runs it stamps the failure.
 bool CTransferencia::Validar() const {
-  if (valor_.isZero())
+  if (valor_.cents() == 0)  // the amount as stored, in hundredths
     RaiseError(FX_ERRO_TRANSFERENCIA, "Valor de transferência não pode ser zero.");
   // The date is judged as the Brazilian short date text ("dd/mm/aaaa") it renders to.
   const std::string curta = data_.shortBr();

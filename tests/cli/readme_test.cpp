@@ -64,7 +64,9 @@ TEST_P(SessaoDoReadme, RunsToTheEndInAnEmptyFolder) {
   EXPECT_NE(r.out.find("todos os saldos conferem"), std::string::npos) << r.out;
   std::istringstream erros(r.err);
   for (std::string l; std::getline(erros, l);)  // notices only: no command failed
-    EXPECT_NE(l.find(": aviso: "), std::string::npos) << l;
+    EXPECT_TRUE(l.find(": aviso: ") != std::string::npos ||
+                l.find(": gráfico gravado em ") != std::string::npos)
+        << l;
 }
 
 INSTANTIATE_TEST_SUITE_P(Readme, SessaoDoReadme, ::testing::Range(size_t{0}, sessoes().size()));

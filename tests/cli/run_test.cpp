@@ -39,7 +39,7 @@ TEST_F(Tool, RunAnswersEachLineInOrderAndGoesOnAfterBadOnes) {
   EXPECT_EQ(out[1], R"({"ok":true})");
   EXPECT_EQ(
       out[2],
-      R"({"ok":true,"lancamento":{"Id":1,"CodConta":"1.0101","CodRecDesp":"1.01","Valor":"100.005","DataId":"20091231000000001","Data":"2009-12-31","Documento":"NF 1","Historico":"VENDA","Estorno":false,"Estornado":false,"IdUsuario":1,"Transferencia":0,"Realizado":"?","IdConcorrencia":0,"CodCentroCusto":"0201","IdParceiroComl":1,"SaldoConta":"100.005","SaldoRecDesp":"100.005","SaldoCentroCusto":"100.005","SaldoParceiroComl":"100.005","SaldoGlobal":"100.005","DataReferencia":"2009-11-30","DataVencimento":"2009-12-31","ValorPago":"0.00"}})");
+      R"({"ok":true,"lancamento":{"Id":1,"CodConta":"1.0101","CodRecDesp":"1.01","Valor":"100.01","DataId":"20091231000000001","Data":"2009-12-31","Documento":"NF 1","Historico":"VENDA","Estorno":false,"Estornado":false,"IdUsuario":1,"Transferencia":0,"Realizado":"?","IdConcorrencia":0,"CodCentroCusto":"0201","IdParceiroComl":1,"SaldoConta":"100.01","SaldoRecDesp":"100.01","SaldoCentroCusto":"100.01","SaldoParceiroComl":"100.01","SaldoGlobal":"100.01","DataReferencia":"2009-11-30","DataVencimento":"2009-12-31","ValorPago":"0.00"}})");
   EXPECT_NE(out[3].find(R"("Valor":"-25.00")"), std::string::npos) << out[3];
   EXPECT_NE(out[3].find(R"("SaldoConta":"75.01")"), std::string::npos) << out[3];
   for (int i : {4, 5, 6}) {

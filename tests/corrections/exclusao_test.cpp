@@ -197,9 +197,10 @@ const Interferencia kInterferencias[] = {
            engine::Sql("UPDATE Lancamentos SET Realizado = 'S' WHERE Id = " + std::to_string(id)));
      },
      kNaoExcluiu},
+    // The history has no row to copy: the race is what to tell.
     {"Excluido",
      [](engine::Connection&, Fluxora& outro, int32_t id) { outro.ExcluirLancamentoFX(id, 0); },
-     nullptr},
+     kNaoExcluiu},
 };
 
 TEST_P(ExclusaoConcorrente, AChangeByAnotherWorkstationAfterTheReadStoresNothing) {
@@ -211,9 +212,8 @@ TEST_P(ExclusaoConcorrente, AChangeByAnotherWorkstationAfterTheReadStoresNothing
     otherWorkstation([&](Fluxora& outro) { GetParam().fazer(raw(), outro, x.Id()); });
     depoisDoOutro = estado(raw());
   });
-  const char* mensagem = GetParam().mensagem;
   esperarFalha(falha([&] { fx_.ExcluirLancamentoFX(x.Id(), 0); }), FX_ERRO_EXCLUSAO,
-               mensagem ? std::string(mensagem) : kHistoricoNaoGravado, kOrigem);
+               GetParam().mensagem, kOrigem);
   EXPECT_EQ(estado(raw()), depoisDoOutro);
 }
 
@@ -324,6 +324,7 @@ const FalhaNaEntrada kFalhas[] = {
     {"ContadorMudou",
      "UPDATE Lancamentos SET IdConcorrencia = IdConcorrencia + 1 WHERE Transferencia = 2", false},
     {"ContaRemovida", "DELETE FROM Contas WHERE Codigo = '2.01'", true},
+    {"EntradaExcluida", "DELETE FROM Lancamentos WHERE Transferencia = 2", false},
 };
 
 class ExclusaoFalhaNaEntrada : public ExclusaoDeTransferencia,

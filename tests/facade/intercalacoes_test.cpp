@@ -7,7 +7,7 @@
 // one would have stored other balances.
 //
 // The ledger is built so that coincidences happen: amounts that are the moved amount, its
-// negative, one cent off, the part of a partial settlement and the rounding of 0.004 to zero;
+// negative, one cent off, the part of a partial settlement and the rounding of 0.005 to one cent;
 // rows of the same, parent and child codes on the days before, between, on and after the old and
 // new places of the entries being settled.
 #include <condition_variable>
@@ -341,13 +341,13 @@ std::vector<OperacaoB> catalogoB() {
   const Lancamentos lancamentos[] = {
       {"como E", kMesma, {"-100", "-99.99", "-60"}, false},
       {"como F", kSoConta, {"-100", "-60"}, false},
-      {"na conta", kAjuste, {"100", "-100", "100.01", "60", "40", "0.004"}, false},
+      {"na conta", kAjuste, {"100", "-100", "100.01", "60", "40", "0.005"}, false},
       {"nos códigos pais", kPai, {"-100"}, false},
       {"nos códigos filhos", kFilho, {"-100", "-0.01"}, false},
       {"no parceiro", kParceiro, {"100"}, false},
       {"no centro", kCentro, {"100"}, false},
       {"como G", kG, {"-100", "-60"}, true},
-      {"na conta de G", kContaDeG, {"100", "-100", "99.99", "60", "40", "0.004"}, true},
+      {"na conta de G", kContaDeG, {"100", "-100", "99.99", "60", "40", "0.005"}, true},
   };
   for (const Lancamentos& l : lancamentos)
     for (int d : l.perto ? std::vector<int>(std::begin(kDiasDeG), std::end(kDiasDeG))

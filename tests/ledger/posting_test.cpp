@@ -52,6 +52,12 @@ TEST_F(Posting, RefusalsComeInOrderWithTheirMessagesAndStamps) {
       {"zero passes the sign rule and is refused by the entry's check",
        [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("0"), "h", "1.0101", "2"); },
        FX_ERRO_LANCAMENTO, "Faltando informar o valor do lançamento.", "em CLancamento.Validar"},
+      {"an amount stored as 0.00 is the zero amount it becomes",
+       [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("0.004"), "h", "1.0101", "3"); },
+       FX_ERRO_LANCAMENTO, "Faltando informar o valor do lançamento.", "em CLancamento.Validar"},
+      {"also for the sign rule: -0.0049 on an incoming-only type is no outgoing amount",
+       [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("-0.0049"), "h", "1.0101", "1.01"); },
+       FX_ERRO_LANCAMENTO, "Faltando informar o valor do lançamento.", "em CLancamento.Validar"},
       {"a history of 51 characters, with the entry object's own stamp",
        [&](Fluxora& f) { f.FazerLancamentoFX(d, d, M("1"), std::string(51, 'h'), "1.0101", "3"); },
        FX_ERRO_LANCAMENTO, "Histórico não deve ter mais do que 50 caracteres.",
@@ -182,11 +188,11 @@ TEST_F(Posting, StoresTheEntryAndItsHistoryRowAsTheyWereGiven) {
 }
 
 TEST_F(Posting, EntryWithoutCentreAndPartnerStoresNullsAndZeroBalances) {
-  post(D(2008, 3, 5), "0.004");
+  post(D(2008, 3, 5), "0.005");
   EXPECT_TRUE(isNull("CodCentroCusto", 1));
   EXPECT_TRUE(isNull("IdParceiroComl", 1));
   EXPECT_TRUE(isNull("Documento", 1));
-  EXPECT_EQ(col("Valor", 1), 0);
+  EXPECT_EQ(col("Valor", 1), 1);
   EXPECT_EQ(col("SaldoCentroCusto", 1), 0);
   EXPECT_EQ(col("SaldoParceiroComl", 1), 0);
   EXPECT_EQ(

@@ -94,7 +94,7 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
   EXPECT_EQ(linha.idConcorrencia, 1);
   EXPECT_EQ(e->Realizado(), "S");
   EXPECT_EQ(e->IdConcorrencia(), 1);
-  EXPECT_EQ(e->Data(), Variant(caso.data));
+  EXPECT_EQ(e->Data(), Variant(caso.data.dateOnly()));  // the day its row holds, without the time
   const int64_t esperado[5] = {
       M(caso.conta).cents(), M(caso.conta).cents(), comCentroEParceiro ? M(caso.centro).cents() : 0,
       comCentroEParceiro ? M(caso.parceiro).cents() : 0, M(caso.global).cents()};

@@ -101,6 +101,9 @@ const CasoDeValidacao kValidacoes[] = {
     {"Completa", [](CTransferencia&) {}, nullptr},
     {"ValorNuncaAtribuido", [](CTransferencia& t) { t.Valor(Currency()); },
      "Valor de transferência não pode ser zero."},
+    {"ValorQueSeGravaComoZero", [](CTransferencia& t) { t.Valor(M("-0.0049")); },
+     "Valor de transferência não pode ser zero."},
+    {"ValorQueSeGravaComoUmCentavo", [](CTransferencia& t) { t.Valor(M("0.005")); }, nullptr},
     {"ValorZeroEHistoricosVazios",
      [](CTransferencia& t) {
        t.Valor(Currency());

@@ -1,12 +1,19 @@
 // The exports of the fixed ledger, read back by the tools their users have: Python's csv module,
 // openpyxl for the spreadsheet, hledger and ledger for the journal.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "cli/relatorios/razao_fixo.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
+
+extern char** environ;
 
 namespace fluxora::testing {
 namespace {
@@ -139,6 +146,95 @@ TEST_F(Exportacoes, FormatoDesconhecidoOuHistoricoEmJournalSaoRecusados) {
   EXPECT_TRUE(std::filesystem::is_directory(pasta));
   for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
     EXPECT_EQ(e.path().filename().string().find(".parcial-"), std::string::npos) << e.path();
+}
+
+// A ledger with an entry on the zero date (a posting whose forecast date was left out): every
+// export stays readable by its reader, and the journal's balances are the ledger's.
+class ExportacaoSemData : public LedgerTest {};
+
+TEST_F(ExportacaoSemData, CadaExportacaoSeLeEOJournalDaOsSaldosDoRazao) {
+  post(DateTime(), "250", "1.0201", "3");
+  post(D(2027, 3, 5), "-40", "1.0201", "2", "0101");
+  std::map<std::string, std::string> arquivos;
+  for (const char* nome : {"r.journal", "r.csv", "r.xlsx"}) {
+    arquivos[nome] = dir_.file(nome);
+    const ToolResult r = runTool({"exportar", db_, arquivos[nome]});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  const std::string journal = lerArquivo(arquivos["r.journal"]);
+  EXPECT_NE(journal.find("; sem data no razão: a data zero, 30/12/1899, onde a ordem do razão o "
+                         "põe\n1899-12-30 ! (1) "),
+            std::string::npos)
+      << journal;
+  const Saida h = rodar(
+      "hledger -f " + citado(arquivos["r.journal"]) + " balance conta -e 2027-03-06 -O csv", true);
+  ASSERT_EQ(h.codigo, 0) << h.texto;
+  EXPECT_EQ(h.texto,
+            "\"account\",\"balance\"\n\"conta:1:1.02:1.0201\",\"R$ 210.00\"\n"
+            "\"total\",\"R$ 210.00\"\n");
+  const Saida l = rodar("ledger -f " + citado(arquivos["r.journal"]) + " balance conta", true);
+  EXPECT_EQ(l.codigo, 0) << l.texto;
+  EXPECT_NE(l.texto.find("R$ 210.00"), std::string::npos) << l.texto;
+  const Saida csv = rodar(leitorDeExportacao() + " csv " + citado(arquivos["r.csv"]) + " ,", true);
+  EXPECT_EQ(csv.codigo, 0) << csv.texto;
+  const Saida xlsx = rodar(leitorDeExportacao() + " xlsx " + citado(arquivos["r.xlsx"]), true);
+  EXPECT_EQ(xlsx.codigo, 0) << xlsx.texto;
+}
+
+// A ledger file written before texts that are not UTF-8 were refused may hold some (a server
+// never kept them): the exports write U+FFFD in their place, and every reader takes them.
+TEST_F(ExportacaoSemData, SqliteTextoQueNaoEUtf8SaiComoCaractereDeSubstituicao) {
+  post(D(2027, 3, 5), "-40", "1.0201", "2");
+  engine::Sql antigo("UPDATE Lancamentos SET Historico = ");
+  antigo.bind(std::string("MAR\xC7O ") + '\0' + " FIM");
+  raw().execute(antigo);
+  for (const char* nome : {"a.journal", "a.csv", "a.xlsx"}) {
+    const std::string arquivo = dir_.file(nome);
+    ASSERT_EQ(runTool({"exportar", db_, arquivo}).exitCode, 0);
+    const std::string tipo = std::string(nome).substr(2);
+    const Saida s = tipo == "journal" ? rodar("hledger -f " + citado(arquivo) + " print", true)
+                                      : rodar(leitorDeExportacao() + " " + tipo + " " +
+                                                  citado(arquivo) + (tipo == "csv" ? " ," : ""),
+                                              true);
+    EXPECT_EQ(s.codigo, 0) << nome << ": " << s.texto;
+    EXPECT_NE(s.texto.find("MAR\xEF\xBF\xBDO \xEF\xBF\xBD FIM"), std::string::npos)
+        << nome << ": " << s.texto;
+  }
+}
+
+// An export interrupted while it writes (Ctrl-C, a termination) leaves no partial file behind:
+// the tool is stopped once its partial file exists, given the signal, and let go on.
+TEST(SqliteExportacaoInterrompida, NaoDeixaArquivoParcial) {
+  TempDir dir;
+  const std::string db = dir.file("grande.db");
+  createLedger(db);
+  openLedger(db)->execute(engine::Sql(
+      "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30000) "
+      "INSERT INTO Lancamentos (Id, CodConta, CodRecDesp, Valor, Data, DataId, Historico, "
+      "SaldoConta, SaldoRecDesp, SaldoGlobal, IdUsuario) SELECT i, '1.0201', '3', 100, "
+      "'2027-03-05', '20270305' || substr('000000000' || i, -9), 'LINHA ' || i, 100 * i, 100 * i, "
+      "100 * i, 1 FROM n"));
+  for (const int sinal : {SIGINT, SIGTERM}) {
+    const std::string destino = dir.file("saida-" + std::to_string(sinal) + ".csv");
+    const std::string bin = FLUXORA_BINARY;
+    std::vector<std::string> args = {bin, "exportar", db, destino};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+    const std::string parcial = destino + ".parcial-" + std::to_string(pid);
+    while (!std::filesystem::exists(parcial) && waitpid(pid, nullptr, WNOHANG) == 0) usleep(200);
+    kill(pid, SIGSTOP);
+    ASSERT_TRUE(std::filesystem::exists(parcial)) << "a exportação terminou antes do sinal";
+    kill(pid, sinal);
+    kill(pid, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sinal) << status;
+    EXPECT_FALSE(std::filesystem::exists(parcial));
+    EXPECT_FALSE(std::filesystem::exists(destino));
+  }
 }
 
 }  // namespace

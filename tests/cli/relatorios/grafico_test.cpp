@@ -109,6 +109,31 @@ TEST_F(Grafico, SvgComTituloLegendaEixosESeriesEArquivosRecusados) {
             std::string::npos);
 }
 
+// Amounts of millions: labels in millions, so that they fit beside the axis.
+TEST_F(Grafico, ValoresGrandesComRotulosCurtos) {
+  std::vector<PeriodoDoFluxo> p(3);
+  for (int i = 0; i < 3; ++i) {
+    p[i].inicio = p[i].fim = D(2027, 1, 1 + i);
+    p[i].saldoInicial = M(i == 0 ? "0" : "25000000");
+    p[i].saldoFinal = M("25000000");
+    p[i].previsto.entradas = i == 0 ? M("25000000") : Currency();
+  }
+  OpcoesGrafico g;
+  g.arquivo = dir_->file("milhoes.svg");
+  g.titulo = "milhões";
+  g.hoje = D(2027, 1, 2);
+  desenharGrafico(p, g);
+  const Saida s =
+      rodar("/usr/bin/python3 " +
+                citado(std::string(FLUXORA_SOURCE_DIR) + "/tests/cli/relatorios/ler_grafico.py") +
+                " svg " + citado(g.arquivo),
+            true);
+  ASSERT_EQ(s.codigo, 0) << s.texto;
+  for (const char* rotulo : {"\"R$ 0\"", "\"R$ 10 mi\"", "\"R$ 20 mi\""})
+    EXPECT_NE(s.texto.find(rotulo), std::string::npos) << rotulo << " em " << s.texto;
+  EXPECT_EQ(s.texto.find("\"R$ 10.000.000\""), std::string::npos) << s.texto;
+}
+
 TEST_F(Grafico, PngDoTamanhoPedidoComCadaSerieDesenhada) {
   const std::string png = desenhar("fluxo.png");
   EXPECT_EQ(png.rfind(R"({"largura": 1200, "altura": 600, )", 0), 0u) << png.substr(0, 80);

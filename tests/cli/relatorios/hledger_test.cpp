@@ -1,6 +1,7 @@
 // A random ledger exported as a journal and read by hledger: its balances of every account and
-// type, at the end of every day, are the ledger's own to the cent; a journal of a later period,
-// which opens with the balances in force the day before, gives the same from its first day on.
+// type, and by the centre and partner tags, at the end of every day, are the ledger's own to the
+// cent; a journal of a later period, which opens with the balances in force the day before, gives
+// the same from its first day on.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,6 +9,7 @@
 
 #include "cli/relatorios/razao_aleatorio.h"
 #include "cli/relatorios/razao_fixo.h"
+#include "frame/text.h"
 #include "json.h"
 #include "relatorios/exportar.h"
 #include "reports/cadastros.h"
@@ -46,11 +48,14 @@ int64_t centavos(const std::string& quantia) {
   return (negativo ? -1 : 1) * (inteiro * 100 + resto);
 }
 
-Balancos hledgerPorDia(const std::string& journal, DateTime de, DateTime ate) {
-  const Saida s = rodar("hledger -f " + citado(journal) + " balance -H -D --tree --no-elide -b " +
-                            de.isoDate() + " -e " +
-                            DateTime::fromSeconds(ate.seconds() + 86400).isoDate() + " -O csv",
-                        true);
+// `consulta` narrows or regroups the postings ("--pivot centro conta:": the accounts' postings by
+// the value of their centre tag).
+Balancos hledgerPorDia(const std::string& journal, DateTime de, DateTime ate,
+                       const std::string& consulta = "--tree --no-elide") {
+  const Saida s =
+      rodar("hledger -f " + citado(journal) + " balance -H -D " + consulta + " -b " + de.isoDate() +
+                " -e " + DateTime::fromSeconds(ate.seconds() + 86400).isoDate() + " -O csv",
+            true);
   EXPECT_EQ(s.codigo, 0) << s.texto;
   if (s.codigo != 0) return {};
   std::istringstream in(s.texto);
@@ -122,12 +127,41 @@ class Hledger : public LedgerTest {
     }
     EXPECT_GT(conferidos, 400);
   }
+  // The balance of each centre (with the centres under it) and of each partner at the end of
+  // every day is the sum of the accounts' postings tagged with it.
+  void conferirEtiquetas(const std::string& journal, DateTime de, DateTime ate) {
+    int conferidos = 0;
+    for (DimensaoDoSaldo dim : {DimensaoDoSaldo::centro, DimensaoDoSaldo::parceiro}) {
+      const bool centro = dim == DimensaoDoSaldo::centro;
+      const Balancos b = hledgerPorDia(journal, de, ate,
+                                       std::string("--pivot ") + nomeDaDimensao(dim) + " conta:");
+      ASSERT_FALSE(b.empty());
+      for (int64_t n = de.dayNumber(); n <= ate.dayNumber(); ++n) {
+        const DateTime dia = DateTime::fromSeconds(n * 86400);
+        for (const SaldoDeCodigo& s : calcularSaldos(raw(), {dia, dim, 0}).codigos) {
+          int64_t etiquetados = 0;
+          for (const auto& [valor, dias] : b) {
+            const bool dele = centro ? !valor.empty() && text::startsWithNoCase(valor, s.codigo)
+                                     : valor == s.codigo;
+            const auto d = dias.find(dia.isoDate());
+            if (dele && d != dias.end()) etiquetados += d->second;
+          }
+          EXPECT_EQ(etiquetados, s.saldo.cents())
+              << nomeDaDimensao(dim) << " " << s.codigo << " em " << dia.isoDate();
+          ++conferidos;
+        }
+      }
+    }
+    EXPECT_GT(conferidos, 200);
+  }
 };
 
 TEST_F(Hledger, BalancosDoHledgerSaoOsSaldosDoRazao) {
   const DateTime de = D(2027, 2, 27), ate = D(2027, 4, 12);
-  const Balancos b = hledgerPorDia(exportarJournal("todo.journal", std::nullopt), de, ate);
+  const std::string journal = exportarJournal("todo.journal", std::nullopt);
+  const Balancos b = hledgerPorDia(journal, de, ate);
   conferir(b, de, ate);
+  conferirEtiquetas(journal, de, ate);
   // The same, through `fluxora saldos` as a program reads it.
   const auto contas = nomes(DimensaoDoSaldo::conta, "conta");
   for (const DateTime dia : {D(2027, 3, 1), D(2027, 3, 10), D(2027, 3, 19), D(2027, 3, 28),
@@ -150,7 +184,9 @@ TEST_F(Hledger, BalancosDoHledgerSaoOsSaldosDoRazao) {
 
 TEST_F(Hledger, JournalDeUmPeriodoParteDosSaldosDoDiaAnterior) {
   const DateTime de = D(2027, 3, 20), ate = D(2027, 4, 12);
-  conferir(hledgerPorDia(exportarJournal("parte.journal", de), de, ate), de, ate);
+  const std::string journal = exportarJournal("parte.journal", de);
+  conferir(hledgerPorDia(journal, de, ate), de, ate);
+  conferirEtiquetas(journal, de, ate);
 }
 
 }  // namespace

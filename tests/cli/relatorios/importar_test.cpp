@@ -38,8 +38,8 @@ TEST_F(Importar, LancamentosETransferenciasPelasOperacoesDaBiblioteca) {
       "\r\n"
       "16/03/2027;3.000,00;Aplicação;1.0201;;;;TED 4;2.01;\r\n");
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "2 lançamentos e 1 transferência importados de " + dir_.file("entrada-1.csv") + ".\n");
+  EXPECT_EQ(r.out, "2 lançamentos e 1 transferência importados de " + dir_.file("entrada-1.csv") +
+                       ", em ordem de data.\n");
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 4);
   EXPECT_EQ(scalar("SELECT Valor FROM Lancamentos WHERE Id = 1"), -185000);
   EXPECT_EQ(scalar("SELECT Valor FROM Lancamentos WHERE Id = 2"), 420050);
@@ -84,8 +84,8 @@ TEST_F(Importar, PrimeiraLinhaRecusadaDesfazTudoEDizOndeEOPorque) {
        "fluxora importar: linha 2: a linha tem 4 campos e o cabeçalho 5\n"},
       {"Data,Valor,Historico,CodConta,Destino\n2027-03-02,10,a,1.0101,2.01\n2027-03-02,10,b,9,2."
        "01\n",
-       "fluxora importar: linha 3: Não foi possível fazer o lançamento de saída. Transferência "
-       "cancelada. Possível causa: a conta foi desativada."},
+       "fluxora importar: linha 3: Não foi possível fazer a transferência: a conta de origem 9 "
+       "não está cadastrada."},
   };
   for (const Caso& c : casos) {
     const ToolResult r = importar(c.conteudo);
@@ -131,7 +131,7 @@ TEST_F(Importar, SimularConfereCadaLinhaENadaGrava) {
   const ToolResult ok = importar(bom, {"--simular"});
   ASSERT_EQ(ok.exitCode, 0) << ok.err;
   EXPECT_EQ(ok.out, "2 lançamentos e 0 transferências conferidos em " + dir_.file("entrada-1.csv") +
-                        "; nada foi gravado (simulação).\n");
+                        ", em ordem de data; nada foi gravado (simulação).\n");
   EXPECT_EQ(estado(raw()), antes);
   // Every refused row is listed, not only the first.
   const ToolResult ruim = importar(
@@ -193,6 +193,117 @@ TEST_F(Importar, ValoresNaFormaDoArquivo) {
   r = importar("Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,1.2.3,a,1.0101,3\n",
                {"--simular"});
   EXPECT_NE(r.err.find("linha 2: valor inválido em Valor: '1.2.3'."), std::string::npos) << r.err;
+}
+
+// The rows of a ledger in ledger order as the register shows them: date, text, amount and the
+// five running balances.
+std::vector<std::string> linhasEmOrdem(engine::Connection& db) {
+  std::vector<std::string> v;
+  auto cur = db.open(
+      engine::Sql("SELECT Data, Historico, Valor, SaldoConta, SaldoRecDesp, SaldoCentroCusto, "
+                  "SaldoParceiroComl, SaldoGlobal FROM Lancamentos ORDER BY DataId"));
+  while (cur->next()) {
+    std::string l;
+    for (int i = 0; i < 8; ++i) l += (i ? "|" : "") + cur->text(i);
+    v.push_back(l);
+  }
+  return v;
+}
+
+TEST_F(Importar, EmOrdemDeDataComAOrdemDoArquivoEmCadaDia) {
+  // Rows out of date order, several on a day, transfers among them: the ledger is the one the
+  // rows posted one by one in the file's order give, its Ids in ledger order.
+  std::string csv = "Data,Valor,Historico,CodConta,CodRecDesp,Centro,Destino\n";
+  uint32_t semente = 7;
+  for (int i = 0; i < 40; ++i) {
+    semente = semente * 1103515245 + 12345;
+    const int dia = 1 + static_cast<int>(semente >> 16) % 12;
+    const std::string data = "2027-03-" + std::string(dia < 10 ? "0" : "") + std::to_string(dia);
+    const std::string valor =
+        std::to_string(i % 3 ? -(i + 1) : i + 1) + ".5" + std::to_string(i % 10);
+    const bool ehTransferencia = i % 7 == 3;
+    csv += data + "," + (ehTransferencia ? std::to_string(i + 1) : valor) + ",linha " +
+           std::to_string(i) + ",1.0201," + (ehTransferencia ? "" : "3") + "," +
+           (ehTransferencia || i % 2 ? "" : "0102") + "," + (ehTransferencia ? "2.01" : "") + "\n";
+    const DateTime d = *DateTime::parse(data);
+    if (ehTransferencia)
+      fx_.FazerTransferenciaFX(transferencia("1.0201", "2.01", std::to_string(i + 1).c_str(), d,
+                                             "linha " + std::to_string(i)));
+    else
+      fx_.FazerLancamentoFX(d, d, M(valor.c_str()), "linha " + std::to_string(i), "1.0201", "3",
+                            i % 2 ? "" : "0102");
+  }
+  TempDir outro;
+  const std::string importado = outro.ledger("importado.db");
+  createLedger(importado);
+  const std::string entrada = arquivo(csv);
+  const ToolResult r = runTool({"importar", importado, entrada}, "",
+                               {"FLUXORA_USUARIO=teste", "FLUXORA_SENHA=senha-de-teste"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto db = openLedger(importado);
+  EXPECT_EQ(linhasEmOrdem(*db), linhasEmOrdem(raw()));
+  auto cur = db->open(engine::Sql("SELECT Id FROM Lancamentos ORDER BY DataId"));
+  for (int64_t id = 1; cur->next(); ++id) EXPECT_EQ(cur->integer(0), id);
+  EXPECT_TRUE(recomputeFromScratch(*db).empty());
+}
+
+// A CSV as Excel on Windows saves it: written by Python's codecs in Windows-1252.
+TEST_F(Importar, TextoQueNaoEUtf8ERecusadoComALinhaEOCaminho) {
+  const std::string cp1252 = dir_.file("excel.csv");
+  const Saida py = rodar(
+      "/usr/bin/python3 -c " +
+          citado("import codecs\nwith codecs.open('" + cp1252 +
+                 "', 'w', encoding='cp1252') as f:\n"
+                 "    f.write('Data;Valor;Histórico;Conta;Tipo\\r\\n')\n"
+                 "    f.write('05/03/2027;-1.850,00;Aluguel de março – loja;1.0201;2.02\\r\\n')\n"
+                 "    f.write('06/03/2027;-9,90;Tarifa € e “aspas”;1.0201;2\\r\\n')\n"),
+      true);
+  ASSERT_EQ(py.codigo, 0) << py.texto;
+  const std::string antes = estado(raw());
+  const std::vector<std::string> credenciais = {"FLUXORA_USUARIO=teste",
+                                                "FLUXORA_SENHA=senha-de-teste"};
+  ToolResult r = runTool({"importar", db_, cp1252}, "", credenciais);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err,
+            "fluxora importar: linha 1: texto que não é UTF-8 (byte 0xF3): um CSV salvo pelo "
+            "Excel no Windows está em Windows-1252; importe-o com --codificacao cp1252 ou salve-o "
+            "como \"CSV UTF-8\"\n");
+  EXPECT_EQ(estado(raw()), antes);
+
+  r = runTool({"importar", db_, cp1252, "--codificacao", "cp1252"}, "", credenciais);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = runTool({"razao", db_, "--formato", "csv"});
+  EXPECT_NE(r.out.find(",ALUGUEL DE MARÇO – LOJA,-1850.00,"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(",TARIFA € E “ASPAS”,-9.90,"), std::string::npos) << r.out;
+
+  // A data line: its own line and column; with --simular every such line is listed.
+  const std::string dados = arquivo(
+      "Data,Valor,Historico,CodConta,CodRecDesp\n2027-03-02,-1,\"MAR\xC7O\",1.0201,2\n"
+      "2027-03-02,-1,\"duas\nlinhas\xFF\",1.0201,2\n2027-03-02,-1,nulo" +
+      std::string(1, '\0') + ",1.0201,2\n2027-03-02,-1,ok,1.0201,2\n");
+  r = runTool({"importar", db_, dados, "--simular"}, "", credenciais);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("linha 2: texto que não é UTF-8 (byte 0xC7) na coluna Historico: um CSV"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\"CSV UTF-8\"\nfluxora importar: linha 4: texto que não é UTF-8 (byte "
+                       "0xFF) na coluna Historico: um CSV"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("linha 5: caractere nulo (byte 0x00) na coluna Historico: o arquivo não é "
+                       "um texto\n"),
+            std::string::npos)
+      << r.err;
+  const std::string indefinido = arquivo(
+      "Data,Valor,Historico,CodConta,CodRecDesp\n"
+      "2027-03-02,-1,x\x81,1.0201,2\n");
+  r = runTool({"importar", db_, indefinido, "--codificacao", "cp1252"}, "", credenciais);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("linha 2: o byte 0x81 não é um caractere da codificação cp1252 na coluna "
+                       "Historico: confira em que codificação o arquivo foi salvo"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 2);
 }
 
 TEST_F(Importar, ProgressoNumTerminal) {

@@ -14,7 +14,6 @@ namespace fluxora::testing {
 namespace {
 
 using cli::relatorios::datasDaSerie;
-using cli::relatorios::ehDiaUtil;
 using cli::relatorios::Frequencia;
 using cli::relatorios::OpcoesRecorrente;
 
@@ -53,8 +52,14 @@ TEST(SerieRecorrente, Datas) {
       {serie(D(2027, 1, 1), D(2027, 4, 30), Frequencia::mensal, 0, 0, true),
        "29/01 26/02 31/03 30/04"},
       {serie(D(2018, 3, 1), D(2018, 3, 31), Frequencia::mensal, 0, 0, true), "29/03"},
-      // The fifth working day: 1 January is a holiday.
+      // The fifth working day: 1 January is a holiday; Carnival Monday and Tuesday are not
+      // working days (8 and 9 February 2027).
       {serie(D(2027, 1, 1), D(2027, 2, 28), Frequencia::mensal, 0, 5), "08/01 05/02"},
+      {serie(D(2027, 2, 1), D(2027, 2, 28), Frequencia::mensal, 0, 6), "10/02"},
+      // A working day the month does not have is its last working day, never a weekend.
+      {serie(D(2027, 1, 1), D(2027, 2, 28), Frequencia::mensal, 0, 23), "29/01 26/02"},
+      {serie(D(2027, 5, 1), D(2027, 5, 31), Frequencia::mensal, 0, 20), "31/05"},
+      {serie(D(2027, 5, 1), D(2027, 5, 31), Frequencia::mensal, 0, 19), "28/05"},
       {serie(D(2027, 3, 3), D(2027, 3, 24), Frequencia::semanal), "03/03 10/03 17/03 24/03"},
       {serie(D(2027, 3, 1), D(2027, 4, 15), Frequencia::quinzenal), "01/03 15/03 29/03 12/04"},
       {serie(D(2027, 3, 1), D(2027, 3, 1), Frequencia::semanal), "01/03"},
@@ -62,13 +67,11 @@ TEST(SerieRecorrente, Datas) {
   for (const Caso& c : casos) EXPECT_EQ(datas(c.o), c.esperado) << c.o.de.isoDate();
 }
 
-TEST(SerieRecorrente, DiasUteisEFeriadosNacionais) {
-  EXPECT_FALSE(ehDiaUtil(D(2024, 11, 20)));  // Consciência Negra, a national holiday since 2024
-  EXPECT_TRUE(ehDiaUtil(D(2023, 11, 20)));
-  EXPECT_FALSE(ehDiaUtil(D(2027, 4, 21)));
-  EXPECT_FALSE(ehDiaUtil(D(2027, 3, 26)));  // Good Friday
-  EXPECT_FALSE(ehDiaUtil(D(2027, 3, 27)));  // Saturday
-  EXPECT_TRUE(ehDiaUtil(D(2027, 3, 29)));
+TEST(SerieRecorrente, FeriadosLocaisDoCalendario) {
+  OpcoesRecorrente o = serie(D(2027, 1, 1), D(2027, 3, 31), Frequencia::mensal, 0, 0, true);
+  o.calendario.acrescentarFeriadoAnual(29, 1);
+  o.calendario.acrescentarFeriado(D(2027, 3, 31));
+  EXPECT_EQ(datas(o), "28/01 26/02 30/03");
 }
 
 TEST(SerieRecorrente, OpcoesImpossiveisSaoRecusadas) {
@@ -80,7 +83,7 @@ TEST(SerieRecorrente, OpcoesImpossiveisSaoRecusadas) {
             "o dia do mês deve estar entre 1 e 31");
   EXPECT_EQ(mensagemDe<cli::UsoIncorreto>(
                 [] { datasDaSerie(serie(D(2000, 1, 1), D(2300, 1, 1), Frequencia::semanal)); }),
-            "a série passaria de 10000 lançamentos");
+            "a série passaria de 10.000 lançamentos");
 }
 
 class Recorrente : public LedgerTest {
