@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -146,11 +147,18 @@ bool isForbiddenFunction(const char* name) {
   return false;
 }
 
+// A column a host's query reads as NULL, wherever the query names it (a result, a condition).
+bool isSecretColumn(const char* table, const char* column) {
+  return table && column && strcasecmp(table, kSecretTable) == 0 &&
+         strcasecmp(column, kSecretColumn) == 0;
+}
+
 int readOnlyAuthorizer(void*, int action, const char* a1, const char* a2, const char*,
                        const char*) {
   switch (action) {
-    case SQLITE_SELECT:
     case SQLITE_READ:
+      return isSecretColumn(a1, a2) ? SQLITE_IGNORE : SQLITE_OK;
+    case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     case SQLITE_FUNCTION:
@@ -186,6 +194,8 @@ class SqliteConnection final : public Connection {
         execute(Sql("PRAGMA cipher_page_size = 4096"));
       }
       busyTimeout_ = waitLimit_ = std::chrono::milliseconds(o.busyTimeoutMs);
+      hostQueryTimeoutMs_ = o.hostQueryTimeoutMs;
+      hostAnswerMaxBytes_ = o.hostAnswerMaxBytes;
       sqlite3_busy_handler(db_, &SqliteConnection::waitForTurn, this);
       sqlite3_wal_hook(db_, &SqliteConnection::afterCommit, this);
       sqlite3_extended_result_codes(db_, 0);
@@ -236,22 +246,31 @@ class SqliteConnection final : public Connection {
   }
 
   ResultSet queryReadOnly(const std::string& sql) override {
-    StatementPtr stmt = prepareReadOnly(sql);
+    if (sql.find('\0') != std::string::npos)
+      raiseRefused(kCodeError, "O texto da consulta contém um caractere nulo.");
     // The engine refuses writes during the read as a second line of defence.
     execute(Sql("PRAGMA query_only=1"));
     struct QueryOnlyOff {
       SqliteConnection* c;
       ~QueryOnlyOff() { sqlite3_exec(c->db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr); }
     } off{this};
+    // The guard stays for the whole read: the engine may prepare the statement again when it
+    // first runs it, and judges it again then.
+    sqlite3_set_authorizer(db_, readOnlyAuthorizer, nullptr);
+    struct AuthorizerOff {
+      sqlite3* db;
+      ~AuthorizerOff() { sqlite3_set_authorizer(db, nullptr, nullptr); }
+    } authorizerOff{db_};
+    StatementPtr stmt = prepareReadOnly(sql);
+    HostQueryWatch watch(*this);
     SqliteCursor cursor(db_, std::move(stmt));
-    ResultSet rs;
-    for (int i = 0; i < cursor.columnCount(); ++i) rs.columns.push_back(cursor.column(i));
-    while (cursor.next()) {
-      std::vector<Value> row;
-      for (int i = 0; i < cursor.columnCount(); ++i) row.push_back(cursor.value(i));
-      rs.rows.push_back(std::move(row));
+    try {
+      return readHostAnswer(cursor, hostAnswerMaxBytes_);
+    } catch (const FluxoraError& e) {
+      if (e.numero() != SQLITE_INTERRUPT) throw;
+      throw FluxoraError(kCodeInterrupted,
+                         hostQueryInterrupted(watch.stopped(), hostQueryTimeoutMs_));
     }
-    return rs;
   }
 
   void beginLevel() override {
@@ -304,6 +323,34 @@ class SqliteConnection final : public Connection {
   Kind kind() const override { return Kind::File; }
 
  private:
+  // While a host's query runs, the engine's progress handler interrupts it once it passes its
+  // time limit or once the process asks every host's query to stop (interruptHostQueries).
+  class HostQueryWatch {
+   public:
+    explicit HostQueryWatch(SqliteConnection& c)
+        : c_(c),
+          deadline_(std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(c.hostQueryTimeoutMs_)),
+          registration_([this] { stop_ = true; }) {
+      sqlite3_progress_handler(c_.db_, kSteps, &HostQueryWatch::check, this);
+    }
+    ~HostQueryWatch() { sqlite3_progress_handler(c_.db_, 0, nullptr, nullptr); }
+    HostQueryWatch(const HostQueryWatch&) = delete;
+    HostQueryWatch& operator=(const HostQueryWatch&) = delete;
+    bool stopped() const { return stop_; }
+
+   private:
+    static constexpr int kSteps = 1000;  // virtual machine steps between two looks at the clock
+    static int check(void* self) {
+      auto* w = static_cast<HostQueryWatch*>(self);
+      return w->stop_ || std::chrono::steady_clock::now() >= w->deadline_;
+    }
+    SqliteConnection& c_;
+    const std::chrono::steady_clock::time_point deadline_;
+    std::atomic<bool> stop_{false};
+    RunningHostQuery registration_;
+  };
+
   StatementPtr prepare(const std::string& text) {
     if (sqlite3_stmt* kept = cache_->take(text))
       return StatementPtr(kept, StatementDeleter{cache_});
@@ -314,14 +361,8 @@ class SqliteConnection final : public Connection {
     return StatementPtr(raw, StatementDeleter{cache_});
   }
 
+  // Prepares a host's query under the read-only guard (installed by the caller).
   StatementPtr prepareReadOnly(const std::string& text) {
-    if (text.find('\0') != std::string::npos)
-      raiseRefused(kCodeError, "O texto da consulta contém um caractere nulo.");
-    sqlite3_set_authorizer(db_, readOnlyAuthorizer, nullptr);
-    struct AuthorizerOff {
-      sqlite3* db;
-      ~AuthorizerOff() { sqlite3_set_authorizer(db, nullptr, nullptr); }
-    } off{db_};
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
@@ -378,6 +419,8 @@ class SqliteConnection final : public Connection {
   std::chrono::steady_clock::duration busyTimeout_{};
   std::chrono::steady_clock::duration waitLimit_{};  // the busy timeout, or less for a moment
   std::chrono::steady_clock::time_point busySince_{};
+  int hostQueryTimeoutMs_ = 30000;
+  size_t hostAnswerMaxBytes_ = 0;
   std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
 };
 
