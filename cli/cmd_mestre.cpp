@@ -48,9 +48,10 @@ std::string terminacao(const Cadastro& c) {
   return c.feminino ? "a" : "o";
 }
 
-// The removed flag as an expression ("0" for partners).
+// Whether the row is removed, as a condition both engines read (the server compares its flags
+// with the integers the file stores); partners are never removed.
 std::string excluido(const Cadastro& c) {
-  return c.tabela().excluido ? std::string("coalesce(") + c.tabela().excluido + ", 0)" : "0";
+  return c.tabela().excluido ? std::string("(") + c.tabela().excluido + " = 1)" : "(1 = 0)";
 }
 
 // "ativa", "inativa", "excluída" (or the masculine forms).
@@ -154,7 +155,7 @@ class Mestre final : public Comando {
     sql << ") VALUES (";
     sql.bind(chave) << ", ";
     sql.bind(nome) << ", ";
-    sql.bind(int64_t{inativo_ ? 1 : 0});
+    sql.bind(inativo_);
     if (std::string(c.nome) == "tipo") {
       sql << ", ";
       sql.bind(sinal_ ? engine::Value(int64_t{std::stoi(*sinal_)}) : engine::nullValue());
@@ -183,7 +184,7 @@ class Mestre final : public Comando {
   int mudarSituacao(engine::Connection& db, const Cadastro& c, const engine::Value& chave) const {
     engine::Sql sql("UPDATE ");
     sql << c.tabela().mestre << " SET " << c.tabela().inativo << " = ";
-    sql.bind(int64_t{inativar_ ? 1 : 0}) << " WHERE " << c.tabela().codigo << " = ";
+    sql.bind(inativar_) << " WHERE " << c.tabela().codigo << " = ";
     sql.bind(chave);
     sql << " AND NOT " << excluido(c);
     if (db.execute(sql) == 0)

@@ -128,10 +128,11 @@ TEST_F(Tool, AHostQueryIsStoppedAtItsTimeLimitAndAnAnswerOverTheSizeLimitIsRefus
           {"FLUXORA_DB_QUERY_TIMEOUT_MS=300", "FLUXORA_DB_QUERY_MAX_MB=1"});
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(out[1].rfind(R"({"ok":false,"erro":{"numero":9,)", 0), 0u) << out[1];
-  if (!onServer())
+  if (!onServer()) {
     EXPECT_NE(out[1].find("passou do limite de tempo (300 ms, FLUXORA_DB_QUERY_TIMEOUT_MS)"),
               std::string::npos)
         << out[1];
+  }
   EXPECT_EQ(
       out[2],
       R"({"ok":false,"erro":{"numero":18,"descricao":"A resposta da consulta passa do limite de 1 MiB (FLUXORA_DB_QUERY_MAX_MB) e não foi lida: restrinja as linhas ou as colunas (WHERE, LIMIT).","origem":"em Fluxora.AbrirRecordsetFX"}})");
