@@ -379,7 +379,8 @@ TEST(WebSafeguards, RepeatedFailedLoginsOfAClientAreSlowed) {
   TempDir dir;
   ServidorEmTeste s(configuracao(novoRazao(dir, "razao.db")));
   Navegador n(s.porta());
-  for (int i = 0; i < web::Tentativas::kLivres; ++i) EXPECT_EQ(n.entrar("maria", "errada"), 401);
+  for (int i = 0; i < web::LimitesDeEntrada{}.falhasLivresPorEndereco; ++i)
+    EXPECT_EQ(n.entrar("maria", "errada"), 401);
   // Now even the right password waits: it is not tried before the delay has passed.
   EXPECT_EQ(n.entrar("maria", kSenhaMaria), 429);
   EXPECT_NE(n.ultimaEntrada.find("Muitas tentativas"), std::string::npos);
@@ -406,7 +407,7 @@ TEST(WebSafeguards, AnIdleSessionExpires) {
 TEST(WebSafeguards, BodiesOverTheLimitAreRefusedAndAStopFinishesRequestsInFlight) {
   TempDir dir;
   ConfiguracaoDoServidor c = configuracao(novoRazao(dir, "razao.db"));
-  c.tamanhoMaximo = 64 * 1024;
+  c.conexoes.maximoDoCorpo = 64 * 1024;
   ServidorEmTeste s(c);
   Navegador n(s.porta());
   ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
