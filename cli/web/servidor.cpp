@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -144,6 +145,7 @@ class Atendente {
   virtual ~Atendente() = default;
   virtual Porteiro::Atendimento atender(const std::string& pedido, const std::string& endereco,
                                         int porta, bool ultimo) = 0;
+  virtual void ampliarFilaDeConexoes() = 0;
   Porteiro* porteiro = nullptr;  // where the accepted connections go
 };
 
@@ -156,6 +158,9 @@ class HttpAtrasDoPorteiro final : public Base, public Atendente {
   explicit HttpAtrasDoPorteiro(A&&... a) : Base(std::forward<A>(a)...) {
     Base::new_task_queue = [] { return new NaHora; };
   }
+  // cpp-httplib listens with a queue of 5 connections not yet accepted: a burst of browsers
+  // would overflow it and wait for their connections to be tried again.
+  void ampliarFilaDeConexoes() override { ::listen(this->svr_sock_, SOMAXCONN); }
   Porteiro::Atendimento atender(const std::string& pedido, const std::string& endereco, int porta,
                                 bool ultimo) override {
     FluxoDoPedido fluxo(pedido, endereco, porta);
@@ -804,6 +809,7 @@ void Servidor::abrir() {
                                " (endereço inválido ou porta em uso).");
     i.porta = i.cfg.porta;
   }
+  i.atendente->ampliarFilaDeConexoes();
   i.tls = tls;
 }
 

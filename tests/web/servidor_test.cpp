@@ -17,7 +17,7 @@
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
 #include "web/cliente.h"
-#include "web/sessoes.h"
+#include "web/servidor_em_teste.h"
 
 namespace fluxora::testing {
 namespace {
@@ -25,75 +25,9 @@ namespace {
 using web::ConfiguracaoDoServidor;
 using web::Servidor;
 
-const char* const kSenhaMaria = "senha-da-maria-no-teste";
-const char* const kSenhaJoao = "senha-do-joao-no-teste";
 // The library's refusals of a write that met another workstation's ("... Tente novamente.", "...
 // clique novamente em 'Confirmar'.").
 const char* const kTenteNovamente = "novamente";
-
-// A ledger of its own with three users: the fixture's, maria and joao.
-std::string novoRazao(const TempDir& dir, const std::string& nome) {
-  const std::string db = dir.file(nome);
-  createLedger(db);
-  engine::OpenOptions o;
-  o.path = db;
-  auto c = engine::openSqlite(o);
-  schema::addUser(*c, 2, "maria", kSenhaMaria, "MARIA SILVA");
-  schema::addUser(*c, 3, "joao", kSenhaJoao, "JOÃO SOUZA");
-  return db;
-}
-
-// A server on a free port of the loopback, serving on a thread of its own until destroyed.
-class ServidorEmTeste {
- public:
-  explicit ServidorEmTeste(ConfiguracaoDoServidor c) : servidor_(prepara(std::move(c))) {
-    servidor_.abrir();
-    thread_ = std::thread([this] { servidor_.servir(); });
-  }
-  ~ServidorEmTeste() {
-    parar();
-    if (registro_) std::fclose(registro_);
-  }
-  void parar() {
-    servidor_.parar();
-    if (thread_.joinable()) thread_.join();
-  }
-  int porta() const { return servidor_.porta(); }
-  std::string registro() const {
-    std::fflush(registro_);
-    std::ifstream in(caminhoDoRegistro_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  ConfiguracaoDoServidor prepara(ConfiguracaoDoServidor c) {
-    caminhoDoRegistro_ = c.banco + ".acessos";
-    registro_ = std::fopen(caminhoDoRegistro_.c_str(), "w");
-    c.registro = registro_;
-    c.porta = 0;
-    return c;
-  }
-  std::FILE* registro_ = nullptr;
-  std::string caminhoDoRegistro_;
-  Servidor servidor_;
-  std::thread thread_;
-};
-
-ConfiguracaoDoServidor configuracao(const std::string& db) {
-  ConfiguracaoDoServidor c;
-  c.banco = db;
-  c.threads = 8;
-  return c;
-}
-
-std::string lancamento(const char* data, const char* valor, const std::string& historico,
-                       const char* conta = "1.0101", const char* tipo = "1.01") {
-  return std::string(R"({"op":"FazerLancamentoFX","DataPrevisao":")") + data +
-         R"(","DataReferencia":")" + data + R"(","Valor":")" + valor + R"(","Historico":")" +
-         historico + R"(","CodConta":")" + conta + R"(","CodRecDesp":")" + tipo + R"("})";
-}
 
 class Web : public ::testing::Test {
  protected:
