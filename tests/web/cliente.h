@@ -23,10 +23,13 @@ class Navegador {
     guardarCookies(r);
     return r;
   }
-  // One request of the automation contract; `token` is sent as X-CSRF-Token unless empty.
-  httplib::Result api(const std::string& linha, const std::string& token) {
+  // One request of the automation contract; `token` is sent as X-CSRF-Token unless empty. A
+  // form's request carries its amounts as people type them (the pages' script sends them so).
+  httplib::Result api(const std::string& linha, const std::string& token,
+                      bool doFormulario = false) {
     httplib::Headers h = cabecalhos();
     if (!token.empty()) h.emplace("X-CSRF-Token", token);
+    if (doFormulario) h.emplace("X-Fluxora-Valores", "pt-BR");
     return http_.Post("/api", h, linha, "application/json");
   }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -159,5 +160,48 @@ class Soquete {
   int fd_ = -1;
   bool conectado_ = false;
 };
+
+// A login through the form, from `origem`, as a browser there would post it.
+struct Entrada {
+  int status = 0;
+  std::string corpo, retryAfter, cookieDaSessao;
+};
+
+// The value of the header `nome` in an answer's head ("" when absent).
+inline std::string cabecalho(const std::string& resposta, const std::string& nome) {
+  const std::string head = resposta.substr(0, resposta.find("\r\n\r\n"));
+  const size_t i = head.find("\r\n" + nome + ": ");
+  if (i == std::string::npos) return "";
+  const size_t a = i + 4 + nome.size();
+  return head.substr(a, head.find("\r\n", a) - a);
+}
+
+inline Entrada entrarDe(int porta, const std::string& origem, const std::string& usuario,
+                        const std::string& senha) {
+  Soquete s(porta, origem);
+  s.enviar("GET /entrar HTTP/1.1\r\nHost: fluxora\r\n\r\n");
+  const std::string form = s.resposta(std::chrono::seconds(30));
+  const std::string cookie = cabecalho(form, "Set-Cookie");
+  const std::string marca = R"(name="csrf" value=")";
+  const size_t t = form.find(marca) + marca.size();
+  const std::string corpo = "usuario=" + httplib::detail::encode_query_param(usuario) +
+                            "&senha=" + httplib::detail::encode_query_param(senha) +
+                            "&csrf=" + form.substr(t, form.find('"', t) - t);
+  s.enviar(
+      "POST /entrar HTTP/1.1\r\nHost: fluxora\r\nCookie: " + cookie.substr(0, cookie.find(';')) +
+      "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+      std::to_string(corpo.size()) + "\r\n\r\n" + corpo);
+  const std::string r = s.resposta(std::chrono::seconds(30));
+  Entrada e;
+  e.status = r.size() > 12 ? std::atoi(r.c_str() + 9) : -1;
+  e.corpo = r.substr(std::min(r.size(), r.find("\r\n\r\n") + 4));
+  e.retryAfter = cabecalho(r, "Retry-After");
+  const std::string marcaDaSessao = "\r\nSet-Cookie: fluxora_sessao=";
+  if (const size_t i = r.find(marcaDaSessao); i != std::string::npos && i < r.find("\r\n\r\n")) {
+    const size_t a = i + marcaDaSessao.size();
+    e.cookieDaSessao = r.substr(a, r.find(';', a) - a);
+  }
+  return e;
+}
 
 }  // namespace fluxora::testing
