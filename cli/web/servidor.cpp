@@ -461,9 +461,9 @@ struct Servidor::Impl {
         return "Os cabeçalhos do pedido passam do tamanho aceito (" +
                tamanhoParaPessoas(l.maximoDoCabecalho) + "): nada foi feito.";
       case 503:
-        return "Conexões demais abertas a partir deste endereço (até " +
-               std::to_string(l.conexoesPorEndereco) +
-               " por endereço): tente de novo em instantes.";
+        return "Conexões demais abertas (até " + std::to_string(l.conexoesPorEndereco) +
+               " por endereço, " + std::to_string(l.maximoDeConexoes) +
+               " ao todo): tente de novo em instantes.";
     }
     return "O servidor não pôde atender o pedido.";
   }
