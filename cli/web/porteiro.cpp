@@ -133,7 +133,8 @@ std::string_view semBrancos(std::string_view s) {
 }
 
 struct Conexao {
-  enum class Estado { lendo, atendendo, escrevendo, drenando };
+  // fechada: closed, and gone at the loop's next sweep (so that no caller meets it freed).
+  enum class Estado { lendo, atendendo, escrevendo, drenando, fechada };
 
   uint64_t id = 0;
   std::unique_ptr<Transporte> t;
@@ -191,6 +192,7 @@ struct Porteiro::Impl {
   // The loop's own.
   std::unordered_map<int, std::unique_ptr<Conexao>> porSocket;
   std::unordered_map<uint64_t, int> socketDe;
+  std::vector<int> fechadas;                  // closed since the last sweep, by socket
   std::map<std::string, size_t> porEndereco;  // the connections counted, by address
   size_t contadas = 0;
   uint64_t ultimoId = 0;
@@ -215,23 +217,27 @@ struct Porteiro::Impl {
         }
         if (Conexao* c = achar(eventos[i].data.fd)) atividade(*c);
       }
+      varrer();
       admitirNovas();
       entregarProntos();
       vencerPrazos();
+      varrer();
       if (parando && std::none_of(porSocket.begin(), porSocket.end(), [](const auto& p) {
             return p.second->estado == Conexao::Estado::atendendo ||
                    p.second->estado == Conexao::Estado::escrevendo;
           }))
         break;
     }
-    while (!porSocket.empty()) fechar(*porSocket.begin()->second);
+    for (auto& [fd, c] : porSocket) fechar(*c);
+    varrer();
   }
 
   int esperaAtePrazo() const {
     auto espera = std::chrono::milliseconds(1000);
     const auto agora = Relogio::now();
     for (const auto& [fd, c] : porSocket) {
-      if (c->estado == Conexao::Estado::atendendo) continue;
+      if (c->estado == Conexao::Estado::atendendo || c->estado == Conexao::Estado::fechada)
+        continue;
       espera = std::min(espera, std::chrono::ceil<std::chrono::milliseconds>(c->prazo - agora));
     }
     return static_cast<int>(std::max<int64_t>(0, espera.count()));
@@ -252,6 +258,7 @@ struct Porteiro::Impl {
       case Conexao::Estado::drenando:
         return drenar(c);
       case Conexao::Estado::atendendo:
+      case Conexao::Estado::fechada:
         return;
     }
   }
@@ -531,7 +538,9 @@ struct Porteiro::Impl {
     const auto agora = Relogio::now();
     std::vector<Conexao*> vencidas;
     for (auto& [fd, c] : porSocket)
-      if (c->estado != Conexao::Estado::atendendo && agora >= c->prazo) vencidas.push_back(c.get());
+      if (c->estado != Conexao::Estado::atendendo && c->estado != Conexao::Estado::fechada &&
+          agora >= c->prazo)
+        vencidas.push_back(c.get());
     for (Conexao* c : vencidas) {
       if (c->estado == Conexao::Estado::lendo && c->comecou)
         recusarPedido(*c, 408);
@@ -541,15 +550,26 @@ struct Porteiro::Impl {
   }
 
   void fechar(Conexao& c) {
-    const int fd = socketDe.at(c.id);
+    if (c.estado == Conexao::Estado::fechada) return;
     interessar(c, 0);
     if (c.contada) {
       auto it = porEndereco.find(c.endereco);
       if (--it->second == 0) porEndereco.erase(it);
       --contadas;
     }
-    socketDe.erase(c.id);
-    porSocket.erase(fd);  // the transport closes the socket
+    c.estado = Conexao::Estado::fechada;
+    fechadas.push_back(socketDe.at(c.id));
+  }
+
+  // The connections closed go, and their transports close their sockets: only here, before new
+  // ones are admitted, so that a socket's number is never taken again while its closed
+  // connection is still held.
+  void varrer() {
+    for (int fd : fechadas) {
+      socketDe.erase(porSocket.at(fd)->id);
+      porSocket.erase(fd);
+    }
+    fechadas.clear();
   }
 
   // ---- the workers -------------------------------------------------------------------------

@@ -546,6 +546,13 @@ struct Servidor::Impl {
     const std::string cliente = req.remote_addr;
     if (auto recusa = tentativas.reservar(usuario, cliente))
       return recusarPorTentativas(req, res, usuario, *recusa);
+    // The reserved attempt is concluded however the login ends (not judged, unless said).
+    struct Conclusao {
+      Tentativas& tentativas;
+      const std::string &usuario, &cliente;
+      Tentativas::Resultado resultado = Tentativas::Resultado::indefinido;
+      ~Conclusao() { tentativas.concluir(usuario, cliente, resultado); }
+    } conclusao{tentativas, usuario, cliente};
     auto sessao = std::make_unique<Sessao>();
     sessao->estacao = std::make_unique<Estacao>(cfg.pedidosPorSessao);
     std::optional<FluxoraError> recusa;
@@ -561,18 +568,12 @@ struct Servidor::Impl {
           }
         },
         prazo());
-    using Resultado = Tentativas::Resultado;
-    if (r != Estacao::Resultado::feito) {
-      tentativas.concluir(usuario, cliente, Resultado::indefinido);
-      return ocupado(res, nullptr, false, r);
-    }
+    if (r != Estacao::Resultado::feito) return ocupado(res, nullptr, false, r);
     if (recusa) {
-      tentativas.concluir(
-          usuario, cliente,
-          recusa->numero() == FX_ERRO_LOGIN ? Resultado::falhou : Resultado::indefinido);
+      if (recusa->numero() == FX_ERRO_LOGIN) conclusao.resultado = Tentativas::Resultado::falhou;
       return formularioDeEntrada(req, res, Aviso{recusa->descricao()}, usuario, 401);
     }
-    tentativas.concluir(usuario, cliente, Resultado::acertou);
+    conclusao.resultado = Tentativas::Resultado::acertou;
     const std::string anterior = cookie(req, kCookieDaSessao);
     if (!anterior.empty()) sessoes.fechar(anterior);
     sessoes.expirarOciosas();
