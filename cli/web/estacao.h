@@ -26,7 +26,7 @@ class Estacao {
 
   // At most `maximoDePedidos` tasks waiting or running at once.
   explicit Estacao(size_t maximoDePedidos = 3);
-  // Lets the running task finish, drops the tasks still waiting (their callers get false) and
+  // Lets the running task finish, drops the tasks still waiting (their callers get esgotado) and
   // closes the connection on the workstation's own thread.
   ~Estacao();
   Estacao(const Estacao&) = delete;

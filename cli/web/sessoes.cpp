@@ -106,13 +106,6 @@ size_t Sessoes::abertas() {
   return porId_.size();
 }
 
-size_t Sessoes::abertasDe(int32_t idUsuario) {
-  std::lock_guard<std::mutex> l(mutex_);
-  return static_cast<size_t>(std::count_if(porId_.begin(), porId_.end(), [&](const auto& p) {
-    return p.second->idUsuario == idUsuario;
-  }));
-}
-
 namespace {
 
 std::chrono::seconds segundosAte(Relogio::time_point t, Relogio::time_point agora) {

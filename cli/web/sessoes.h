@@ -55,7 +55,6 @@ class Sessoes {
   // Closes every session (the server is stopping).
   void fecharTodas();
   size_t abertas();
-  size_t abertasDe(int32_t idUsuario);
 
  private:
   bool ociosa(const Sessao& s, Relogio::time_point agora) const;

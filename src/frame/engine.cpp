@@ -4,6 +4,7 @@
 #include <cctype>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "fluxora/errors.h"
 
@@ -86,11 +87,14 @@ namespace {
 
 constexpr std::string_view kSchemes[] = {"postgresql://", "postgres://"};
 
+bool hexDigit(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
 std::string percentDecoded(std::string_view s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
+    if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) && hexDigit(s[i + 2])) {
       out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
       i += 2;
     } else {
@@ -100,20 +104,26 @@ std::string percentDecoded(std::string_view s) {
   return out;
 }
 
-// The query part of a URI without its password=... parameters.
-std::string withoutPasswordParameter(std::string_view query) {
-  std::string out;
-  size_t start = 0;
-  while (start <= query.size()) {
+// The items of a URI's query ("key=value" each, empty ones left out), each with its decoded key.
+std::vector<std::pair<std::string, std::string_view>> queryItems(std::string_view query) {
+  std::vector<std::pair<std::string, std::string_view>> items;
+  for (size_t start = 0; start <= query.size();) {
     size_t end = query.find('&', start);
     if (end == std::string_view::npos) end = query.size();
     const std::string_view item = query.substr(start, end - start);
-    const std::string key = percentDecoded(item.substr(0, item.find('=')));
-    if (key != "password" && !item.empty()) {
-      if (!out.empty()) out += '&';
-      out += item;
-    }
+    if (!item.empty()) items.emplace_back(percentDecoded(item.substr(0, item.find('='))), item);
     start = end + 1;
+  }
+  return items;
+}
+
+// The query part of a URI without its password=... parameters.
+std::string withoutPasswordParameter(std::string_view query) {
+  std::string out;
+  for (const auto& [key, item] : queryItems(query)) {
+    if (key == "password") continue;
+    if (!out.empty()) out += '&';
+    out += item;
   }
   return out;
 }
@@ -136,26 +146,16 @@ size_t credentialsEnd(std::string_view target) {
   return at == std::string_view::npos || at < rest ? std::string_view::npos : at;
 }
 
-bool hexDigit(char c) {
-  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-}
-
 // The password= values of a URI's query, as written and decoded.
 std::vector<std::string> passwordParameters(std::string_view target) {
   std::vector<std::string> out;
   const size_t q = target.find('?');
   if (q == std::string_view::npos) return out;
-  const std::string_view query = target.substr(q + 1);
-  for (size_t start = 0; start <= query.size();) {
-    size_t end = query.find('&', start);
-    if (end == std::string_view::npos) end = query.size();
-    const std::string_view item = query.substr(start, end - start);
+  for (const auto& [key, item] : queryItems(target.substr(q + 1))) {
     const size_t eq = item.find('=');
-    if (eq != std::string_view::npos && percentDecoded(item.substr(0, eq)) == "password") {
-      out.emplace_back(item.substr(eq + 1));
-      out.push_back(percentDecoded(item.substr(eq + 1)));
-    }
-    start = end + 1;
+    if (key != "password" || eq == std::string_view::npos) continue;
+    out.emplace_back(item.substr(eq + 1));
+    out.push_back(percentDecoded(item.substr(eq + 1)));
   }
   return out;
 }
