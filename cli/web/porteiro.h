@@ -16,11 +16,12 @@
 namespace fluxora::web {
 
 struct LimitesDasConexoes {
-  // To receive a whole request (request line, headers and body), from its first byte; on a new
-  // connection, from its acceptance (the TLS handshake included).
+  // To receive a whole request (request line, headers and body), from its first byte: 408 then.
   std::chrono::milliseconds prazoDoPedido{10000};
   std::chrono::milliseconds prazoDaResposta{10000};  // to send an answer
-  std::chrono::milliseconds ociosidade{5000};        // a connection idle this long is closed
+  // A connection without a byte of a request this long (since it was accepted, the TLS handshake
+  // included, or since its last answer) is closed.
+  std::chrono::milliseconds ociosidade{5000};
   size_t maximoDoCabecalho = 64 * 1024;              // request line and headers: 431 beyond
   size_t maximoDoCorpo = 1u << 20;                   // 413 beyond
   size_t conexoesPorEndereco = 32;                   // 503 beyond, for that address only

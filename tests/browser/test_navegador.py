@@ -168,6 +168,9 @@ class Paginas(unittest.TestCase):
     def enviar(self, form_id, campos):
         form = self.b.find_element(By.ID, form_id)
         self.preencher(form, campos)
+        # The message of the form's answer is the next one: one left from before would be taken
+        # for it, and then go with the page that reloads.
+        self.b.execute_script("document.getElementById('avisos').replaceChildren()")
         form.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
 
     def linha_do_razao(self, id_):
