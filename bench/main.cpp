@@ -1011,6 +1011,8 @@ void leituraDoPython(const Config& c) {
   meta("Python fx.Previsao by day vs fluxora previsao, " + milhares(l.linhas) + " rows",
        mediana(pP) / mediana(tP), 2, true);
 #endif
+}
+
 // Goal: the import of rows in random date order costs about what the same rows sorted cost
 // (each posting lands after the rows already in), and its memory does not follow the rows.
 void importacao(const Config& c) {

@@ -70,6 +70,10 @@ class Lado final : public engine::Connection {
   engine::ResultSet queryReadOnly(const std::string& sql) override {
     return marcado(lado_, [&] { return c_->queryReadOnly(sql); });
   }
+  std::unique_ptr<engine::Cursor> openReadOnly(const std::string& sql) override {
+    return std::make_unique<CursorDoLado>(marcado(lado_, [&] { return c_->openReadOnly(sql); }),
+                                          lado_);
+  }
   void beginLevel() override {
     marcado(lado_, [&] { c_->beginLevel(); });
   }

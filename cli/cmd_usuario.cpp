@@ -82,7 +82,7 @@ class Usuario final : public Comando {
   int mudarSituacao(engine::Connection& db, const std::vector<Cadastrado>& achados) const {
     if (achados.empty()) throw Recusa("o usuário " + login_ + " não está cadastrado");
     engine::Sql sql("UPDATE Usuarios SET Inativo = ");
-    sql.bind(int64_t{inativar_ ? 1 : 0}) << " WHERE Id = ";
+    sql.bind(inativar_) << " WHERE Id = ";
     sql.bind(int64_t{achados.front().id});
     db.execute(sql);
     std::printf(inativar_ ? "Usuário %s desativado (Id %d): não entra mais.\n"

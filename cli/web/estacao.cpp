@@ -1,5 +1,7 @@
 #include "web/estacao.h"
 
+#include <algorithm>
+
 namespace fluxora::web {
 
 struct Estacao::Pedido {
@@ -10,7 +12,8 @@ struct Estacao::Pedido {
   std::condition_variable mudou;
 };
 
-Estacao::Estacao() : thread_([this] { laco(); }) {}
+Estacao::Estacao(size_t maximoDePedidos)
+    : maximoDePedidos_(std::max<size_t>(1, maximoDePedidos)), thread_([this] { laco(); }) {}
 
 Estacao::~Estacao() {
   {
@@ -26,17 +29,20 @@ Estacao::~Estacao() {
   thread_.join();
 }
 
-bool Estacao::executar(const Tarefa& tarefa, Relogio::time_point prazo) {
+Estacao::Resultado Estacao::executar(const Tarefa& tarefa, Relogio::time_point prazo) {
   auto p = std::make_shared<Pedido>();
   p->tarefa = &tarefa;
   std::unique_lock<std::mutex> l(mutex_);
-  if (encerrar_) return false;
+  if (encerrar_) return Resultado::esgotado;
+  if (pendentes_ >= maximoDePedidos_) return Resultado::lotado;
+  ++pendentes_;
   fila_.push_back(p);
   haTrabalho_.notify_one();
   while (p->estado == Pedido::Estado::esperando) {
     if (p->mudou.wait_until(l, prazo) == std::cv_status::timeout &&
         p->estado == Pedido::Estado::esperando) {
       p->estado = Pedido::Estado::retirado;
+      --pendentes_;
       for (auto it = fila_.begin(); it != fila_.end(); ++it) {
         if (*it == p) {
           fila_.erase(it);
@@ -46,9 +52,9 @@ bool Estacao::executar(const Tarefa& tarefa, Relogio::time_point prazo) {
     }
   }
   p->mudou.wait(l, [&] { return p->estado != Pedido::Estado::rodando; });
-  if (p->estado == Pedido::Estado::retirado) return false;
+  if (p->estado == Pedido::Estado::retirado) return Resultado::esgotado;
   if (p->falha) std::rethrow_exception(p->falha);
-  return true;
+  return Resultado::feito;
 }
 
 void Estacao::laco() {
@@ -69,6 +75,7 @@ void Estacao::laco() {
       falha = std::current_exception();
     }
     l.lock();
+    --pendentes_;
     p->falha = falha;
     p->estado = Pedido::Estado::feito;
     p->mudou.notify_all();

@@ -113,7 +113,8 @@ json::Value numero(Currency c) {
 std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
   json::Value rotulos = json::Value::array(), saldo = json::Value::array(),
               er = json::Value::array(), ep = json::Value::array(), sr = json::Value::array(),
-              sp = json::Value::array(), ve = json::Value::array(), nv = json::Value::array();
+              sp = json::Value::array(), ev = json::Value::array(), sv = json::Value::array(),
+              nv = json::Value::array();
   int64_t indiceDeHoje = -1;
   for (const DiaDoFluxo& d : dias) {
     const CivilDate c = d.dia.civil();
@@ -125,11 +126,11 @@ std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
     saldo.push(numero(d.saldoFinal));
     er.push(numero(d.entradasRealizadas));
     sr.push(numero(d.saidasRealizadas));
-    // What is overdue is drawn apart from what is still to come.
-    const bool entradaVencida = d.vencido.sign() > 0;
-    ep.push(numero(d.entradasPrevistas - (entradaVencida ? d.vencido : Currency())));
-    sp.push(numero(d.saidasPrevistas - (entradaVencida ? Currency() : d.vencido)));
-    ve.push(numero(d.vencido));
+    // What is overdue is drawn apart from what is still to come, inflows apart from outflows.
+    ep.push(numero(d.entradasPrevistas - d.entradasVencidas));
+    sp.push(numero(d.saidasPrevistas - d.saidasVencidas));
+    ev.push(numero(d.entradasVencidas));
+    sv.push(numero(d.saidasVencidas));
     nv.push(json::Value::number(d.vencidos));
   }
   json::Value g = json::Value::object();
@@ -139,7 +140,8 @@ std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
   g.set("entradasPrevistas", std::move(ep));
   g.set("saidasRealizadas", std::move(sr));
   g.set("saidasPrevistas", std::move(sp));
-  g.set("vencido", std::move(ve));
+  g.set("entradasVencidas", std::move(ev));
+  g.set("saidasVencidas", std::move(sv));
   g.set("vencidos", std::move(nv));
   g.set("hoje", json::Value::number(indiceDeHoje));
   return json::dump(g);
@@ -238,14 +240,16 @@ void dadosDoPainel(Dados& d, engine::Connection& db, DateTime hoje) {
   montante(d, "saldoPrevisto", dias.back().saldoFinal);
   d.set("dadosDoGrafico", dadosDoGrafico(dias, hoje));
   engine::Sql vencidos(
-      "SELECT count(*), coalesce(sum(Valor), 0) FROM Lancamentos WHERE Realizado = '?' AND "
-      "Data < ");
+      "SELECT count(*), coalesce(sum(CASE WHEN Valor > 0 THEN Valor ELSE 0 END), 0), "
+      "coalesce(sum(CASE WHEN Valor < 0 THEN Valor ELSE 0 END), 0) FROM Lancamentos WHERE "
+      "Realizado = '?' AND Data < ");
   vencidos.bind(hoje.isoDate());
   auto c = db.open(vencidos);
   c->next();
   d.set("vencidos", std::to_string(c->integer(0)));
   d.set("temVencidos", c->integer(0) > 0);
-  montante(d, "valorVencido", Currency::fromCents(c->integer(1)));
+  montante(d, "entradasVencidas", Currency::fromCents(c->integer(1)));
+  montante(d, "saidasVencidas", Currency::fromCents(c->integer(2)));
 }
 
 void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p) {
@@ -367,7 +371,7 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
   d.set("documento", texto(8));
   d.set("historico", texto(9));
   montante(d, "valor", Currency::fromCents(c->integer(10)));
-  d.set("valorDoContrato", Currency::fromCents(c->integer(10)).toString());
+  d.set("valorParaDigitar", cli::valorBr(Currency::fromCents(c->integer(10))));
   montante(d, "valorPago", Currency::fromCents(c->integer(11)));
   const std::string realizado = texto(12);
   d.set("situacao", reports::situacaoDoLancamento(realizado));

@@ -40,7 +40,8 @@ struct DiaDoFluxo {
   DateTime dia;
   Currency saldoFinal;  // the global balance at the end of the day
   Currency entradasRealizadas, saidasRealizadas, entradasPrevistas, saidasPrevistas;
-  Currency vencido;      // the part of the forecast still open and dated before `hoje`
+  // The part of the forecast inflows and outflows still open and dated before `hoje`.
+  Currency entradasVencidas, saidasVencidas;
   int64_t vencidos = 0;  // how many such entries
 };
 

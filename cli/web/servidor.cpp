@@ -2,18 +2,22 @@
 
 #include <httplib.h>
 #include <sodium.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
 
 #include "automation.h"
+#include "entrada.h"
+#include "falhas.h"
+#include "frame/convert.h"
 #include "frame/session.h"
 #include "json.h"
 #include "web/paginas.h"
 #include "web/recursos.h"
-#include "web/sessoes.h"
 
 namespace fluxora::web {
 
@@ -71,14 +75,150 @@ struct Aviso {
   const char* classe;
 };
 
+// A text as the access log writes it: control characters and bytes outside ASCII escaped as
+// \xNN (and the backslash doubled), so that no request can write a line of its own or reach
+// the terminal.
+std::string paraORegistro(std::string_view s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+    } else {
+      char x[5];
+      std::snprintf(x, sizeof x, "\\x%02X", c);
+      out += x;
+    }
+  }
+  return out;
+}
+
+// A whole request, as the doorkeeper hands it over, read by cpp-httplib from memory; the answer
+// it writes is kept for the doorkeeper to send.
+class FluxoDoPedido final : public httplib::Stream {
+ public:
+  FluxoDoPedido(const std::string& pedido, const std::string& endereco, int porta)
+      : pedido_(pedido), endereco_(endereco), porta_(porta) {}
+  bool is_readable() const override { return lido_ < pedido_.size(); }
+  bool is_writable() const override { return true; }
+  ssize_t read(char* p, size_t n) override {
+    n = std::min(n, pedido_.size() - lido_);
+    std::memcpy(p, pedido_.data() + lido_, n);
+    lido_ += n;
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t write(const char* p, size_t n) override {
+    resposta_.append(p, n);
+    return static_cast<ssize_t>(n);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& porta) const override {
+    ip = endereco_;
+    porta = porta_;
+  }
+  void get_local_ip_and_port(std::string& ip, int& porta) const override {
+    ip.clear();
+    porta = 0;
+  }
+  socket_t socket() const override { return INVALID_SOCKET; }
+  std::string& resposta() { return resposta_; }
+
+ private:
+  const std::string& pedido_;
+  const std::string& endereco_;
+  int porta_;
+  size_t lido_ = 0;
+  std::string resposta_;
+};
+
+// cpp-httplib runs every task it is given at once, on the thread that gives it: its accepting
+// thread, which so hands each connection to the doorkeeper and goes back to accepting.
+class NaHora final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> fn) override { fn(); }
+  void shutdown() override {}
+};
+
+// What the doorkeeper needs from the HTTP server: a whole request answered.
+class Atendente {
+ public:
+  virtual ~Atendente() = default;
+  virtual Porteiro::Atendimento atender(const std::string& pedido, const std::string& endereco,
+                                        int porta, bool ultimo) = 0;
+  virtual void ampliarFilaDeConexoes() = 0;
+  Porteiro* porteiro = nullptr;  // where the accepted connections go
+};
+
+// cpp-httplib's routes and handlers behind the doorkeeper: its accepted sockets go to the
+// doorkeeper instead of to threads of its own, and the requests come back whole.
+template <class Base>
+class HttpAtrasDoPorteiro final : public Base, public Atendente {
+ public:
+  template <class... A>
+  explicit HttpAtrasDoPorteiro(A&&... a) : Base(std::forward<A>(a)...) {
+    Base::new_task_queue = [] { return new NaHora; };
+  }
+  // cpp-httplib listens with a queue of 5 connections not yet accepted: a burst of browsers
+  // would overflow it and wait for their connections to be tried again.
+  void ampliarFilaDeConexoes() override { ::listen(this->svr_sock_, SOMAXCONN); }
+  Porteiro::Atendimento atender(const std::string& pedido, const std::string& endereco, int porta,
+                                bool ultimo) override {
+    FluxoDoPedido fluxo(pedido, endereco, porta);
+    bool fechou = false;
+    const bool lido = this->process_request(fluxo, ultimo, fechou, nullptr);
+    return {std::move(fluxo.resposta()), fechou || !lido || ultimo};
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    porteiro->receber(sock);
+    return true;
+  }
+};
+
+const char* razaoDoStatus(int status) {
+  switch (status) {
+    case 400:
+      return "Bad Request";
+    case 408:
+      return "Request Timeout";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Payload Too Large";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 503:
+      return "Service Unavailable";
+  }
+  return "Error";
+}
+
+std::string tamanhoParaPessoas(size_t bytes) {
+  return bytes % (1u << 20) == 0 ? std::to_string(bytes >> 20) + " MiB"
+                                 : std::to_string(bytes >> 10) + " KiB";
+}
+
+// A user's words for how long to wait: "40 s", "15 min".
+std::string esperaParaPessoas(std::chrono::seconds s) {
+  if (s.count() < 120) return std::to_string(s.count()) + " s";
+  return std::to_string((s.count() + 59) / 60) + " min";
+}
+
 }  // namespace
 
 struct Servidor::Impl {
   explicit Impl(ConfiguracaoDoServidor c)
-      : cfg(std::move(c)), sessoes(cfg.inatividade, cfg.maximoDeSessoes) {}
+      : cfg(std::move(c)),
+        sessoes(cfg.inatividade, cfg.maximoDeSessoes, cfg.sessoesPorUsuario),
+        tentativas(cfg.entradas) {}
 
   ConfiguracaoDoServidor cfg;
   std::unique_ptr<httplib::Server> http;
+  Atendente* atendente = nullptr;      // the same object as `http`
+  SSL_CTX* tls = nullptr;              // its TLS context, under HTTPS
+  std::unique_ptr<Porteiro> porteiro;  // goes before `http`: its workers call into it
+  httplib::Headers cabecalhosPadrao;
   Sessoes sessoes;
   Tentativas tentativas;
   int porta = 0;
@@ -157,10 +297,13 @@ struct Servidor::Impl {
     html(res, status, "mensagem", d);
   }
 
-  void ocupado(Response& res, const Sessao* s, bool api) {
+  void ocupado(Response& res, const Sessao* s, bool api, Estacao::Resultado r) {
     const std::string texto =
-        "O servidor não conseguiu atender a tempo: a sua sessão ainda está ocupada com pedidos "
-        "anteriores. Tente de novo em instantes.";
+        r == Estacao::Resultado::lotado
+            ? "A sua sessão já tem " + std::to_string(cfg.pedidosPorSessao) +
+                  " pedidos em andamento: este não foi feito. Espere que terminem e tente de novo."
+            : "O servidor não conseguiu atender a tempo: a sua sessão ainda está ocupada com "
+              "pedidos anteriores. Tente de novo em instantes.";
     res.set_header("Retry-After", "5");
     if (api) {
       res.status = 503;
@@ -177,6 +320,35 @@ struct Servidor::Impl {
     return id.empty() ? nullptr : sessoes.achar(id);
   }
 
+  // Whether the session's user is still active with the password the session logged in with,
+  // read on the session's own connection before any of its work.
+  static bool usuarioValido(const Sessao& s, engine::Connection& db) {
+    engine::Sql sql("SELECT Senha, Inativo FROM Usuarios WHERE Id = ");
+    sql.bind(int64_t{s.idUsuario});
+    Recordset rs = AbrirRecordset(db, sql);
+    return !rs.EOF_() && tokensIguais(NullToStr(rs.Field("Senha")), s.senhaGuardada) &&
+           !VarToBool(rs.Field("Inativo"));
+  }
+
+  static constexpr const char* kUsuarioMudou =
+      "A sua sessão foi encerrada: o usuário foi desativado ou a sua senha mudou. Entre "
+      "novamente.";
+
+  // Runs `trabalho` on the session's workstation once its user is still valid there. A user
+  // deactivated or whose password changed ends the session: false, with `valido` false.
+  template <class Trabalho>
+  Estacao::Resultado naEstacao(Sessao& s, bool& valido, Trabalho trabalho) {
+    valido = true;
+    const Estacao::Resultado r = s.estacao->executar(
+        [&](Fluxora& fx) {
+          valido = usuarioValido(s, requireDatabase(FX_ERRO_NAO_INICIALIZADO));
+          if (valido) trabalho(fx);
+        },
+        prazo());
+    if (r == Estacao::Resultado::feito && !valido) sessoes.fechar(s.id);
+    return r;
+  }
+
   // A page read on the session's own connection; a refusal of the library (or of a filter)
   // is shown on the page as it is. Without a session, the login form.
   template <class Leitura>
@@ -191,16 +363,19 @@ struct Servidor::Impl {
     Sessao& s = *sessao;
     Dados d = dadosBase(titulo, &s, menu);
     std::optional<Aviso> recusa;
-    const bool feito = s.estacao->executar(
-        [&](Fluxora&) {
-          try {
-            leitura(d, requireDatabase(FX_ERRO_NAO_INICIALIZADO));
-          } catch (const FluxoraError& e) {
-            recusa = Aviso{e.descricao()};
-          }
-        },
-        prazo());
-    if (!feito) return ocupado(res, &s, false);
+    bool valido = true;
+    const Estacao::Resultado r = naEstacao(s, valido, [&](Fluxora&) {
+      try {
+        leitura(d, requireDatabase(FX_ERRO_NAO_INICIALIZADO));
+      } catch (const FluxoraError& e) {
+        recusa = Aviso{e.descricao()};
+      }
+    });
+    if (r != Estacao::Resultado::feito) return ocupado(res, &s, false, r);
+    if (!valido) {
+      apagarCookie(res, kCookieDaSessao);
+      return redirecionar(res, "/entrar?encerrada=1");
+    }
     if (recusa) {
       comAviso(d, *recusa);
       d.set("voltar", req.path);
@@ -256,18 +431,79 @@ struct Servidor::Impl {
     });
     h.set_error_handler([this](const Request& req, Response& res) {
       if (!res.body.empty()) return;
-      if (res.status == 404)
+      if (res.status == 404 && req.path != "/api")
         pagina(res, 404, nullptr, "Página não encontrada", {"Não há página neste endereço."});
-      else if (res.status == 413)
-        pagina(res, 413, nullptr, "Pedido grande demais", {"O pedido passa do tamanho aceito."});
-      else if (res.status >= 400 && req.path != "/api")
-        pagina(res, res.status, nullptr, "Pedido recusado",
-               {"O servidor não pôde atender o pedido."});
+      else if (res.status >= 400)
+        recusaDoServidor(res, res.status, req.path);
     });
     h.set_exception_handler([this](const Request&, Response& res, std::exception_ptr) {
       pagina(res, 500, nullptr, "Erro interno", {"Erro interno do servidor."});
     });
   }
+
+  // ---- refusals before a route ------------------------------------------------------------
+
+  // What a refusal of the server itself says, by its status.
+  std::string textoDaRecusa(int status) const {
+    const LimitesDasConexoes& l = cfg.conexoes;
+    switch (status) {
+      case 408:
+        return "O pedido não chegou inteiro em " +
+               std::to_string(
+                   std::chrono::duration_cast<std::chrono::seconds>(l.prazoDoPedido).count()) +
+               " s: a conexão foi encerrada. Tente de novo.";
+      case 411:
+        return "O corpo do pedido deve declarar o seu tamanho (Content-Length).";
+      case 413:
+        return "O pedido passa do tamanho aceito (" + tamanhoParaPessoas(l.maximoDoCorpo) +
+               "): nada foi feito.";
+      case 431:
+        return "Os cabeçalhos do pedido passam do tamanho aceito (" +
+               tamanhoParaPessoas(l.maximoDoCabecalho) + "): nada foi feito.";
+      case 503:
+        return "Conexões demais abertas (até " + std::to_string(l.conexoesPorEndereco) +
+               " por endereço, " + std::to_string(l.maximoDeConexoes) +
+               " ao todo): tente de novo em instantes.";
+    }
+    return "O servidor não pôde atender o pedido.";
+  }
+
+  // The server's refusal: the contract's failure form for POST /api, a page otherwise.
+  void recusaDoServidor(Response& res, int status, const std::string& caminho) {
+    const std::string texto = textoDaRecusa(status);
+    if (status == 503) res.set_header("Retry-After", "5");
+    if (caminho == "/api") {
+      res.status = status;
+      res.set_content(falhaDoContrato(texto), "application/json; charset=utf-8");
+    } else {
+      pagina(res, status, nullptr, "Pedido recusado", {texto});
+    }
+  }
+
+  // The whole answer to a request the doorkeeper refused, logged as cpp-httplib logs the rest.
+  std::string recusaDoPorteiro(int status, const std::string& metodo, const std::string& alvo,
+                               const std::string& endereco) {
+    const std::string caminho = alvo.substr(0, alvo.find('?'));
+    Response res;
+    recusaDoServidor(res, status, caminho);
+    registrar(endereco, metodo.empty() ? "-" : metodo, caminho.empty() ? "-" : caminho, status);
+    std::string r = "HTTP/1.1 " + std::to_string(status) + " " + razaoDoStatus(status) + "\r\n";
+    for (const auto& [k, v] : cabecalhosPadrao) r += k + ": " + v + "\r\n";
+    for (const auto& [k, v] : res.headers) r += k + ": " + v + "\r\n";
+    r += "Content-Length: " + std::to_string(res.body.size()) + "\r\nConnection: close\r\n\r\n";
+    return r + res.body;
+  }
+
+  void registrar(const std::string& endereco, const std::string& metodo, const std::string& caminho,
+                 int status) {
+    if (!cfg.registro) return;
+    // The path only: never a query string, a header or a body.
+    std::fprintf(cfg.registro, "%s %s %s %d\n", paraORegistro(endereco).c_str(),
+                 paraORegistro(metodo).c_str(), paraORegistro(caminho).c_str(), status);
+    std::fflush(cfg.registro);
+  }
+
+  // ---- logging in ------------------------------------------------------------------------
 
   void formularioDeEntrada(const Request& req, Response& res, const std::optional<Aviso>& a,
                            const std::string& ultimoUsuario, int status = 200) {
@@ -277,10 +513,14 @@ struct Servidor::Impl {
     Dados d = dadosBase("Entrar", nullptr, "");
     d.set("csrf", token);
     d.set("ultimoUsuario", ultimoUsuario);
+    d.set("falhasPorLogin", std::to_string(cfg.entradas.falhasPorLogin));
+    d.set("janela", esperaParaPessoas(cfg.entradas.janela));
     if (a)
       comAviso(d, *a);
     else if (req.has_param("expirada"))
       comAviso(d, {"Sua sessão terminou por inatividade. Entre novamente.", "", "info"});
+    else if (req.has_param("encerrada"))
+      comAviso(d, {kUsuarioMudou, "", "info"});
     else if (req.has_param("saiu"))
       comAviso(d, {"Você saiu do Fluxora.", "", "info"});
     html(res, status, "entrar", d);
@@ -304,33 +544,41 @@ struct Servidor::Impl {
                                        "entre novamente."},
                                  usuario, 403);
     const std::string cliente = req.remote_addr;
-    if (auto espera = tentativas.espera(cliente))
-      return recusarPorTentativas(req, res, usuario, *espera);
-    auto estacao = std::make_unique<Estacao>();
+    if (auto recusa = tentativas.reservar(usuario, cliente))
+      return recusarPorTentativas(req, res, usuario, *recusa);
+    // The reserved attempt is concluded however the login ends (not judged, unless said).
+    struct Conclusao {
+      Tentativas& tentativas;
+      const std::string &usuario, &cliente;
+      Tentativas::Resultado resultado = Tentativas::Resultado::indefinido;
+      ~Conclusao() { tentativas.concluir(usuario, cliente, resultado); }
+    } conclusao{tentativas, usuario, cliente};
+    auto sessao = std::make_unique<Sessao>();
+    sessao->estacao = std::make_unique<Estacao>(cfg.pedidosPorSessao);
     std::optional<FluxoraError> recusa;
-    int32_t idUsuario = 0;
-    std::string nome;
-    const bool feito = estacao->executar(
+    const Estacao::Resultado r = sessao->estacao->executar(
         [&](Fluxora& fx) {
           try {
             fx.InicializarFX(cfg.banco, usuario, senha);
-            idUsuario = threadSession().userId;
-            nome = threadSession().userName;
+            sessao->idUsuario = threadSession().userId;
+            sessao->nome = threadSession().userName;
+            sessao->senhaGuardada = senhaGuardada(sessao->idUsuario);
           } catch (const FluxoraError& e) {
             recusa = e;
           }
         },
         prazo());
-    if (!feito) return ocupado(res, nullptr, false);
+    if (r != Estacao::Resultado::feito) return ocupado(res, nullptr, false, r);
     if (recusa) {
-      if (recusa->numero() == FX_ERRO_LOGIN) tentativas.falhou(cliente);
+      if (recusa->numero() == FX_ERRO_LOGIN) conclusao.resultado = Tentativas::Resultado::falhou;
       return formularioDeEntrada(req, res, Aviso{recusa->descricao()}, usuario, 401);
     }
-    tentativas.acertou(cliente);
+    conclusao.resultado = Tentativas::Resultado::acertou;
     const std::string anterior = cookie(req, kCookieDaSessao);
     if (!anterior.empty()) sessoes.fechar(anterior);
     sessoes.expirarOciosas();
-    std::shared_ptr<Sessao> s = sessoes.abrir(std::move(estacao), usuario, nome, idUsuario);
+    sessao->login = usuario;
+    std::shared_ptr<Sessao> s = sessoes.abrir(std::move(sessao));
     if (!s)
       return formularioDeEntrada(
           req, res, Aviso{"Há sessões demais abertas neste servidor; tente mais tarde."}, usuario,
@@ -340,14 +588,28 @@ struct Servidor::Impl {
     redirecionar(res, "/");
   }
 
+  // The stored hash of the password of the user just logged in on this thread's connection.
+  static std::string senhaGuardada(int32_t idUsuario) {
+    engine::Sql sql("SELECT Senha FROM Usuarios WHERE Id = ");
+    sql.bind(int64_t{idUsuario});
+    Recordset rs = AbrirRecordset(requireDatabase(FX_ERRO_NAO_INICIALIZADO), sql);
+    return rs.EOF_() ? std::string() : NullToStr(rs.Field("Senha"));
+  }
+
   void recusarPorTentativas(const Request& req, Response& res, const std::string& usuario,
-                            std::chrono::seconds espera) {
-    res.set_header("Retry-After", std::to_string(espera.count()));
-    formularioDeEntrada(req, res,
-                        Aviso{"Muitas tentativas de entrada sem sucesso a partir deste endereço. "
-                              "Aguarde " +
-                              std::to_string(espera.count()) + " s e tente de novo."},
-                        usuario, 429);
+                            const Tentativas::Recusa& r) {
+    res.set_header("Retry-After", std::to_string(r.espera.count()));
+    const std::string espera = esperaParaPessoas(r.espera);
+    formularioDeEntrada(
+        req, res,
+        Aviso{r.doLogin ? "Acesso deste usuário bloqueado depois de " +
+                              std::to_string(cfg.entradas.falhasPorLogin) +
+                              " tentativas sem sucesso: aguarde " + espera +
+                              " e tente de novo. Até lá nenhuma senha é conferida, nem a certa."
+                        : "Muitas tentativas de entrada sem sucesso a partir deste endereço. "
+                          "Aguarde " +
+                              espera + " e tente de novo."},
+        usuario, 429);
   }
 
   void sair(const Request& req, Response& res) {
@@ -396,15 +658,56 @@ struct Servidor::Impl {
                                              "': para usar outro usuário, saia e entre de novo."),
                              tipo);
     }
+    if (req.get_header_value("X-Fluxora-Valores") == "pt-BR") {
+      if (std::optional<std::string> erro = valoresDoFormulario(linha))
+        return res.set_content(json::dump(cli::failure(13, *erro, kOrigem)) + "\n", tipo);
+    }
     std::string resposta;
-    const bool feito = s->estacao->executar(
-        [&](Fluxora& fx) {
-          cli::AutomationContext ctx{fx, cfg.banco};
-          resposta = cli::answer(ctx, linha);
-        },
-        prazo());
-    if (!feito) return ocupado(res, s.get(), true);
+    bool valido = true;
+    const Estacao::Resultado r = naEstacao(*s, valido, [&](Fluxora& fx) {
+      cli::AutomationContext ctx{fx, cfg.banco};
+      resposta = cli::answer(ctx, linha);
+    });
+    if (r != Estacao::Resultado::feito) return ocupado(res, s.get(), true, r);
+    if (!valido) {
+      res.status = 401;
+      return res.set_content(falhaDoContrato(kUsuarioMudou), tipo);
+    }
     res.set_content(resposta + "\n", tipo);
+  }
+
+  // A form's request, whose amounts are texts as people type them: each is read by the tool's
+  // one rule (1.500,50, 1500,50 and 1500 accepted; 1500.50 and 1,005 refused, nothing rounded)
+  // and written back in the contract's form. Returns the refusal of the first one that fits no
+  // accepted form; a request that is no object is left for the contract to refuse.
+  static std::optional<std::string> valoresDoFormulario(std::string& linha) {
+    std::string erro;
+    const auto v = json::parse(linha, erro);
+    const json::Value* op = v ? v->find("op") : nullptr;
+    if (!op || op->type() != json::Value::Type::String) return std::nullopt;
+    std::vector<std::string> valores;
+    for (const cli::OpDeclaration& d : cli::declaredOps())
+      if (d.name == op->text())
+        for (const cli::OpParam& p : d.params)
+          if (std::string(p.type) == "amount") valores.push_back(p.name);
+    json::Value novo = json::Value::object();
+    for (const auto& [k, valor] : v->members()) {
+      if (valor.type() != json::Value::Type::String ||
+          std::find(valores.begin(), valores.end(), k) == valores.end()) {
+        novo.set(k, valor);
+        continue;
+      }
+      try {
+        novo.set(k, json::Value::string(cli::lerValor(valor.text(), k).toString()));
+      } catch (const cli::UsoIncorreto& e) {
+        std::string texto = e.what();
+        if (!texto.empty())
+          texto[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(texto[0])));
+        return texto + ".";
+      }
+    }
+    linha = json::dump(novo);
+    return std::nullopt;
   }
 
   // A login through the contract would put another user (or none) on the session's connection.
@@ -436,15 +739,19 @@ struct Servidor::Impl {
   // ---- lifecycle -------------------------------------------------------------------------
 
   // Closes idle sessions now and then and, once the server is asked to stop, stops the
-  // listener (once: the library must not be asked twice).
+  // listener (once: the library must not be asked twice); the hosts' queries still running when
+  // the requests in flight have had their time are interrupted.
   void zelador() {
     std::unique_lock<std::mutex> l(mutexDoZelador);
     bool pediuParada = false;
+    Relogio::time_point interromperEm;
     while (!encerrado) {
       if (parado && !pediuParada && http->is_running()) {
         http->stop();
         pediuParada = true;
+        interromperEm = Relogio::now() + cfg.prazoDeEncerramento;
       }
+      if (pediuParada && Relogio::now() >= interromperEm) engine::interruptHostQueries();
       acordarZelador.wait_for(l, parado ? std::chrono::milliseconds(20) : std::chrono::seconds(15));
       if (parado) continue;
       l.unlock();
@@ -464,37 +771,33 @@ void Servidor::abrir() {
   Impl& i = *impl_;
   if (i.cfg.certificado.empty() != i.cfg.chave.empty())
     throw std::runtime_error("Informe --certificado e --chave juntos.");
+  SSL_CTX* tls = nullptr;
   if (i.https()) {
-    i.http = std::make_unique<httplib::SSLServer>(i.cfg.certificado.c_str(), i.cfg.chave.c_str());
-    if (!i.http->is_valid())
+    auto s = std::make_unique<HttpAtrasDoPorteiro<httplib::SSLServer>>(i.cfg.certificado.c_str(),
+                                                                       i.cfg.chave.c_str());
+    if (!s->is_valid())
       throw std::runtime_error("Não foi possível carregar o certificado '" + i.cfg.certificado +
                                "' e a chave '" + i.cfg.chave + "'.");
+    tls = s->ssl_context();
+    i.atendente = s.get();
+    i.http = std::move(s);
   } else {
-    i.http = std::make_unique<httplib::Server>();
+    auto s = std::make_unique<HttpAtrasDoPorteiro<httplib::Server>>();
+    i.atendente = s.get();
+    i.http = std::move(s);
   }
   httplib::Server& h = *i.http;
-  const int threads = std::max(2, i.cfg.threads);
-  h.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
-  h.set_payload_max_length(i.cfg.tamanhoMaximo);
-  h.set_read_timeout(i.cfg.limiteDeLeitura);
-  h.set_write_timeout(i.cfg.limiteDeLeitura);
-  h.set_keep_alive_timeout(5);
-  h.set_keep_alive_max_count(1000);
-  httplib::Headers cabecalhos{{"Content-Security-Policy", kPoliticaDeConteudo},
-                              {"X-Content-Type-Options", "nosniff"},
-                              {"X-Frame-Options", "DENY"},
-                              {"Referrer-Policy", "no-referrer"},
-                              {"Cache-Control", "no-store"}};
-  if (i.https()) cabecalhos.emplace("Strict-Transport-Security", "max-age=31536000");
-  h.set_default_headers(cabecalhos);
-  if (i.cfg.registro) {
-    h.set_logger([f = i.cfg.registro](const Request& req, const Response& res) {
-      // The path only: never a query string, a header or a body.
-      std::fprintf(f, "%s %s %s %d\n", req.remote_addr.c_str(), req.method.c_str(),
-                   req.path.c_str(), res.status);
-      std::fflush(f);
-    });
-  }
+  h.set_payload_max_length(i.cfg.conexoes.maximoDoCorpo);
+  i.cabecalhosPadrao = {{"Content-Security-Policy", kPoliticaDeConteudo},
+                        {"X-Content-Type-Options", "nosniff"},
+                        {"X-Frame-Options", "DENY"},
+                        {"Referrer-Policy", "no-referrer"},
+                        {"Cache-Control", "no-store"}};
+  if (i.https()) i.cabecalhosPadrao.emplace("Strict-Transport-Security", "max-age=31536000");
+  h.set_default_headers(i.cabecalhosPadrao);
+  h.set_logger([&i](const Request& req, const Response& res) {
+    i.registrar(req.remote_addr, req.method, req.path, res.status);
+  });
   i.rotas();
   if (i.cfg.porta == 0) {
     i.porta = h.bind_to_any_port(i.cfg.endereco);
@@ -507,6 +810,8 @@ void Servidor::abrir() {
                                " (endereço inválido ou porta em uso).");
     i.porta = i.cfg.porta;
   }
+  i.atendente->ampliarFilaDeConexoes();
+  i.tls = tls;
 }
 
 int Servidor::porta() const {
@@ -519,8 +824,20 @@ bool Servidor::https() const {
 
 void Servidor::servir() {
   Impl& i = *impl_;
+  // Its threads begin here, with the signal mask of the thread that serves.
+  i.porteiro = std::make_unique<Porteiro>(
+      i.cfg.conexoes, static_cast<size_t>(std::max(2, i.cfg.threads)), i.tls,
+      [&i](const std::string& pedido, const std::string& endereco, int porta, bool ultimo) {
+        return i.atendente->atender(pedido, endereco, porta, ultimo);
+      },
+      [&i](int status, const std::string& metodo, const std::string& alvo,
+           const std::string& endereco) {
+        return i.recusaDoPorteiro(status, metodo, alvo, endereco);
+      });
+  i.atendente->porteiro = i.porteiro.get();
   std::thread zelador([&] { i.zelador(); });
   i.http->listen_after_bind();
+  i.porteiro->encerrar();  // the requests in flight answered
   {
     std::lock_guard<std::mutex> l(i.mutexDoZelador);
     i.encerrado = true;

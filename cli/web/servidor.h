@@ -9,6 +9,8 @@
 #include <string>
 
 #include "fluxora/datetime.h"
+#include "web/porteiro.h"
+#include "web/sessoes.h"
 
 namespace fluxora::web {
 
@@ -21,10 +23,15 @@ struct ConfiguracaoDoServidor {
   // How long a request may wait for its session's workstation before it is answered 503 (the
   // work itself, once started, always runs to its end, bounded by the engine's busy timeout).
   std::chrono::seconds limiteDaRequisicao{30};
-  std::chrono::seconds limiteDeLeitura{10};  // to receive a request and to send its response
-  size_t tamanhoMaximo = 1u << 20;           // request bodies larger than this get 413
-  int threads = 32;                          // requests served at the same time
+  LimitesDasConexoes conexoes;  // what a connection may take: time, size, how many per address
+  int threads = 32;             // requests answered at the same time
   size_t maximoDeSessoes = 256;
+  size_t sessoesPorUsuario = 4;  // a user's next login closes the user's oldest session
+  size_t pedidosPorSessao = 3;   // a session's requests waiting or running at once (503 beyond)
+  LimitesDeEntrada entradas;     // failed logins: per login and per address
+  // After a stop, how long the requests in flight have before the hosts' queries among them are
+  // interrupted (the library's operations always run to their end).
+  std::chrono::milliseconds prazoDeEncerramento{10000};
   std::FILE* registro = stderr;    // one line per request (never a body); nullptr for none
   std::function<DateTime()> hoje;  // today's date (the workstation's clock when empty)
 };

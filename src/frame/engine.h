@@ -10,6 +10,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -143,14 +144,23 @@ struct OpenOptions {
   bool create = false;   // a new ledger: a new file (refused when it exists), or an existing,
                          // empty server database (refused when it holds the ledger's tables)
   int busyTimeoutMs = 5000;
-  int hostQueryTimeoutMs = 30000;            // server: statement timeout of a host's query
+  int hostQueryTimeoutMs = 30000;            // how long a host's query may run
+  size_t hostAnswerMaxBytes = 64u << 20;     // the largest answer of a host's query (see below)
   std::string readRole = "fluxora_leitura";  // server: the role a host's query runs under
 };
 
 // True when `target` names a server (postgresql:// or postgres://) rather than a file.
 bool isServerUri(std::string_view target);
-// `target` as it may be shown: a URI without its password, a path unchanged.
+// `target` as it may be shown: a URI without its credentials (everything between "//" and the
+// last "@" before the host) and without a password= parameter; a path unchanged.
 std::string shownTarget(std::string_view target);
+// What is wrong in a connection URI that the client library would read as something else and
+// quote back, password and all, in its messages: a "%" that encodes nothing, an "@", "/", "?",
+// "#" not encoded in the credentials. nullopt when nothing is.
+std::optional<std::string> uriFault(std::string_view target);
+// `text`, a message of the client library about `target`, with every password the URI or the
+// setting `password` carries replaced by "***".
+std::string redactedMessage(std::string text, std::string_view target, const std::string& password);
 
 // Opens the database `options.path` names: a PostgreSQL server for a connection URI, else a
 // SQLite/SQLCipher file shared with other processes.
@@ -166,6 +176,35 @@ constexpr const char* kArquivoSemRazao =
 // What the guard of a host's query says when it denies a statement, on either engine (SQLite's
 // own text is "not authorized").
 constexpr const char* kSomenteLeitura = "Consulta somente de leitura: o comando não é permitido.";
+
+// The column no host's query reads: the users' password hashes. The file reads it as NULL in a
+// host's query; on the server the role of hosts' queries has no privilege on it.
+constexpr const char* kSecretTable = "Usuarios";
+constexpr const char* kSecretColumn = "Senha";
+
+// Reads the rows of a host's query into memory. An answer larger than `maxBytes`, counted as its
+// values take it (16 bytes a value plus the bytes of a text), is refused with kCodeTooBig once it
+// passes the limit, before the rest is read.
+ResultSet readHostAnswer(Cursor& cursor, size_t maxBytes);
+
+// Registers, for its lifetime, how to interrupt a host's query running on this thread; the
+// interruption must be safe to call from any thread while the registration lives.
+class RunningHostQuery {
+ public:
+  explicit RunningHostQuery(std::function<void()> interrupt);
+  ~RunningHostQuery();
+  RunningHostQuery(const RunningHostQuery&) = delete;
+  RunningHostQuery& operator=(const RunningHostQuery&) = delete;
+
+ private:
+  friend void interruptHostQueries();
+  std::function<void()> interrupt_;
+};
+// Interrupts every host's query running in the process now (a server that is stopping); each
+// fails with kCodeInterrupted. Safe from any thread; queries started later run as usual.
+void interruptHostQueries();
+// The description of a host's query the engine interrupted: past its time limit, or stopped.
+std::string hostQueryInterrupted(bool stopped, int timeoutMs);
 
 // The test hook point every engine reaches before each statement it runs for the library
 // (execute, open, the begin and the commit of a level): a test can pause a workstation there.
@@ -184,6 +223,7 @@ constexpr int32_t kCodeReadOnly = 8;
 constexpr int32_t kCodeInterrupted = 9;
 constexpr int32_t kCodeFull = 13;
 constexpr int32_t kCodeCantOpen = 14;
+constexpr int32_t kCodeTooBig = 18;
 constexpr int32_t kCodeConstraint = 19;
 constexpr int32_t kCodeMisuse = 21;
 constexpr int32_t kCodeMismatch = 20;

@@ -10,15 +10,18 @@
 // workstation; the optimistic checks inside the operations' transactions (the serial claim,
 // VerificarApos, the counters) catch that, as on the file.
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <unordered_map>
 
 #include "fluxora/errors.h"
@@ -239,6 +242,7 @@ class PgConnection final : public Connection {
       : target_(shownTarget(o.path)),
         busyTimeoutMs_(o.busyTimeoutMs),
         hostQueryTimeoutMs_(o.hostQueryTimeoutMs),
+        hostAnswerMaxBytes_(o.hostAnswerMaxBytes),
         readRole_(o.readRole) {
     connect(o);
     try {
@@ -432,6 +436,11 @@ class PgConnection final : public Connection {
   // Begins the read-only transaction a host's query runs in, under the role that can only read,
   // with the time limit.
   void beginHostRead();
+  // The reading role's privilege on the secret column: (can read it, is a member of the table's
+  // owner); nullopt when the database holds no such table.
+  std::optional<std::pair<bool, bool>> secretPrivilege();
+  void guardSecretColumn(const std::string& quotedRole);
+  ResultSet readHostStatement(const std::string& statement);
 
   // The bound values of a statement as libpq takes them: texts, with the types the server must
   // not guess (integers, reals, flags); a text is typed by its place in the statement.
@@ -494,6 +503,9 @@ class PgConnection final : public Connection {
   };
 
   void connect(const OpenOptions& o) {
+    if (const std::optional<std::string> fault = uriFault(o.path))
+      throw FluxoraError(kCodeCantOpen, "Não foi possível conectar ao servidor de banco de dados " +
+                                            target_ + ": " + *fault + ".");
     // Defaults first, so that the URI's own settings win; the password setting, when there is
     // one, and the client encoding last.
     std::vector<const char*> keys = {"connect_timeout", "fallback_application_name", "dbname",
@@ -505,18 +517,79 @@ class PgConnection final : public Connection {
     }
     keys.push_back(nullptr);
     values.push_back(nullptr);
-    conn_ = PQconnectdbParams(keys.data(), values.data(), 1);
+    conn_ = PQconnectStartParams(keys.data(), values.data(), 1);
     if (!conn_) throw FluxoraError(kCodeNoMemory, "Memória insuficiente.");
-    if (PQstatus(conn_) != CONNECTION_OK) {
-      const FluxoraError e(kCodeCantOpen,
-                           "Não foi possível conectar ao servidor de banco de dados " + target_ +
-                               ": " + trimmed(PQerrorMessage(conn_)));
+    if (!finishConnecting()) {
+      const FluxoraError e = connectionFailure(o);
       PQfinish(conn_);
       conn_ = nullptr;
       throw e;
     }
+    PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
+  }
+
+  // Drives the connection attempt to its end, within its connect_timeout; the server's refusal
+  // then names its SQLSTATE (verbose messages), which tells a wrong password from a server that
+  // cannot be reached.
+  bool finishConnecting() {
+    if (PQstatus(conn_) == CONNECTION_BAD) return false;
+    PQsetErrorVerbosity(conn_, PQERRORS_VERBOSE);
+    int timeoutSeconds = 10;
+    if (PQconninfoOption* opts = PQconninfo(conn_)) {
+      for (PQconninfoOption* op = opts; op->keyword; ++op)
+        if (std::strcmp(op->keyword, "connect_timeout") == 0 && op->val && *op->val)
+          timeoutSeconds = std::max(2, std::atoi(op->val));
+      PQconninfoFree(opts);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (PostgresPollingStatusType st = PGRES_POLLING_WRITING;;) {
+      if (st == PGRES_POLLING_OK) return true;
+      if (st == PGRES_POLLING_FAILED) return false;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd p{PQsocket(conn_), static_cast<short>(st == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+               0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+        timedOut_ = true;
+        return false;
+      }
+      st = PQconnectPoll(conn_);
+    }
+  }
+
+  // The failure of a connection attempt: the number of the server's SQLSTATE when it refused
+  // (class 28, a wrong password: 23), 23 when a password was asked for and none given, else 14;
+  // libpq's text without its LOCATION lines and without any password.
+  FluxoraError connectionFailure(const OpenOptions& o) const {
+    std::string why;
+    std::string state;
+    std::istringstream lines(PQerrorMessage(conn_));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("LOCATION:", 0) == 0) continue;
+      // "...failed: FATAL:  28P01: password authentication failed..."
+      for (size_t i = line.find(":  "); state.empty() && i != std::string::npos;
+           i = line.find(":  ", i + 1)) {
+        const std::string code = line.substr(i + 3, 5);
+        if (code.size() == 5 && line.compare(i + 8, 2, ": ") == 0 &&
+            std::all_of(code.begin(), code.end(),
+                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); })) {
+          state = code;
+          line.erase(i + 3, 7);
+        }
+      }
+      line = trimmed(line.c_str());
+      line.erase(0, line.find_first_not_of(" \t"));
+      if (!line.empty()) why += (why.empty() ? "" : " ") + line;
+    }
+    if (timedOut_) why += (why.empty() ? "" : " ") + std::string("(tempo de conexão esgotado)");
+    const int32_t numero = !state.empty()                     ? numberOf(state)
+                           : PQconnectionNeedsPassword(conn_) ? kCodeAuth
+                                                              : kCodeCantOpen;
+    return FluxoraError(numero, "Não foi possível conectar ao servidor de banco de dados " +
+                                    target_ + ": " + redactedMessage(why, o.path, o.password) +
+                                    (state.empty() ? "" : " (SQLSTATE " + state + ")"));
   }
 
   void startSession(bool create) {
@@ -639,13 +712,16 @@ class PgConnection final : public Connection {
   std::string target_;  // the URI without its password, for messages
   int busyTimeoutMs_;
   int hostQueryTimeoutMs_;
+  size_t hostAnswerMaxBytes_;
   std::string readRole_;
+  bool secretGuarded_ = false;  // the reading role is known not to read the secret column
   int32_t schemaKey_ = 0;
   int depth_ = 0;
   bool snapshotOpen_ = false;
   std::vector<bool> snapshots_;  // per open read scope: whether it began the read
   bool broken_ = false;
   bool committing_ = false;
+  bool timedOut_ = false;            // the connection attempt ran out of its connect_timeout
   PgCursor* streaming_ = nullptr;    // the cursor the connection is still sending rows to
   std::vector<PgHeldCursor*> held_;  // the host's cursors open on the server
   size_t heldCount_ = 0;
@@ -962,6 +1038,7 @@ void PgConnection::beginHostRead() {
   std::unique_ptr<char, decltype(&PQfreemem)> role(
       PQescapeIdentifier(conn_, readRole_.c_str(), readRole_.size()), PQfreemem);
   if (!role) raiseLost();
+  guardSecretColumn(role.get());
   try {
     simple("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET LOCAL statement_timeout = " +
                std::to_string(hostQueryTimeoutMs_) + "; SET LOCAL ROLE " + role.get(),
@@ -988,23 +1065,88 @@ ResultSet PgConnection::queryReadOnly(const std::string& text) {
       if (!c->broken_) PQclear(PQexec(c->conn_, "ROLLBACK"));
     }
   } undo{this};
-  Result r = own(PQexecParams(conn_, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
-  if (!r) raiseLost();
-  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) {
-    if (PQresultStatus(r.get()) == PGRES_COMMAND_OK)
-      throw FluxoraError(kCodeReadOnly, "Somente consultas de leitura são permitidas.");
-    throw failureOf(r.get());
+  return readHostStatement(statement);
+}
+
+// The rows come one by one (single-row mode), so that an answer past the size limit is refused
+// before it is all in memory; the statement is cancelled then, and when the process stops.
+ResultSet PgConnection::readHostStatement(const std::string& statement) {
+  if (!PQsendQueryParams(conn_, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+    raiseLost();
+  PQsetSingleRowMode(conn_);
+  std::unique_ptr<PGcancel, decltype(&PQfreeCancel)> cancel(PQgetCancel(conn_), PQfreeCancel);
+  auto interrupt = [c = cancel.get()] {
+    char why[256];
+    if (c) PQcancel(c, why, sizeof why);
+  };
+  const RunningHostQuery registration(interrupt);
+  Result first = nextResult();
+  const ExecStatusType st = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
+  if (st == PGRES_COMMAND_OK) {
+    while (Result rest = nextResult()) {
+    }
+    throw FluxoraError(kCodeReadOnly, "Somente consultas de leitura são permitidas.");
   }
-  PgCursor cursor(this, statement, r, false);
-  ResultSet rs;
-  for (int i = 0; i < cursor.columnCount(); ++i) rs.columns.push_back(cursor.column(i));
-  while (cursor.next()) {
-    std::vector<Value> row;
-    row.reserve(rs.columns.size());
-    for (int i = 0; i < cursor.columnCount(); ++i) row.push_back(cursor.value(i));
-    rs.rows.push_back(std::move(row));
+  if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK) raiseFailure(first);
+  const bool streaming = st == PGRES_SINGLE_TUPLE;
+  if (!streaming)
+    while (Result rest = nextResult()) {
+    }
+  PgCursor cursor(this, statement, first, streaming);
+  if (streaming) streaming_ = &cursor;
+  try {
+    return readHostAnswer(cursor, hostAnswerMaxBytes_);
+  } catch (...) {
+    interrupt();  // the rest of the rows is not wanted: the cursor drains what is on its way
+    throw;
   }
-  return rs;
+}
+
+std::optional<std::pair<bool, bool>> PgConnection::secretPrivilege() {
+  Sql sql(
+      "SELECT has_column_privilege(r.oid, c.oid, a.attname, 'SELECT'), "
+      "pg_has_role(r.oid, c.relowner, 'MEMBER') FROM pg_class c JOIN pg_attribute a ON a.attrelid "
+      "= c.oid JOIN pg_roles r ON r.rolname = ");
+  sql.bind(readRole_) << " WHERE c.oid = to_regclass(";
+  sql.bind(text::lowerAscii(kSecretTable)) << ") AND a.attname = ";
+  sql.bind(text::lowerAscii(kSecretColumn));
+  Result r = run(sql);
+  if (PQntuples(r.get()) == 0) return std::nullopt;
+  return std::make_pair(*PQgetvalue(r.get(), 0, 0) == 't', *PQgetvalue(r.get(), 0, 1) == 't');
+}
+
+// A ledger made when the reading role could read the whole table of users gets that privilege
+// replaced by one on its other columns, by the connection's own role (the ledger's owner, as a
+// rule). Where that cannot be done, hosts' queries are refused.
+void PgConnection::guardSecretColumn(const std::string& quotedRole) {
+  if (secretGuarded_) return;
+  std::optional<std::pair<bool, bool>> p = secretPrivilege();
+  if (p && p->first && !p->second) {
+    Result cols = run(Sql(
+        "SELECT string_agg(quote_ident(attname), ', ' ORDER BY attnum) FROM pg_attribute WHERE "
+        "attrelid = to_regclass('" +
+        text::lowerAscii(kSecretTable) + "') AND attnum > 0 AND NOT attisdropped AND attname <> '" +
+        text::lowerAscii(kSecretColumn) + "'"));
+    const std::string outras = PQgetvalue(cols.get(), 0, 0);
+    try {
+      simple(std::string("BEGIN; REVOKE SELECT ON ") + kSecretTable + " FROM " + quotedRole +
+                 "; GRANT SELECT (" + outras + ") ON " + kSecretTable + " TO " + quotedRole +
+                 "; COMMIT",
+             /*rollbackOnFailure=*/true);
+    } catch (const FluxoraError&) {
+      if (broken_) throw;
+    }
+    p = secretPrivilege();
+  }
+  if (p && p->first)
+    throw FluxoraError(
+        kCodeAuth,
+        "O papel '" + readRole_ + "' das consultas do hospedeiro pode ler as senhas dos " +
+            "usuários (" + kSecretTable + "." + kSecretColumn +
+            "), e este usuário do banco de dados não pode retirar esse acesso: peça ao "
+            "administrador do servidor REVOKE SELECT ON " +
+            kSecretTable + " FROM " + quotedRole + "; e GRANT SELECT nas outras colunas.");
+  secretGuarded_ = true;
 }
 
 // The statement is described first, in the read-only transaction, for its columns' names and

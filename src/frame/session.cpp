@@ -124,6 +124,10 @@ engine::OpenOptions databaseOptionsWithPassword(const std::string& target, std::
     const long ms = std::strtol(v, nullptr, 10);
     if (ms > 0 && ms <= 86400000) o.hostQueryTimeoutMs = static_cast<int>(ms);
   }
+  if (const char* v = std::getenv("FLUXORA_DB_QUERY_MAX_MB"); v && *v) {
+    const long mb = std::strtol(v, nullptr, 10);
+    if (mb > 0 && mb <= 65536) o.hostAnswerMaxBytes = static_cast<size_t>(mb) << 20;
+  }
   return o;
 }
 

@@ -80,8 +80,9 @@ bool isSet(const std::string& variable);
 
 // How the library opens the database `target` (a file path or a server URI) with its settings:
 // the database password, and on a server the role hosts' queries run under
-// (FLUXORA_DB_READ_ROLE, "fluxora_leitura" when unset) and their time limit in milliseconds
-// (FLUXORA_DB_QUERY_TIMEOUT_MS, 30000 when unset).
+// (FLUXORA_DB_READ_ROLE, "fluxora_leitura" when unset); on either engine the time limit of hosts'
+// queries in milliseconds (FLUXORA_DB_QUERY_TIMEOUT_MS, 30000 when unset) and the size of their
+// answers in MiB (FLUXORA_DB_QUERY_MAX_MB, 64 when unset).
 engine::OpenOptions databaseOptions(const std::string& target,
                                     const std::string& passwordVariable = "FLUXORA_DB_PASSWORD");
 // The same with `password` in place of the database password setting.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <deque>
@@ -155,11 +156,18 @@ bool isForbiddenFunction(const char* name) {
   return false;
 }
 
+// A column a host's query reads as NULL, wherever the query names it (a result, a condition).
+bool isSecretColumn(const char* table, const char* column) {
+  return table && column && strcasecmp(table, kSecretTable) == 0 &&
+         strcasecmp(column, kSecretColumn) == 0;
+}
+
 int readOnlyAuthorizer(void*, int action, const char* a1, const char* a2, const char*,
                        const char*) {
   switch (action) {
-    case SQLITE_SELECT:
     case SQLITE_READ:
+      return isSecretColumn(a1, a2) ? SQLITE_IGNORE : SQLITE_OK;
+    case SQLITE_SELECT:
     case SQLITE_RECURSIVE:
       return SQLITE_OK;
     case SQLITE_FUNCTION:
@@ -242,6 +250,8 @@ class SqliteConnection final : public Connection {
         execute(Sql("PRAGMA cipher_page_size = 4096"));
       }
       busyTimeout_ = waitLimit_ = std::chrono::milliseconds(o.busyTimeoutMs);
+      hostQueryTimeoutMs_ = o.hostQueryTimeoutMs;
+      hostAnswerMaxBytes_ = o.hostAnswerMaxBytes;
       sqlite3_busy_handler(db_, &SqliteConnection::waitForTurn, this);
       sqlite3_wal_hook(db_, &SqliteConnection::afterCommit, this);
       sqlite3_extended_result_codes(db_, 0);
@@ -296,27 +306,19 @@ class SqliteConnection final : public Connection {
 
   ResultSet queryReadOnly(const std::string& sql) override {
     keepReaders();
-    StatementPtr stmt = prepareReadOnly(sql);
-    // The engine refuses writes during the read as a second line of defence.
-    execute(Sql("PRAGMA query_only=1"));
-    struct QueryOnlyOff {
-      SqliteConnection* c;
-      ~QueryOnlyOff() { sqlite3_exec(c->db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr); }
-    } off{this};
-    SqliteCursor cursor(db_, std::move(stmt));
-    ResultSet rs;
-    for (int i = 0; i < cursor.columnCount(); ++i) rs.columns.push_back(cursor.column(i));
-    while (cursor.next()) {
-      std::vector<Value> row;
-      for (int i = 0; i < cursor.columnCount(); ++i) row.push_back(cursor.value(i));
-      rs.rows.push_back(std::move(row));
-    }
-    return rs;
+    HostQueryGuard guard(*this);
+    SqliteCursor cursor(db_, prepareReadOnly(sql));
+    return guard.watched([&] { return readHostAnswer(cursor, hostAnswerMaxBytes_); });
   }
 
   std::unique_ptr<Cursor> openReadOnly(const std::string& sql) override {
     keepReaders();
-    auto r = std::make_unique<SqliteReader>(this, db_, prepareReadOnly(sql));
+    StatementPtr stmt;
+    {
+      HostQueryGuard guard(*this);
+      stmt = prepareReadOnly(sql);
+    }
+    auto r = std::make_unique<SqliteReader>(this, db_, std::move(stmt));
     readers_.push_back(r.get());
     return r;
   }
@@ -375,6 +377,8 @@ class SqliteConnection final : public Connection {
   Kind kind() const override { return Kind::File; }
 
  private:
+  friend class SqliteReader;  // its reads run under the host's query guard
+
   // The host's readers still reading keep the rest of their rows: the statement about to run
   // would otherwise share their read (on a snapshot other workstations may have moved past).
   void keepReaders() noexcept {
@@ -382,6 +386,69 @@ class SqliteConnection final : public Connection {
     readers_.clear();
     for (SqliteReader* r : reading) r->keepRest();
   }
+
+  // While a host's query runs, the engine's progress handler interrupts it once it passes its
+  // time limit or once the process asks every host's query to stop (interruptHostQueries).
+  class HostQueryWatch {
+   public:
+    explicit HostQueryWatch(SqliteConnection& c)
+        : c_(c),
+          deadline_(std::chrono::steady_clock::now() +
+                    std::chrono::milliseconds(c.hostQueryTimeoutMs_)),
+          registration_([this] { stop_ = true; }) {
+      sqlite3_progress_handler(c_.db_, kSteps, &HostQueryWatch::check, this);
+    }
+    ~HostQueryWatch() { sqlite3_progress_handler(c_.db_, 0, nullptr, nullptr); }
+    HostQueryWatch(const HostQueryWatch&) = delete;
+    HostQueryWatch& operator=(const HostQueryWatch&) = delete;
+    bool stopped() const { return stop_; }
+
+   private:
+    static constexpr int kSteps = 1000;  // virtual machine steps between two looks at the clock
+    static int check(void* self) {
+      auto* w = static_cast<HostQueryWatch*>(self);
+      return w->stop_ || std::chrono::steady_clock::now() >= w->deadline_;
+    }
+    SqliteConnection& c_;
+    const std::chrono::steady_clock::time_point deadline_;
+    std::atomic<bool> stop_{false};
+    RunningHostQuery registration_;
+  };
+
+  // What a host's query runs under whenever the engine works on it (its prepare, every step):
+  // writes refused (query_only), the read-only authorizer, which also reads the password column
+  // as NULL (the engine may prepare the statement again when it first runs it, and judges it
+  // again then), and the watch of its time limit.
+  class HostQueryGuard {
+   public:
+    explicit HostQueryGuard(SqliteConnection& c)
+        : db_(c.db_), watch_(c), timeoutMs_(c.hostQueryTimeoutMs_) {
+      sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
+      sqlite3_set_authorizer(db_, readOnlyAuthorizer, nullptr);
+    }
+    ~HostQueryGuard() {
+      sqlite3_set_authorizer(db_, nullptr, nullptr);
+      sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+    }
+    HostQueryGuard(const HostQueryGuard&) = delete;
+    HostQueryGuard& operator=(const HostQueryGuard&) = delete;
+
+    // Runs `read`; the engine's interruption is told as the limit or the stop that caused it.
+    template <class F>
+    auto watched(F&& read) -> decltype(read()) {
+      try {
+        return read();
+      } catch (const FluxoraError& e) {
+        if (e.numero() != SQLITE_INTERRUPT) throw;
+        throw FluxoraError(kCodeInterrupted, hostQueryInterrupted(watch_.stopped(), timeoutMs_));
+      }
+    }
+
+   private:
+    sqlite3* db_;
+    HostQueryWatch watch_;
+    int timeoutMs_;
+  };
 
   StatementPtr prepare(const std::string& text) {
     if (sqlite3_stmt* kept = cache_->take(text))
@@ -408,14 +475,10 @@ class SqliteConnection final : public Connection {
     if (!cur->next() || cur->integer(0) == 0) raiseRefused(kCodeNotADatabase, kArquivoSemRazao);
   }
 
+  // Prepares a host's query under its guard (HostQueryGuard, held by the caller).
   StatementPtr prepareReadOnly(const std::string& text) {
     if (text.find('\0') != std::string::npos)
       raiseRefused(kCodeError, "O texto da consulta contém um caractere nulo.");
-    sqlite3_set_authorizer(db_, readOnlyAuthorizer, nullptr);
-    struct AuthorizerOff {
-      sqlite3* db;
-      ~AuthorizerOff() { sqlite3_set_authorizer(db, nullptr, nullptr); }
-    } off{db_};
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     int rc = sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, &tail);
@@ -472,6 +535,8 @@ class SqliteConnection final : public Connection {
   std::chrono::steady_clock::duration busyTimeout_{};
   std::chrono::steady_clock::duration waitLimit_{};  // the busy timeout, or less for a moment
   std::chrono::steady_clock::time_point busySince_{};
+  int hostQueryTimeoutMs_ = 30000;
+  size_t hostAnswerMaxBytes_ = 0;
   std::shared_ptr<StatementCache> cache_ = std::make_shared<StatementCache>();
   std::vector<SqliteReader*> readers_;  // the host's readers whose statements are still open
 };
@@ -507,27 +572,25 @@ bool SqliteReader::next() {
 }
 
 void SqliteReader::read(size_t limit) {
-  sqlite3_exec(db_, "PRAGMA query_only=1", nullptr, nullptr, nullptr);
-  struct QueryOnlyOff {
-    sqlite3* db;
-    ~QueryOnlyOff() { sqlite3_exec(db, "PRAGMA query_only=0", nullptr, nullptr, nullptr); }
-  } off{db_};
-  const int n = static_cast<int>(columns_.size());
-  for (size_t k = 0; k < limit; ++k) {
-    const int rc = sqlite3_step(stmt_.get());
-    if (rc != SQLITE_ROW) {
-      std::optional<FluxoraError> e;
-      if (rc != SQLITE_DONE) e = engineFailure(rc & 0xFF, sqlite3_errmsg(db_));
-      c_->forget(this);
-      stmt_.reset();
-      if (e) throw *e;
-      return;
+  SqliteConnection::HostQueryGuard guard(*c_);
+  guard.watched([&] {
+    const int n = static_cast<int>(columns_.size());
+    for (size_t k = 0; k < limit; ++k) {
+      const int rc = sqlite3_step(stmt_.get());
+      if (rc != SQLITE_ROW) {
+        std::optional<FluxoraError> e;
+        if (rc != SQLITE_DONE) e = engineFailure(rc & 0xFF, sqlite3_errmsg(db_));
+        c_->forget(this);
+        stmt_.reset();
+        if (e) throw *e;
+        return;
+      }
+      std::vector<Value> row;
+      row.reserve(columns_.size());
+      for (int i = 0; i < n; ++i) row.push_back(columnValue(stmt_.get(), i));
+      pending_.push_back(std::move(row));
     }
-    std::vector<Value> row;
-    row.reserve(columns_.size());
-    for (int i = 0; i < n; ++i) row.push_back(columnValue(stmt_.get(), i));
-    pending_.push_back(std::move(row));
-  }
+  });
 }
 
 void SqliteReader::keepRest() noexcept {

@@ -214,7 +214,8 @@ std::string ddl(const Dialeto& d) {
                          {"HistoricosDeLancamentos", "IdHistorico"}});
 }
 
-// The server role hosts' queries run under reads every table of the ledger, when it exists.
+// The server role hosts' queries run under reads every table of the ledger but the users'
+// password hashes, when it exists.
 void grantReading(engine::Connection& db, const std::string& role) {
   engine::Sql exists("SELECT count(*) FROM pg_roles WHERE rolname = ");
   exists.bind(role);
@@ -224,9 +225,11 @@ void grantReading(engine::Connection& db, const std::string& role) {
   for (char c : role) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   quoted += "\"";
   db.execute(engine::Sql(
-      "GRANT SELECT ON Usuarios, Contas, TiposMovimentacoes, CentrosDeCusto, ParceirosComerciais, "
+      "GRANT SELECT ON Contas, TiposMovimentacoes, CentrosDeCusto, ParceirosComerciais, "
       "Lancamentos, HistoricosDeLancamentos, Serial, Transferencias TO " +
       quoted));
+  db.execute(
+      engine::Sql("GRANT SELECT (Id, IdLogin, Inativo, DesUsuario) ON Usuarios TO " + quoted));
 }
 
 }  // namespace

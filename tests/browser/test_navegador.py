@@ -116,29 +116,32 @@ def tearDownModule():
         assert senha not in log, "a senha apareceu no registro de acessos"
 
 
-class NoNavegador(unittest.TestCase):
-    """The scenarios in order, on one browser logged in once as maria."""
+def navegador(idioma):
+    """A headless Chromium whose locale and accepted languages are `idioma`."""
+    opcoes = webdriver.ChromeOptions()
+    opcoes.binary_location = os.environ.get("FLUXORA_CHROMIUM") or chromium()
+    for a in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+              "--disable-background-networking", "--disable-component-update",
+              "--disable-sync", "--window-size=1280,1000", "--lang=" + idioma,
+              "--user-data-dir=" + tempfile.mkdtemp(prefix="chromium-", dir=PASTA)):
+        opcoes.add_argument(a)
+    opcoes.add_experimental_option("prefs", {"intl.accept_languages": idioma})
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        opcoes.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
+    opcoes.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+    driver = os.environ.get("FLUXORA_CHROMEDRIVER") or "/usr/bin/chromedriver"
+    b = webdriver.Chrome(service=Service(driver), options=opcoes)
+    b.set_page_load_timeout(ESPERA)
+    return b
 
-    @classmethod
-    def setUpClass(cls):
-        opcoes = webdriver.ChromeOptions()
-        opcoes.binary_location = os.environ.get("FLUXORA_CHROMIUM") or chromium()
-        for a in ("--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                  "--disable-background-networking", "--disable-component-update",
-                  "--disable-sync", "--window-size=1280,1000", "--lang=pt-BR",
-                  "--user-data-dir=" + tempfile.mkdtemp(prefix="chromium-", dir=PASTA)):
-            opcoes.add_argument(a)
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            opcoes.add_argument("--no-sandbox")  # Chromium refuses to start as root without it
-        opcoes.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        driver = os.environ.get("FLUXORA_CHROMEDRIVER") or "/usr/bin/chromedriver"
-        cls.b = webdriver.Chrome(service=Service(driver), options=opcoes)
-        cls.b.set_page_load_timeout(ESPERA)
-        cls.joao = None
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.b.quit()
+def lancamentos():
+    with sqlite3.connect(BANCO) as c:
+        return c.execute("SELECT count(*) FROM Lancamentos").fetchone()[0]
+
+
+class Paginas(unittest.TestCase):
+    """What the scenarios do in a page."""
 
     # ---- helpers --------------------------------------------------------------------------
 
@@ -165,6 +168,9 @@ class NoNavegador(unittest.TestCase):
     def enviar(self, form_id, campos):
         form = self.b.find_element(By.ID, form_id)
         self.preencher(form, campos)
+        # The message of the form's answer is the next one: one left from before would be taken
+        # for it, and then go with the page that reloads.
+        self.b.execute_script("document.getElementById('avisos').replaceChildren()")
         form.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
 
     def linha_do_razao(self, id_):
@@ -194,6 +200,67 @@ class NoNavegador(unittest.TestCase):
         if pasta:
             self.b.save_screenshot(os.path.join(pasta, nome))
 
+    def entrar(self, usuario):
+        self.ir("/entrar")
+        form = self.b.find_element(By.CSS_SELECTOR, "form.entrar")
+        self.preencher(form, {"usuario": usuario, "senha": SENHAS[usuario]})
+        form.submit()
+        self.esperar(EC.title_contains("Painel"))
+
+
+class EmIngles(Paginas):
+    """A browser whose locale is English, where a number field would read "1500,50" as 150050:
+    the amounts are texts read the Brazilian way, in the page and again by the server."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.b = navegador("en-US")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.b.quit()
+
+    def test_valores_digitados_como_no_brasil(self):
+        self.entrar("joao")
+        self.ir("/lancar")
+        form = self.b.find_element(By.ID, "form-lancamento")
+        campo = form.find_element(By.NAME, "Valor")
+        self.assertEqual(campo.get_attribute("type"), "text")
+        lido = form.find_element(By.CSS_SELECTOR, 'output.valor-lido[data-de="Valor"]')
+        for digitado, gravado in (("1500,50", "1.500,50"), ("1.500,50", "1.500,50"),
+                                  ("1500", "1.500,00"), ("-1.234,5", "-1.234,50")):
+            self.preencher(form, {"Valor": digitado})
+            self.assertEqual(lido.text, "Será gravado: R$ " + gravado, digitado)
+        antes = lancamentos()
+        self.preencher(form, {"Historico": "Venda em inglês", "CodConta": "1.0202", "CodRecDesp": "1.01"})
+        for recusado in ("1500.50", "1,005", "1.5"):
+            self.preencher(form, {"Valor": recusado})
+            self.assertIn("Valor inválido", lido.text)
+            self.assertIn("Formas aceitas: 1500, 1500,50, 1.500 (mil e quinhentos)", lido.text)
+            form.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+            self.assertEqual(lancamentos(), antes, recusado)
+        self.preencher(form, {"Valor": "1500,50"})
+        form.find_element(By.CSS_SELECTOR, "button[type=submit]").click()
+        texto = self.aviso("sucesso").text
+        id_ = re.search(r"Lançamento (\d+) gravado", texto).group(1)
+        self.assertIn(": 1.500,50.", texto)
+        with sqlite3.connect(BANCO) as c:
+            (valor,) = c.execute("SELECT Valor FROM Lancamentos WHERE Id = ?", (id_,)).fetchone()
+        self.assertEqual(valor, 150050)
+
+
+class NoNavegador(Paginas):
+    """The scenarios in order, on one browser logged in once as maria."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.b = navegador("pt-BR")
+        cls.joao = None
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.b.quit()
+
     # ---- scenarios ------------------------------------------------------------------------
 
     def test_1_senha_errada_recusada_depois_entra(self):
@@ -217,12 +284,12 @@ class NoNavegador(unittest.TestCase):
 
     def test_2_lancamento_aparece_no_razao_com_o_saldo(self):
         self.ir("/lancar")
-        self.enviar("form-lancamento", {"Valor": "1500.00", "Historico": "Venda à vista",
+        self.enviar("form-lancamento", {"Valor": "1.500,00", "Historico": "Venda à vista",
                                         "CodConta": "1.0101", "CodRecDesp": "1.01"})
         texto = self.aviso("sucesso").text
         id_ = re.search(r"Lançamento (\d+) gravado", texto).group(1)
         self.assertIn("Saldo da conta 1.0101: 1.500,00", texto)
-        self.enviar("form-lancamento", {"Valor": "-300.00", "Historico": "Aluguel",
+        self.enviar("form-lancamento", {"Valor": "-300,00", "Historico": "Aluguel",
                                         "CodConta": "1.0101", "CodRecDesp": "2", "DataPrevisao": dia(3)})
         segundo = re.search(r"Lançamento (\d+) gravado", self.aviso("sucesso").text).group(1)
         self.ir("/razao?dimensao=conta&codigo=1.01")
@@ -237,7 +304,7 @@ class NoNavegador(unittest.TestCase):
     def test_3_baixa_parcial_move_os_saldos(self):
         id_ = type(self).entrada
         self.ir("/lancamento?id=" + id_)
-        self.enviar("form-baixa", {"TipoBaixa": "2", "ValorBaixado": "600.00", "DataRealizacao": dia(0)})
+        self.enviar("form-baixa", {"TipoBaixa": "2", "ValorBaixado": "600,00", "DataRealizacao": dia(0)})
         self.assertIn(f"Lançamento {id_} baixado: realizado, valor 600,00", self.aviso("sucesso").text)
         self.assertEqual(self.b.find_element(By.ID, "valor").text, "600,00")
         self.assertIn("realizado", self.b.find_element(By.CSS_SELECTOR, "#ficha .situacao").text)
@@ -255,6 +322,7 @@ class NoNavegador(unittest.TestCase):
             (-20, "4200.00", "Recebimento cliente A", "1.0201", "1.01"),
             (-12, "-1350.00", "Fornecedor B", "1.0201", "2"),
             (-6, "-480.00", "Energia e telefone", "1.0101", "2"),
+            (-3, "750.00", "Recebimento atrasado", "1.0202", "1.01"),
             (8, "3100.00", "Recebimento cliente C", "1.0201", "1.01"),
             (15, "-2200.00", "Folha de pagamento", "1.0201", "2"),
             (31, "-900.00", "Impostos", "1.0202", "2"),
@@ -279,9 +347,20 @@ class NoNavegador(unittest.TestCase):
         self.assertEqual(por_serie["Saldo"][0], 121)
         self.assertGreater(por_serie["Saldo"][1], 0)
         for serie in ("Entradas realizadas", "Saídas realizadas", "Entradas previstas", "Saídas previstas",
-                      "Previstos vencidos"):
+                      "Entradas vencidas", "Saídas vencidas"):
             self.assertGreater(por_serie[serie][1], 0, serie)
-        self.assertEqual(self.b.find_element(By.ID, "vencidos").text, "1")
+        # What is overdue is drawn apart, inflows and outflows each, in the overdue colour, on
+        # its own day, and stays out of what is still forecast.
+        vencidas = self.b.execute_script(
+            "const c = Chart.getChart(arguments[0]); const s = (r) => c.data.datasets.find(d => d.label === r);"
+            "const i = c.data.labels.findIndex(l => l.startsWith(arguments[1]));"
+            "return [s('Entradas vencidas').data[i], s('Saídas vencidas').data[i], s('Entradas previstas').data[i],"
+            " s('Entradas vencidas').backgroundColor, s('Saídas vencidas').backgroundColor];",
+            canvas, date.fromisoformat(dia(-3)).strftime("%d/%m"))
+        self.assertEqual(vencidas, [750, 0, 0, "#ef6c00", "#ef6c00"])
+        self.assertEqual(self.b.find_element(By.ID, "vencidos").text, "2")
+        self.assertEqual(self.b.find_element(By.ID, "entradas-vencidas").text, "750,00")
+        self.assertEqual(self.b.find_element(By.ID, "saidas-vencidas").text, "-480,00")
         # The saldo card and the tree agree with the ledger's rows.
         with sqlite3.connect(BANCO) as c:
             (global_,) = c.execute("SELECT coalesce(sum(Valor), 0) FROM Lancamentos WHERE Realizado <> 'N' "
@@ -303,7 +382,7 @@ class NoNavegador(unittest.TestCase):
 
     def test_5_script_no_historico_aparece_como_texto(self):
         self.ir("/lancar")
-        self.enviar("form-lancamento", {"Valor": "1.00", "Historico": '<script>document.title="x"</script>',
+        self.enviar("form-lancamento", {"Valor": "1,00", "Historico": '<script>document.title="x"</script>',
                                         "CodConta": "1.0102", "CodRecDesp": "1.01"})
         id_ = re.search(r"Lançamento (\d+) gravado", self.aviso("sucesso").text).group(1)
         for caminho in ("/lancamento?id=" + id_, "/razao?dimensao=conta&codigo=1.0102"):
@@ -314,14 +393,10 @@ class NoNavegador(unittest.TestCase):
             self.assertEqual(self.b.find_elements(By.CSS_SELECTOR, "main script"), [])
 
     def test_6_formulario_sem_token_recusado(self):
-        def lancamentos():
-            with sqlite3.connect(BANCO) as c:
-                return c.execute("SELECT count(*) FROM Lancamentos").fetchone()[0]
-
         antes = lancamentos()
         self.ir("/lancar")
         self.b.execute_script("document.querySelector('#form-lancamento input[name=csrf]').remove()")
-        self.enviar("form-lancamento", {"Valor": "9.99", "Historico": "Sem token",
+        self.enviar("form-lancamento", {"Valor": "9,99", "Historico": "Sem token",
                                         "CodConta": "1.0101", "CodRecDesp": "1.01"})
         self.assertIn("token de segurança", self.aviso("erro").text)
         self.assertEqual(lancamentos(), antes)
@@ -338,7 +413,7 @@ class NoNavegador(unittest.TestCase):
         with sqlite3.connect(BANCO) as c:
             c.execute("UPDATE Contas SET Inativa = 1 WHERE Codigo = '2.01'")
         try:
-            self.enviar("form-lancamento", {"Valor": "10.00", "Historico": "Conta desativada",
+            self.enviar("form-lancamento", {"Valor": "10,00", "Historico": "Conta desativada",
                                             "CodConta": "2.01", "CodRecDesp": "1.01"})
             aviso = self.aviso("erro")
             self.assertIn("Erro definido pelo aplicativo ou pelo objeto.", aviso.text)
@@ -370,7 +445,7 @@ class NoNavegador(unittest.TestCase):
 
     def test_8_transferencia_estorno_e_exclusao_pelos_formularios(self):
         self.ir("/lancar")
-        self.enviar("form-transferencia", {"Valor": "250.00", "CodContaOrigem": "1.0201",
+        self.enviar("form-transferencia", {"Valor": "250,00", "CodContaOrigem": "1.0201",
                                            "CodContaDestino": "2.01", "HistoricoSaida": "Aplicação",
                                            "HistoricoEntrada": "Aplicação"})
         saida, entrada = re.search(r"Transferência gravada: lançamentos (\d+) e (\d+)\.",

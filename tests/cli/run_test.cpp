@@ -9,10 +9,11 @@ namespace {
 
 class Tool : public LedgerTest {
  protected:
-  std::vector<std::string> run(const std::vector<std::string>& requests) {
+  std::vector<std::string> run(const std::vector<std::string>& requests,
+                               const std::vector<std::string>& env = {}) {
     std::string input;
     for (const auto& r : requests) input += r + "\n";
-    const ToolResult r = runTool({"run", db_}, input);
+    const ToolResult r = runTool({"run", db_}, input, env);
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.lines();
   }
@@ -77,6 +78,65 @@ TEST_F(Tool, RunRefusesHostileTextsWithoutTouchingTheLedger) {
   EXPECT_NE(out[3].find("parâmetro 'DataPrevisao' inválido"), std::string::npos) << out[3];
   EXPECT_NE(out[4].find("parâmetro 'Valor' inválido"), std::string::npos) << out[4];
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 1);
+}
+
+std::string consulta(const std::string& sql) {
+  return R"({"op":"AbrirRecordsetFX","SQL":")" + sql + "\"}";
+}
+
+// The users' password hashes are no host's to read, by any route of a query: the file reads the
+// column as NULL, the server refuses it; the library's own login still reads it.
+TEST_F(Tool, HostQueriesNeverReadThePasswordHashes) {
+  const char* const kRotas[] = {
+      "SELECT * FROM Usuarios",
+      "SELECT Senha FROM Usuarios WHERE IdLogin = 'teste'",
+      "SELECT count(*) FROM Usuarios WHERE Senha LIKE '$argon2id%'",
+      "SELECT substr(u.Senha, 1, 9) FROM (SELECT * FROM Usuarios) u",
+      "SELECT max(length(SENHA)) FROM usuarios",
+  };
+  std::vector<std::string> pedidos = {login};
+  for (const char* r : kRotas) pedidos.push_back(consulta(r));
+  pedidos.push_back(consulta("SELECT Id, IdLogin, Inativo, DesUsuario FROM Usuarios"));
+  pedidos.push_back(login);
+  const auto out = run(pedidos);
+  ASSERT_EQ(out.size(), pedidos.size());
+  for (size_t i = 1; i <= std::size(kRotas); ++i) {
+    EXPECT_EQ(out[i].find("argon2"), std::string::npos) << out[i];
+    const bool recusada = out[i].rfind(R"({"ok":false,"erro":{"numero":23,)", 0) == 0;
+    EXPECT_TRUE(onServer() ? recusada : out[i].rfind(R"({"ok":true,)", 0) == 0) << out[i];
+  }
+  if (!onServer()) {
+    EXPECT_NE(out[1].find(R"([1,"teste",null,false,)"), std::string::npos) << out[1];
+    EXPECT_NE(out[3].find(R"("linhas":[[0]])"), std::string::npos) << out[3];
+  }
+  EXPECT_NE(out[out.size() - 2].find(R"("linhas":[[1,"teste",false,)"), std::string::npos)
+      << out[out.size() - 2];
+  EXPECT_EQ(out.back(), R"({"ok":true})");
+}
+
+// A host's query runs within the time limit and answers within the size limit, on the file as on
+// the server; the run goes on after either refusal.
+TEST_F(Tool, AHostQueryIsStoppedAtItsTimeLimitAndAnAnswerOverTheSizeLimitIsRefused) {
+  const auto out =
+      run({login,
+           consulta("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT "
+                    "count(*) FROM c"),
+           consulta("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                    "100000) SELECT x, 'uma linha de texto' FROM c"),
+           consulta("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < "
+                    "1000) SELECT count(*) FROM c")},
+          {"FLUXORA_DB_QUERY_TIMEOUT_MS=300", "FLUXORA_DB_QUERY_MAX_MB=1"});
+  ASSERT_EQ(out.size(), 4u);
+  EXPECT_EQ(out[1].rfind(R"({"ok":false,"erro":{"numero":9,)", 0), 0u) << out[1];
+  if (!onServer()) {
+    EXPECT_NE(out[1].find("passou do limite de tempo (300 ms, FLUXORA_DB_QUERY_TIMEOUT_MS)"),
+              std::string::npos)
+        << out[1];
+  }
+  EXPECT_EQ(
+      out[2],
+      R"({"ok":false,"erro":{"numero":18,"descricao":"A resposta da consulta passa do limite de 1 MiB (FLUXORA_DB_QUERY_MAX_MB) e não foi lida: restrinja as linhas ou as colunas (WHERE, LIMIT).","origem":"em Fluxora.AbrirRecordsetFX"}})");
+  EXPECT_NE(out[3].find(R"("linhas":[[1000]])"), std::string::npos) << out[3];
 }
 
 TEST_F(Tool, VerificarListsDifferencesAndExitsOneOnlyWhenThereAreAny) {

@@ -1,8 +1,11 @@
 // Login, the per-thread connection and the host's read-only queries.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 #include "model/schema.h"
 #include "support/ledger_fixture.h"
@@ -224,6 +227,33 @@ TEST_F(Connection, HostQueryCannotWriteByAnyRoute) {
   EXPECT_EQ(fx_.AbrirRecordsetFX("  SELECT Serial FROM Serial ;  -- fim\n").RecordCount(), 1);
   // The connection still writes afterwards: nothing was left switched off.
   EXPECT_NO_THROW(post(D(2008, 3, 6), "1"));
+}
+
+// A process that stops interrupts the hosts' queries running on every thread (the web face does
+// so for those still running after the grace it gives them); the connection goes on.
+TEST_F(Connection, AHostQueryIsInterruptedWhenTheProcessStopsIt) {
+  std::optional<FluxoraError> falha;
+  std::atomic<bool> fim{false};
+  otherWorkstation([&](Fluxora& outro) {
+    std::thread parador([&] {
+      while (!fim) {  // until the query has begun and met the interruption
+        engine::interruptHostQueries();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+    falha = refusalOf([&] {
+      outro.AbrirRecordsetFX(
+          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c");
+    });
+    fim = true;
+    parador.join();
+    EXPECT_EQ(outro.AbrirRecordsetFX("SELECT 1").RecordCount(), 1);
+  });
+  ASSERT_TRUE(falha);
+  EXPECT_EQ(falha->numero(), engine::kCodeInterrupted) << falha->descricao();
+  if (!onServer()) {
+    EXPECT_EQ(falha->descricao(), "A consulta foi interrompida: o programa está encerrando.");
+  }
 }
 
 TEST_F(Connection, UnknownRecordsetKindIsRefused) {

@@ -231,7 +231,7 @@ TEST_F(ServidorPostgres, TheDatabasePasswordIsNeverShown) {
     o.path = comSenha;
     o.password = errada;
     const FluxoraError e = refusalOf([&] { engine::open(o); });
-    EXPECT_EQ(e.numero(), engine::kCodeCantOpen);
+    EXPECT_EQ(e.numero(), engine::kCodeAuth);  // SQLSTATE 28P01
     EXPECT_EQ(e.descricao().find(errada), std::string::npos) << e.descricao();
     o.path = naUri;
     o.password.clear();
@@ -250,6 +250,73 @@ TEST_F(ServidorPostgres, TheDatabasePasswordIsNeverShown) {
         runTool(args, "{\"op\":\"InicializarFX\"}\n", {"FLUXORA_DB_PASSWORD=" + errada});
     EXPECT_EQ((t.out + t.err).find(errada), std::string::npos) << t.out << t.err;
   }
+}
+
+// However a connection URI is written, its credentials reach no message of `fluxora run` or of
+// the tool; the number tells a password the server refused, or none given, from a server that
+// cannot be reached and a URI that cannot be read.
+TEST_F(ServidorPostgres, ConnectionFailuresQuoteNoCredentialAndTellAWrongPasswordApart) {
+  const char* pasta = std::getenv("FLUXORA_TEST_POSTGRES_DIR");
+  if (!std::getenv("FLUXORA_TEST_POSTGRES_SENHA") || !pasta)
+    GTEST_SKIP() << "o servidor de testes não tem o papel com senha";
+  const std::string banco = db_.substr(db_.find("///") + 3, db_.find('?') - db_.find("///") - 3);
+  const std::string soquete = std::string("host=") + pasta;
+  const std::string base = "/" + banco + "?" + soquete;
+  const struct {
+    std::string uri;
+    std::vector<std::string> env;
+    int32_t numero;
+  } casos[] = {
+      {"postgresql://fluxora_senha:Se%zzgr3do@" + base, {}, engine::kCodeCantOpen},
+      {"postgresql://fluxora_senha:Se@gr3do@" + base, {}, engine::kCodeCantOpen},
+      {"postgresql://fluxora_senha:Se/gr3do@" + base, {}, engine::kCodeCantOpen},
+      {"postgresql://fluxora_senha:Se%00gr3do@" + base, {}, engine::kCodeCantOpen},
+      {"postgresql://" + base + "&user=fluxora_senha&password=Se%zzgr3do",
+       {},
+       engine::kCodeCantOpen},
+      {"postgresql://fluxora_senha:Se%40gr3do@" + base, {}, engine::kCodeAuth},
+      {"postgresql://" + base + "&user=fluxora_senha&password=Se%40gr3do", {}, engine::kCodeAuth},
+      {"postgresql://" + base + "&user=fluxora_senha",
+       {"FLUXORA_DB_PASSWORD=Se@gr3do"},
+       engine::kCodeAuth},
+      {"postgresql://" + base + "&user=fluxora_senha",
+       {"FLUXORA_DB_PASSWORD", "PGPASSWORD"},
+       engine::kCodeAuth},  // a password asked for, none given
+      {"postgresql://fluxora_senha:Se%40gr3do@/" + banco + "?host=/nao/existe",
+       {},
+       engine::kCodeCantOpen},
+  };
+  for (const auto& c : casos) {
+    const ToolResult run = runTool({"run", c.uri},
+                                   R"({"op":"InicializarFX"})"
+                                   "\n",
+                                   c.env);
+    EXPECT_NE(run.out.find("{\"numero\":" + std::to_string(c.numero) + ","), std::string::npos)
+        << c.uri << ": " << run.out;
+    const ToolResult verificar = runTool({"verificar", c.uri}, "", c.env);
+    EXPECT_EQ(verificar.exitCode, 1) << c.uri;
+    EXPECT_NE(verificar.err.find("erro " + std::to_string(c.numero) + ")"), std::string::npos)
+        << verificar.err;
+    for (const std::string& t : {run.out + run.err, verificar.err}) {
+      EXPECT_EQ(t.find("gr3do"), std::string::npos) << t;
+      EXPECT_EQ(t.find("Se@"), std::string::npos) << t;
+      EXPECT_EQ(t.find("Se%"), std::string::npos) << t;
+    }
+  }
+}
+
+// A ledger made when the reading role could read the whole table of users: the library's own
+// role takes the password column from it at the first host's query.
+TEST_F(ServidorPostgres, AReadingRoleThatReadsThePasswordsLosesThatColumn) {
+  raw().execute(engine::Sql("GRANT SELECT ON Usuarios TO fluxora_leitura"));
+  EXPECT_EQ(fx_.AbrirRecordsetFX("SELECT IdLogin FROM Usuarios").Field(0).asText(), kLogin);
+  EXPECT_EQ(refusalOf([&] { fx_.AbrirRecordsetFX("SELECT Senha FROM Usuarios"); }).numero(),
+            engine::kCodeAuth);
+  EXPECT_EQ(texto(raw(),
+                  "SELECT has_column_privilege('fluxora_leitura', 'usuarios', 'senha', "
+                  "'SELECT')::int"),
+            "0");
+  fx_.InicializarFX(db_, kLogin, kSenha);
 }
 
 // A ledger is made in an existing database that is empty, and of the locale that compares codes

@@ -83,12 +83,16 @@ TEST(ServerUri, IsToldFromAFilePathAndShownWithoutItsPassword) {
     const char* in;
     const char* shown;
   } cases[] = {
-      {"postgresql://maria:s3gr3d0@servidor:5432/razao", "postgresql://maria@servidor:5432/razao"},
-      {"postgres://maria:a%40b@h/db?sslmode=require", "postgres://maria@h/db?sslmode=require"},
+      {"postgresql://maria:s3gr3d0@servidor:5432/razao", "postgresql://servidor:5432/razao"},
+      {"postgres://maria:a%40b@h/db?sslmode=require", "postgres://h/db?sslmode=require"},
       {"postgresql:///razao?host=/tmp/s&password=s3gr3d0&user=maria",
        "postgresql:///razao?host=/tmp/s&user=maria"},
       {"postgresql://h/db?%70assword=s3gr3d0", "postgresql://h/db"},
-      {"postgresql://maria@h/db", "postgresql://maria@h/db"},
+      {"postgresql://maria@h/db", "postgresql://h/db"},
+      // A password with an "@" or a "/" left unencoded is no part of the host either.
+      {"postgresql://maria:s3gr@3d0@h/db", "postgresql://h/db"},
+      {"postgresql://maria:s3g/r3d0@h:5432/db?sslmode=require",
+       "postgresql://h:5432/db?sslmode=require"},
       {"razao.db", "razao.db"},
   };
   for (const auto& c : cases) {

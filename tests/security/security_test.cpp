@@ -240,7 +240,8 @@ TEST_F(LedgerTest, PasswordsNeverShow) {
     out += fileBytes(dir_.file("run.stderr"));
     EXPECT_EQ(out.find(wrong), std::string::npos) << out;
     EXPECT_EQ(out.find(kSenha), std::string::npos) << out;
-    EXPECT_NE(out.find("$argon2id$"), std::string::npos) << out;  // the stored form is a hash
+    // The stored form is a hash (below), and no host's query reads it.
+    EXPECT_EQ(out.find("$argon2id$"), std::string::npos) << out;
   }
   {
     const ToolResult t =

@@ -141,13 +141,15 @@ TEST_F(RazaoWeb, DashboardTreeAndDailyFlowAgreeWithTheRows) {
   std::vector<std::string> saldos, vencidos;
   for (const auto& d : dias) {
     saldos.push_back(d.saldoFinal.toString());
-    vencidos.push_back(d.vencido.toString() + "/" + std::to_string(d.vencidos));
+    vencidos.push_back(d.entradasVencidas.toString() + "/" + d.saidasVencidas.toString() + "/" +
+                       std::to_string(d.vencidos));
   }
   EXPECT_EQ(saldos, (std::vector<std::string>{"0.00", "100.00", "120.00", "120.00", "120.00"}));
-  // Forecasts still open and dated before today are overdue; the one settled as not realised
-  // does not count at all; the transfer's halves move money in and out on their day.
-  EXPECT_EQ(vencidos,
-            (std::vector<std::string>{"0.00/0", "100.00/1", "20.00/2", "0.00/0", "0.00/0"}));
+  // Forecasts still open and dated before today are overdue, inflows apart from outflows; the
+  // one settled as not realised does not count at all; the transfer's halves move money in and
+  // out on their day.
+  EXPECT_EQ(vencidos, (std::vector<std::string>{"0.00/0.00/0", "100.00/0.00/1", "50.00/-30.00/2",
+                                                "0.00/0.00/0", "0.00/0.00/0"}));
   EXPECT_EQ(dias[2].entradasPrevistas.toString(), "50.00");
   EXPECT_EQ(dias[2].saidasPrevistas.toString(), "-30.00");
   EXPECT_EQ(dias[4].entradasPrevistas.toString(), "10.00");

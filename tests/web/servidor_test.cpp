@@ -12,12 +12,13 @@
 #include <thread>
 
 #include "frame/text.h"
+#include "json.h"
 #include "ledger/verificacao.h"
 #include "model/schema.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
 #include "web/cliente.h"
-#include "web/sessoes.h"
+#include "web/servidor_em_teste.h"
 
 namespace fluxora::testing {
 namespace {
@@ -25,75 +26,9 @@ namespace {
 using web::ConfiguracaoDoServidor;
 using web::Servidor;
 
-const char* const kSenhaMaria = "senha-da-maria-no-teste";
-const char* const kSenhaJoao = "senha-do-joao-no-teste";
 // The library's refusals of a write that met another workstation's ("... Tente novamente.", "...
 // clique novamente em 'Confirmar'.").
 const char* const kTenteNovamente = "novamente";
-
-// A ledger of its own with three users: the fixture's, maria and joao.
-std::string novoRazao(const TempDir& dir, const std::string& nome) {
-  const std::string db = dir.file(nome);
-  createLedger(db);
-  engine::OpenOptions o;
-  o.path = db;
-  auto c = engine::openSqlite(o);
-  schema::addUser(*c, 2, "maria", kSenhaMaria, "MARIA SILVA");
-  schema::addUser(*c, 3, "joao", kSenhaJoao, "JOÃO SOUZA");
-  return db;
-}
-
-// A server on a free port of the loopback, serving on a thread of its own until destroyed.
-class ServidorEmTeste {
- public:
-  explicit ServidorEmTeste(ConfiguracaoDoServidor c) : servidor_(prepara(std::move(c))) {
-    servidor_.abrir();
-    thread_ = std::thread([this] { servidor_.servir(); });
-  }
-  ~ServidorEmTeste() {
-    parar();
-    if (registro_) std::fclose(registro_);
-  }
-  void parar() {
-    servidor_.parar();
-    if (thread_.joinable()) thread_.join();
-  }
-  int porta() const { return servidor_.porta(); }
-  std::string registro() const {
-    std::fflush(registro_);
-    std::ifstream in(caminhoDoRegistro_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  ConfiguracaoDoServidor prepara(ConfiguracaoDoServidor c) {
-    caminhoDoRegistro_ = c.banco + ".acessos";
-    registro_ = std::fopen(caminhoDoRegistro_.c_str(), "w");
-    c.registro = registro_;
-    c.porta = 0;
-    return c;
-  }
-  std::FILE* registro_ = nullptr;
-  std::string caminhoDoRegistro_;
-  Servidor servidor_;
-  std::thread thread_;
-};
-
-ConfiguracaoDoServidor configuracao(const std::string& db) {
-  ConfiguracaoDoServidor c;
-  c.banco = db;
-  c.threads = 8;
-  return c;
-}
-
-std::string lancamento(const char* data, const char* valor, const std::string& historico,
-                       const char* conta = "1.0101", const char* tipo = "1.01") {
-  return std::string(R"({"op":"FazerLancamentoFX","DataPrevisao":")") + data +
-         R"(","DataReferencia":")" + data + R"(","Valor":")" + valor + R"(","Historico":")" +
-         historico + R"(","CodConta":")" + conta + R"(","CodRecDesp":")" + tipo + R"("})";
-}
 
 class Web : public ::testing::Test {
  protected:
@@ -203,6 +138,7 @@ TEST_F(Web, ApiAnswersByteForByteAsFluxoraRun) {
       R"({"op":"BaixarLancamentoFX","TipoBaixa":1,"IdLancamento":1,"IdConcorrencia":0,"DataRealizacao":"2027-03-05"})",
       R"({"op":"EstornarLancamentoFX","HistoricoDoEstorno":"erro","IdLancamento":2,"IdConcorrencia":0})",
       R"({"op":"AbrirRecordsetFX","SQL":"SELECT Id, Valor, ValorPago, Realizado, IdUsuario FROM Lancamentos ORDER BY Id"})",
+      R"({"op":"AbrirRecordsetFX","SQL":"SELECT * FROM Usuarios ORDER BY Id"})",
   };
   ServidorEmTeste s(configuracao(servido));
   Navegador n(s.porta());
@@ -225,6 +161,7 @@ TEST_F(Web, ApiAnswersByteForByteAsFluxoraRun) {
     EXPECT_EQ(r->status, 200);
     EXPECT_EQ(r->get_header_value("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(r->body, linhas[i + 1] + "\n") << pedidos[i];
+    EXPECT_EQ(r->body.find("argon2"), std::string::npos) << r->body;  // no password hash
   }
   EXPECT_NE(linhas[3].find("\"mensagem\":\"Não foi possível incluir o lançamento."),
             std::string::npos)
@@ -316,6 +253,51 @@ TEST_F(Web, SessionsWorkAtOnceEachAsItsOwnUser) {
   EXPECT_EQ(ledger::verificarSaldos(*db).linhasDivergentes, 0);
 }
 
+// A form's amounts are read as people type them, by the tool's own rule; without the form's
+// header the contract's "." decimals stand as they are.
+TEST_F(Web, FormAmountsAreReadTheBrazilianWayAndNothingIsRounded) {
+  Navegador n(porta());
+  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
+  const std::string token = n.token();
+  const struct {
+    const char* digitado;
+    bool doFormulario;
+    const char* gravado;  // null: refused
+  } casos[] = {
+      {"1.500,50", true, "1500.50"},   {"1500,50", true, "1500.50"}, {"1500", true, "1500.00"},
+      {"-1.850,00", true, "-1850.00"}, {" 7,5 ", true, "7.50"},      {"1500.50", true, nullptr},
+      {"1,005", true, nullptr},        {"1.5", true, nullptr},       {"1500,50", false, nullptr},
+      {"1500.50", false, "1500.50"},
+  };
+  for (const auto& c : casos) {
+    auto r = n.api(lancamento("2027-07-01", c.digitado, "valor digitado", "1.0101", "3"), token,
+                   c.doFormulario);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200);
+    if (c.gravado) {
+      EXPECT_NE(r->body.find(std::string(R"("Valor":")") + c.gravado + "\""), std::string::npos)
+          << c.digitado << ": " << r->body;
+    } else {
+      EXPECT_EQ(r->body.rfind(R"({"ok":false,"erro":{"numero":13,)", 0), 0u) << r->body;
+      if (c.doFormulario) {
+        EXPECT_NE(r->body.find("Valor inválido em Valor: '" + std::string(c.digitado) +
+                               "'. Formas aceitas: 1500, 1500,50, 1.500 (mil e quinhentos)"),
+                  std::string::npos)
+            << r->body;
+      }
+    }
+  }
+  // A partial settlement's amount too.
+  auto l = n.api(lancamento("2027-07-02", "900,00", "a baixar"), token, true);
+  const size_t i = l->body.find(R"("Id":)") + 5;
+  const std::string id = l->body.substr(i, l->body.find(',', i) - i);
+  auto b =
+      n.api(R"({"op":"BaixarLancamentoFX","TipoBaixa":2,"IdLancamento":)" + id +
+                R"(,"IdConcorrencia":0,"ValorBaixado":"600,00","DataRealizacao":"2027-07-02"})",
+            token, true);
+  EXPECT_NE(b->body.find(R"("Valor":"600.00")"), std::string::npos) << b->body;
+}
+
 TEST_F(Web, EveryPageEscapesItsValuesAndRunsNoInlineScript) {
   Navegador n(porta());
   ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
@@ -379,7 +361,8 @@ TEST(WebSafeguards, RepeatedFailedLoginsOfAClientAreSlowed) {
   TempDir dir;
   ServidorEmTeste s(configuracao(novoRazao(dir, "razao.db")));
   Navegador n(s.porta());
-  for (int i = 0; i < web::Tentativas::kLivres; ++i) EXPECT_EQ(n.entrar("maria", "errada"), 401);
+  for (int i = 0; i < web::LimitesDeEntrada{}.falhasLivresPorEndereco; ++i)
+    EXPECT_EQ(n.entrar("maria", "errada"), 401);
   // Now even the right password waits: it is not tried before the delay has passed.
   EXPECT_EQ(n.entrar("maria", kSenhaMaria), 429);
   EXPECT_NE(n.ultimaEntrada.find("Muitas tentativas"), std::string::npos);
@@ -406,14 +389,16 @@ TEST(WebSafeguards, AnIdleSessionExpires) {
 TEST(WebSafeguards, BodiesOverTheLimitAreRefusedAndAStopFinishesRequestsInFlight) {
   TempDir dir;
   ConfiguracaoDoServidor c = configuracao(novoRazao(dir, "razao.db"));
-  c.tamanhoMaximo = 64 * 1024;
+  c.conexoes.maximoDoCorpo = 64 * 1024;
   ServidorEmTeste s(c);
   Navegador n(s.porta());
   ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
   const std::string token = n.token();
   const std::string grande =
       R"({"op":"AbrirRecordsetFX","SQL":"SELECT ')" + std::string(100 * 1024, 'x') + R"('"})";
-  EXPECT_EQ(n.api(grande, token)->status, 413);
+  auto recusado = n.api(grande, token);
+  EXPECT_EQ(recusado->status, 413);
+  EXPECT_EQ(recusado->body.rfind(R"({"ok":false,"erro":{"numero":5,)", 0), 0u) << recusado->body;
 
   // A request that takes a while is in flight when the server is told to stop: it is answered.
   std::string resposta;
@@ -431,6 +416,63 @@ TEST(WebSafeguards, BodiesOverTheLimitAreRefusedAndAStopFinishesRequestsInFlight
   EXPECT_EQ(resposta,
             "{\"ok\":true,\"campos\":[\"count(*)\"],\"linhas\":[[2000000]],\"RecordCount\":1}\n");
   EXPECT_FALSE(Navegador(s.porta()).get("/entrar"));
+}
+
+// A host's query that would never end is interrupted once the requests in flight have had their
+// time after a stop: the server stops, and the query's request is answered.
+TEST(WebSafeguards, AStopInterruptsAHostQueryThatWouldNotEnd) {
+  TempDir dir;
+  ConfiguracaoDoServidor c = configuracao(novoRazao(dir, "razao.db"));
+  c.prazoDeEncerramento = std::chrono::milliseconds(200);
+  ServidorEmTeste s(c);
+  Navegador n(s.porta());
+  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
+  const std::string token = n.token();
+  std::string resposta;
+  std::thread sem_fim([&] {
+    auto r = n.api(
+        R"({"op":"AbrirRecordsetFX","SQL":"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c"})",
+        token);
+    resposta = r ? r->body : "sem resposta";
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  s.parar();
+  sem_fim.join();
+  EXPECT_EQ(
+      resposta,
+      R"({"ok":false,"erro":{"numero":9,"descricao":"A consulta foi interrompida: o programa está encerrando.","origem":"em Fluxora.AbrirRecordsetFX"}})"
+      "\n");
+}
+
+// The dashboard draws what is overdue apart from what is still to come, inflows apart from
+// outflows, and its card shows both.
+TEST(WebPainel, OverdueInflowsAndOutflowsAreShownApart) {
+  TempDir dir;
+  ConfiguracaoDoServidor c = configuracao(novoRazao(dir, "razao.db"));
+  c.hoje = [] { return *DateTime::parse("2027-03-10"); };
+  ServidorEmTeste s(c);
+  Navegador n(s.porta());
+  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
+  const std::string token = n.token();
+  for (const char* valor : {"1000.00", "-800.00"})
+    ASSERT_EQ(n.api(lancamento("2027-03-09", valor, "vencido", "1.0101", "3"), token)
+                  ->body.rfind(R"({"ok":true)", 0),
+              0u);
+  const std::string painel = n.get("/")->body;
+  std::string dados = Navegador::aspasDepoisDe(painel, R"(data-fluxo=")");
+  for (size_t i; (i = dados.find("&quot;")) != std::string::npos;) dados.replace(i, 6, "\"");
+  std::string erro;
+  const auto g = json::parse(dados, erro);
+  ASSERT_TRUE(g) << erro;
+  const size_t ontem = static_cast<size_t>(std::stoi(g->find("hoje")->text()) - 1);
+  auto no = [&](const char* serie) { return g->find(serie)->items().at(ontem).text(); };
+  EXPECT_EQ(no("entradasVencidas"), "1000.00");
+  EXPECT_EQ(no("saidasVencidas"), "-800.00");
+  EXPECT_EQ(no("entradasPrevistas"), "0.00");
+  EXPECT_EQ(no("saidasPrevistas"), "0.00");
+  EXPECT_NE(painel.find(R"(<span id="entradas-vencidas">1.000,00</span>)"), std::string::npos);
+  EXPECT_NE(painel.find(R"(<span id="saidas-vencidas" class="negativo">-800,00</span>)"),
+            std::string::npos);
 }
 
 TEST(WebSafeguards, UnderHttpsTheCookiesAreSecure) {

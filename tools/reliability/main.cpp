@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -38,7 +40,8 @@ struct Options {
   uint64_t seed = 1;
   bool encrypted = false;
   bool adversarial = false;
-  bool web = false;  // browsers of `fluxora servir` instead of `fluxora run` workstations
+  bool web = false;     // browsers of `fluxora servir` instead of `fluxora run` workstations
+  int slowClients = 0;  // with web: slow clients dripping, and the hostile ones beside them
   bool toggleMasters = true;
   int loginSamples = 0;
   std::string figures;      // JSON file for the figures, when given
@@ -50,7 +53,7 @@ struct Options {
   std::fprintf(stderr,
                "Usage: fluxora_reliability [--dir DIR] [--workstations N] [--operations M]\n"
                "         [--kill-chance P] [--stale-chance P] [--seed S] [--encrypted]\n"
-               "         [--adversarial] [--web]\n"
+               "         [--adversarial] [--web [--slow-clients N]]\n"
                "         [--no-master-changes] [--login-samples K] [--figures FILE.json]\n"
                "         [--binary PATH/fluxora] [--postgres URI [--crash-server COMMAND]]\n");
   std::exit(2);
@@ -84,6 +87,8 @@ Options parse(int argc, char** argv) {
       o.adversarial = true;
     else if (a == "--web")
       o.web = true;
+    else if (a == "--slow-clients")
+      o.slowClients = std::stoi(value());
     else if (a == "--no-master-changes")
       o.toggleMasters = false;
     else if (a == "--login-samples")
@@ -100,6 +105,7 @@ Options parse(int argc, char** argv) {
   if (o.workstations < 1 || o.operations < 1) usage();
   if (!o.postgres.empty() && (!engine::isServerUri(o.postgres) || o.encrypted)) usage();
   if (!o.crashServer.empty() && (o.postgres.empty() || o.web)) usage();
+  if (o.slowClients < 0 || (o.slowClients > 0 && !o.web)) usage();
   if (o.web) o.killChance = 0;  // a browser's death ends no transaction of the server
   return o;
 }
@@ -246,6 +252,51 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
 }
 
+// With slow and hostile clients beside the browsers: the pages answered within a second at p99,
+// the slow clients cut at their requests' deadline, each hostile request refused by its limit,
+// and no line of the access log forged.
+void addHostileChecks(const WebFigures& w, std::vector<CheckResult>& checks) {
+  const HostileFigures& h = w.hostile;
+  CheckResult pages{"pages answered within 1 s at p99 while " + std::to_string(h.slowClients) +
+                    " slow clients dripped"};
+  const double p99 = percentile(w.pageLatencyMs, 0.99);
+  pages.ok = !w.pageLatencyMs.empty() && p99 < 1000;
+  char text[200];
+  std::snprintf(text, sizeof text, "%zu pages, p99 %.1f ms, max %.1f ms", w.pageLatencyMs.size(),
+                p99, percentile(w.pageLatencyMs, 1.0));
+  pages.figure = text;
+  checks.push_back(pages);
+  // A run shorter than the server's deadline for a request (10 s) cuts none.
+  CheckResult cut{"the slow clients cut at their requests' deadline (408)"};
+  cut.ok = h.slowAnswered > 0 || w.seconds < 11;
+  cut.figure = std::to_string(h.drops) + " bytes dripped, " + std::to_string(h.cut) +
+               " connections cut, " + std::to_string(h.slowAnswered) + " with 408" +
+               (w.seconds < 11 ? " (a run shorter than the 10 s deadline)" : "");
+  checks.push_back(cut);
+  const std::map<std::string, std::set<int>> expected = {{"oversized head", {431}},
+                                                         {"oversized body", {413}},
+                                                         {"connections of one address", {503}},
+                                                         {"password guess", {401, 429}},
+                                                         {"forged log line", {404}}};
+  CheckResult refused{"every hostile request refused by its limit"};
+  for (const auto& [what, statuses] : h.answers) {
+    refused.figure += (refused.figure.empty() ? "" : "; ") + what + ":";
+    for (const auto& [status, n] : statuses) {
+      refused.figure += " " + std::to_string(n) + "x" + std::to_string(status);
+      if (!expected.count(what) || !expected.at(what).count(status)) refused.ok = false;
+    }
+  }
+  const auto guesses = h.answers.find("password guess");
+  if (h.answers.size() != expected.size() || guesses == h.answers.end() ||
+      !guesses->second.count(429))
+    refused.ok = false;
+  checks.push_back(refused);
+  CheckResult forged{"no line of the access log forged by a request"};
+  forged.ok = w.serverLog.find("\n127.0.0.1 GET /forjado") == std::string::npos &&
+              w.serverLog.find('\x1b') == std::string::npos;
+  checks.push_back(forged);
+}
+
 // Through the web face: every request answered within the server's time limit, the server
 // stopped cleanly by SIGTERM, and its access log free of passwords.
 void addWebChecks(const WebFigures& w, const std::vector<WorkstationConfig>& configs,
@@ -267,15 +318,24 @@ void addWebChecks(const WebFigures& w, const std::vector<WorkstationConfig>& con
     if (w.serverLog.find(c.password) != std::string::npos) log.ok = false;
   log.figure = std::to_string(w.serverLog.size()) + " bytes of log";
   checks.push_back(log);
+  if (w.hostile.slowClients > 0) addHostileChecks(w, checks);
 }
 
 void printWebFigures(const WebFigures& w) {
   std::printf(
       "Web face: %lld HTTP requests (%lld pages) in %.1f s, %.0f requests/s; latency p50 %.1f "
-      "ms, p95 %.1f ms, p99 %.1f ms, max %.1f ms\n",
+      "ms, p95 %.1f ms, p99 %.1f ms, max %.1f ms; pages p50 %.1f ms, p99 %.1f ms, max %.1f ms\n",
       static_cast<long long>(w.requests), static_cast<long long>(w.pages), w.seconds,
       w.seconds > 0 ? static_cast<double>(w.requests) / w.seconds : 0, percentile(w.latencyMs, 0.5),
-      percentile(w.latencyMs, 0.95), percentile(w.latencyMs, 0.99), percentile(w.latencyMs, 1.0));
+      percentile(w.latencyMs, 0.95), percentile(w.latencyMs, 0.99), percentile(w.latencyMs, 1.0),
+      percentile(w.pageLatencyMs, 0.5), percentile(w.pageLatencyMs, 0.99),
+      percentile(w.pageLatencyMs, 1.0));
+  if (w.hostile.slowClients > 0)
+    std::printf(
+        "  beside them: %d slow clients dripping (%lld bytes, %lld connections cut by the "
+        "server), hostile requests refused by their limits\n",
+        w.hostile.slowClients, static_cast<long long>(w.hostile.drops),
+        static_cast<long long>(w.hostile.cut));
 }
 
 Value webJson(const WebFigures& w) {
@@ -288,6 +348,9 @@ Value webJson(const WebFigures& w) {
   v.set("p95Ms", Value::number(std::to_string(percentile(w.latencyMs, 0.95))));
   v.set("p99Ms", Value::number(std::to_string(percentile(w.latencyMs, 0.99))));
   v.set("maxMs", Value::number(std::to_string(percentile(w.latencyMs, 1.0))));
+  v.set("pageP99Ms", Value::number(std::to_string(percentile(w.pageLatencyMs, 0.99))));
+  v.set("slowClients", Value::number(w.hostile.slowClients));
+  v.set("slowCut", Value::number(w.hostile.cut));
   return v;
 }
 
@@ -347,7 +410,7 @@ int run(int argc, char** argv) {
   std::vector<std::thread> threads;
   WebFigures web;
   if (o.web) {
-    web = runBrowsers(o.binary, db, configs, workload, model, stats);
+    web = runBrowsers(o.binary, db, configs, workload, model, stats, o.slowClients);
   } else {
     for (size_t i = 0; i < configs.size(); ++i)
       threads.emplace_back([&, i] { runWorkstation(configs[i], workload, model, stats[i]); });

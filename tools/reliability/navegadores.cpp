@@ -90,7 +90,7 @@ class Browser {
       return;
     }
     token_ = http_.token();
-    std::vector<double> latencies;
+    std::vector<double> latencies, pageLatencies;
     int64_t pages = 0, overLimit = 0;
     for (ctx_.seq = 1; ctx_.seq <= config_.operations; ++ctx_.seq) {
       // Now and then the person looks at a page, as browsers do between operations.
@@ -100,6 +100,7 @@ class Browser {
         const auto t0 = Clock::now();
         auto r = http_.get(kPages[(ctx_.seq / 4) % 4]);
         latencies.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        pageLatencies.push_back(latencies.back());
         ++pages;
         if (!r || r->status != 200) {
           if (r && r->status == 503) ++overLimit;
@@ -129,6 +130,8 @@ class Browser {
     figures.pages += pages;
     figures.overLimit += overLimit;
     figures.latencyMs.insert(figures.latencyMs.end(), latencies.begin(), latencies.end());
+    figures.pageLatencyMs.insert(figures.pageLatencyMs.end(), pageLatencies.begin(),
+                                 pageLatencies.end());
   }
 
  private:
@@ -145,11 +148,13 @@ class Browser {
 
 WebFigures runBrowsers(const std::string& binary, const std::string& db,
                        const std::vector<WorkstationConfig>& configs, Workload& workload,
-                       LedgerModel& model, std::vector<WorkstationStats>& stats) {
+                       LedgerModel& model, std::vector<WorkstationStats>& stats, int slowClients) {
   WebFigures f;
   const std::string logPath = db + ".servir.log";
   Server server(binary, db, logPath);
   std::mutex m;
+  std::unique_ptr<HostileClients> hostile;
+  if (slowClients > 0) hostile = std::make_unique<HostileClients>(server.port(), slowClients);
   const auto t0 = Clock::now();
   std::vector<std::thread> threads;
   for (size_t i = 0; i < configs.size(); ++i) {
@@ -165,6 +170,7 @@ WebFigures runBrowsers(const std::string& binary, const std::string& db,
   }
   for (auto& t : threads) t.join();
   f.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  if (hostile) f.hostile = hostile->stop();
   f.serverExit = server.stop();
   std::ifstream in(logPath);
   std::stringstream s;

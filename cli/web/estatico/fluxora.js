@@ -7,6 +7,39 @@
   const valor = (t) => brl.format(Number(t));
   const data = (t) => (t ? t.slice(0, 10).split("-").reverse().join("/") : "");
   const CHAVE_DO_AVISO = "fluxora-aviso";
+  const FORMAS_DE_VALOR =
+    "Formas aceitas: 1500, 1500,50, 1.500 (mil e quinhentos), 1.234,56 e -100,00: o ponto só " +
+    "separa milhares e a vírgula separa os centavos (até duas casas)";
+
+  // An amount as people type it, by the rule the server applies again ("." only groups
+  // thousands, "," separates at most two decimals; nothing is rounded): its sign, whole part and
+  // cents as digits, or null when the text fits no accepted form.
+  function lerValor(texto) {
+    const m = /^([+-]?)(\d{1,3}(?:\.\d{3})+|\d{1,19})(?:,(\d{1,2}))?$/.exec(texto.trim());
+    if (!m) return null;
+    const inteiros = m[2].replaceAll(".", "").replace(/^0+(?=\d)/, "");
+    const centavos = (m[3] || "").padEnd(2, "0");
+    const zero = /^0+$/.test(inteiros + centavos);
+    return { negativo: m[1] === "-" && !zero, inteiros, centavos };
+  }
+
+  // "-1.234,56": the amount as it will be posted.
+  function valorParaPessoas(v) {
+    const grupos = v.inteiros.replace(/\B(?=(\d{3})+(?!\d))/g, ".");
+    return (v.negativo ? "-" : "") + grupos + "," + v.centavos;
+  }
+
+  // Under each amount field, what will be posted, or why the text is not an amount.
+  function mostrarValorLido(campo) {
+    const saida = campo.form.querySelector(`output.valor-lido[data-de="${campo.name}"]`);
+    const t = campo.value.trim();
+    const v = t === "" ? null : lerValor(t);
+    campo.setCustomValidity(t === "" || v ? "" : `Valor inválido: '${t}'. ${FORMAS_DE_VALOR}.`);
+    if (!saida) return;
+    saida.classList.toggle("invalido", t !== "" && !v);
+    saida.textContent =
+      t === "" ? "" : v ? `Será gravado: R$ ${valorParaPessoas(v)}` : campo.validationMessage;
+  }
 
   function mostrarAviso(aviso) {
     const area = document.getElementById("avisos");
@@ -66,6 +99,14 @@
   }
 
   async function enviar(form) {
+    for (const campo of form.querySelectorAll("input[data-valor]")) {
+      mostrarValorLido(campo);
+      if (!campo.checkValidity()) {
+        mostrarAviso({ ok: false, descricao: campo.validationMessage + " Nada foi enviado." });
+        campo.focus();
+        return;
+      }
+    }
     const pedido = { op: form.dataset.op };
     let token = "";
     for (const [nome, v] of new FormData(form)) {
@@ -75,7 +116,8 @@
     const botao = form.querySelector("button[type=submit]");
     if (botao) botao.disabled = true;
     try {
-      const cabecalhos = { "Content-Type": "application/json" };
+      // The amounts go as they were typed: the server reads them again by the same rule.
+      const cabecalhos = { "Content-Type": "application/json", "X-Fluxora-Valores": "pt-BR" };
       if (token) cabecalhos["X-CSRF-Token"] = token;
       const resposta = await fetch("/api", {
         method: "POST",
@@ -130,7 +172,8 @@
           barra("Entradas previstas", g.entradasPrevistas, cores.entradaPrevista),
           barra("Saídas realizadas", g.saidasRealizadas, cores.saidaRealizada),
           barra("Saídas previstas", g.saidasPrevistas, cores.saidaPrevista),
-          barra("Previstos vencidos", g.vencido, cores.vencido),
+          barra("Entradas vencidas", g.entradasVencidas, cores.vencido),
+          barra("Saídas vencidas", g.saidasVencidas, cores.vencido),
         ],
       },
       options: {
@@ -175,6 +218,10 @@
         ev.preventDefault();
         enviar(form);
       });
+    }
+    for (const campo of document.querySelectorAll("input[data-valor]")) {
+      campo.addEventListener("input", () => mostrarValorLido(campo));
+      mostrarValorLido(campo);
     }
     const canvas = document.getElementById("grafico-fluxo");
     if (canvas) grafico(canvas);
