@@ -13,6 +13,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -436,6 +437,7 @@ class PgConnection final : public Connection {
   // Begins the read-only transaction a host's query runs in, under the role that can only read,
   // with the time limit.
   void beginHostRead();
+  void commitHostCursor();
   // The reading role's privilege on the secret column: (can read it, is a member of the table's
   // owner); nullopt when the database holds no such table.
   std::optional<std::pair<bool, bool>> secretPrivilege();
@@ -1152,6 +1154,46 @@ void PgConnection::guardSecretColumn(const std::string& quotedRole) {
 // The statement is described first, in the read-only transaction, for its columns' names and
 // types; the rows are computed at the commit, still under the role that only reads and the time
 // limit, and kept by the server for the cursor.
+// The server computes a held cursor's rows at the commit, where statement_timeout does not
+// reach: the time limit is kept from this side, by cancelling the commit once it passes (and on
+// a stop, as every host's query). A cancelled commit ends the transaction as a rollback.
+void PgConnection::commitHostCursor() {
+  if (!PQsendQuery(conn_, "COMMIT")) raiseLost();
+  std::unique_ptr<PGcancel, decltype(&PQfreeCancel)> cancel(PQgetCancel(conn_), PQfreeCancel);
+  std::atomic<bool> stopped{false};
+  auto interrupt = [c = cancel.get()] {
+    char why[256];
+    if (c) PQcancel(c, why, sizeof why);
+  };
+  const RunningHostQuery registration([&] {
+    stopped = true;
+    interrupt();
+  });
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(hostQueryTimeoutMs_);
+  bool cancelled = false;
+  while (PQisBusy(conn_)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    if (left <= 0 && !cancelled) {
+      interrupt();
+      cancelled = true;
+    }
+    pollfd p{PQsocket(conn_), POLLIN, 0};
+    ::poll(&p, 1, cancelled ? 1000 : static_cast<int>(std::min<long long>(left, 1000)));
+    if (!PQconsumeInput(conn_)) raiseLost();
+  }
+  Result r = nextResult();
+  while (Result rest = nextResult()) {
+  }
+  if (!r) raiseLost();
+  if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return;
+  const FluxoraError e = failureOf(r.get());
+  if (e.numero() != kCodeInterrupted) throw e;
+  throw FluxoraError(kCodeInterrupted, hostQueryInterrupted(stopped, hostQueryTimeoutMs_));
+}
+
 std::unique_ptr<Cursor> PgConnection::openReadOnly(const std::string& text) {
   const std::string statement = hostStatement(text);
   beginHostRead();
@@ -1179,7 +1221,7 @@ std::unique_ptr<Cursor> PgConnection::openReadOnly(const std::string& text) {
   if (!r) raiseLost();
   if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) throw failureOf(r.get());
   read.committed = true;
-  simple("COMMIT", /*rollbackOnFailure=*/true);
+  commitHostCursor();
   auto cursor = std::make_unique<PgHeldCursor>(this, name, statement, std::move(columns));
   held_.push_back(cursor.get());
   return cursor;

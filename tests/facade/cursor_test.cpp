@@ -92,6 +92,33 @@ TEST_F(CursorDoHospedeiro, RefusesWhatTheRecordsetRefuses) {
   EXPECT_EQ(antesDoLogin.numero(), FX_ERRO_NAO_INICIALIZADO);
 }
 
+// A cursor reads under the same guard as a Recordset's query, at every batch it reads, not only
+// when it is opened: the users' password hashes read as NULL on the file (the server refuses
+// them), and a query that never ends is stopped at the time limit.
+TEST_F(CursorDoHospedeiro, ReadsUnderTheGuardOfTheRecordsetsQueries) {
+  {
+    ScopedEnv limite("FLUXORA_DB_QUERY_TIMEOUT_MS", "300");
+    fx_.InicializarFX(db_, kLogin, kSenha);
+  }
+  const std::string senhas = "SELECT IdLogin, Senha FROM Usuarios";
+  if (onServer()) {
+    EXPECT_EQ(refusalOf([&] { fx_.AbrirCursorFX(senhas); }).numero(),
+              refusalOf([&] { fx_.AbrirRecordsetFX(senhas); }).numero());
+  } else {
+    Cursor c = fx_.AbrirCursorFX(senhas);
+    ASSERT_TRUE(c.Proximo());
+    EXPECT_TRUE(c.Field("Senha").isNull());
+  }
+  const std::string semFim =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+  const FluxoraError e = refusalOf([&] {
+    Cursor c = fx_.AbrirCursorFX(semFim);
+    c.Proximo();
+  });
+  EXPECT_EQ(e.numero(), engine::kCodeInterrupted) << e.descricao();
+  EXPECT_EQ(fx_.AbrirRecordsetFX("SELECT 1").RecordCount(), 1);
+}
+
 // The cursor lives on the connection it was opened on: closing it ends the cursor, whose next
 // row is refused as any operation without a database is.
 TEST_F(CursorDoHospedeiro, EndsWithItsConnection) {

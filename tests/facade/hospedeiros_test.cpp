@@ -327,7 +327,7 @@ TEST_F(Hospedeiro, PostgresTheDatabasePasswordIsAnOptionOfTheLogin) {
   EXPECT_EQ(fx_.AbrirRecordsetFX("SELECT 1 AS n").Field("n").asInteger(), 1);
   o.SenhaBancoDeDados = errada;
   const FluxoraError e = falha([&] { fx_.InicializarFX(comSenha, kLogin, kSenha, o); });
-  EXPECT_EQ(e.numero(), engine::kCodeCantOpen);
+  EXPECT_EQ(e.numero(), engine::kCodeAuth);
   EXPECT_EQ((e.descricao() + e.origem()).find(errada), std::string::npos) << e.descricao();
 }
 
