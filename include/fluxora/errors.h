@@ -20,6 +20,7 @@ enum FX_ERROS : int32_t {
   FX_ERRO_TRANSFERENCIA = -2147211496,
   FX_ERRO_JA_BAIXADO = -2147211495,
   FX_ERRO_ESTORNO = -2147211494,
+  FX_ERRO_CONCILIACAO = -2147211493,  // a bank statement or its reconciliation refused
 };
 
 // A failure as the host sees it: a 32-bit number (an FX_ERROS value, or the database engine's

@@ -6,6 +6,7 @@
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "ledger/lancamento_ops.h"
+#include "model/schema.h"
 #include "settlement/baixa_ops.h"
 #include "transfers/transferencia_ops.h"
 
@@ -53,8 +54,11 @@ void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::s
   CloseDatabase();
   try {
     Session& s = threadSession();
-    s.db = engine::open(databaseOptions(CaminhoBancoDeDados));
+    const engine::OpenOptions opcoes = databaseOptions(CaminhoBancoDeDados);
+    s.db = engine::open(opcoes);
     logIn(*s.db, IdUsuario, SenhaUsuario);
+    // A ledger made before the tables of the newer features gets them on its first login.
+    schema::atualizar(*s.db, opcoes.readRole);
   } catch (...) {
     CloseDatabase();
     rethrowStamped("em Fluxora_InicializarFX");

@@ -1,5 +1,7 @@
 #include "frame/text.h"
 
+#include <cstdio>
+
 namespace fluxora::text {
 
 namespace {
@@ -106,6 +108,17 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::string amountBr(Currency c) {
+  const int64_t cents = c.cents();
+  const uint64_t mag = cents < 0 ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
+  std::string units = std::to_string(mag / 100);
+  for (int i = static_cast<int>(units.size()) - 3; i > 0; i -= 3)
+    units.insert(static_cast<size_t>(i), ".");
+  char frac[4];
+  std::snprintf(frac, sizeof frac, "%02u", static_cast<unsigned>(mag % 100));
+  return (cents < 0 ? "-" : "") + units + "," + frac;
 }
 
 }  // namespace fluxora::text
