@@ -24,6 +24,10 @@ void appendUtf8(std::string& out, uint32_t cp);
 std::string lowerAscii(std::string_view s);
 bool startsWithNoCase(std::string_view s, std::string_view prefix);
 
+// The text with the accented Latin letters of Portuguese in their plain form, case kept
+// ("Histórico" gives "Historico", "AÇÃO" gives "ACAO").
+std::string withoutAccents(std::string_view s);
+
 // An amount for people, the Brazilian way: "-1.234,56" (rounded to hundredths, halves away from
 // zero).
 std::string amountBr(Currency c);

@@ -382,4 +382,69 @@ void atualizar(engine::Connection& db, const std::string& readRole) {
   trans.ComTrans();
 }
 
+void addSampleMasterData(engine::Connection& db) {
+  struct Master {
+    const char* code;
+    const char* name;
+  };
+  static const Master kAccounts[] = {
+      {"1", "DISPONIBILIDADES"},  {"1.01", "CAIXA"},   {"1.0101", "CAIXA MATRIZ"},
+      {"1.0102", "CAIXA FILIAL"}, {"1.02", "BANCOS"},  {"1.0201", "BANCO DO BRASIL"},
+      {"1.0202", "ITAÚ"},         {"2", "APLICAÇÕES"}, {"2.01", "CDB"},
+  };
+  struct Type {
+    const char* code;
+    const char* name;
+    int tipo;  // 1 only incoming, 2 only outgoing, 0 both
+  };
+  static const Type kTypes[] = {
+      {"001", "TRANSFERÊNCIA ENTRE CONTAS", 0},
+      {"1", "RECEITAS", 1},
+      {"1.01", "VENDAS", 1},
+      {"1.02", "SERVIÇOS", 1},
+      {"2", "DESPESAS", 2},
+      {"2.01", "SALÁRIOS", 2},
+      {"2.02", "ALUGUEL", 2},
+      {"2.03", "IMPOSTOS", 2},
+      {"3", "AJUSTES", 0},
+  };
+  static const Master kCentres[] = {
+      {"01", "ADMINISTRATIVO"}, {"0101", "FINANCEIRO"}, {"0102", "RECURSOS HUMANOS"},
+      {"02", "COMERCIAL"},      {"0201", "VENDAS SP"},
+  };
+  struct Partner {
+    int id;
+    const char* name;
+    const char* branch;
+  };
+  static const Partner kPartners[] = {
+      {1, "CLIENTE ALFA LTDA", "MATRIZ"},
+      {2, "FORNECEDOR BETA S.A.", "CAMPINAS"},
+      {3, "CLIENTE GAMA ME", "MATRIZ"},
+  };
+  CDaoTrans trans(db);
+  trans.BegTrans();
+  using engine::Sql;
+  for (const auto& a : kAccounts)
+    db.execute(Sql("INSERT INTO Contas (Codigo, DesConta) VALUES ").values({a.code, a.name}));
+  for (const auto& t : kTypes) {
+    const engine::Value tipo = t.tipo == 0 ? engine::nullValue() : engine::Value(int64_t{t.tipo});
+    db.execute(Sql("INSERT INTO TiposMovimentacoes (Codigo, DesMovimentacao, Tipo) VALUES ")
+                   .values({t.code, t.name, tipo}));
+  }
+  for (const auto& c : kCentres)
+    db.execute(Sql("INSERT INTO CentrosDeCusto (Codigo, DesCentroDeCusto) VALUES ")
+                   .values({c.code, c.name}));
+  for (const auto& p : kPartners)
+    db.execute(Sql("INSERT INTO ParceirosComerciais (Id, Nome, Filial) VALUES ")
+                   .values({int64_t{p.id}, p.name, p.branch}));
+  trans.ComTrans();
+}
+
+void addUser(engine::Connection& db, int32_t id, const std::string& login,
+             const std::string& password, const std::string& name) {
+  db.execute(engine::Sql("INSERT INTO Usuarios (Id, IdLogin, Senha, Inativo, DesUsuario) VALUES ")
+                 .values({int64_t{id}, login, password::hash(password), false, name}));
+}
+
 }  // namespace fluxora::schema
