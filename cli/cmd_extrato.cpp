@@ -50,7 +50,7 @@ class Extrato final : public Comando {
         tipo == "OFX" ? LerExtratoOfx(arquivo_) : lerExtratoCsv(arquivo_, codificacao);
     Fluxora fx;
     entrar(fx, banco_);
-    const ResultadoDoExtrato r = CConciliacao(fx).ImportarExtrato(e, conta_, simular_, trocar_);
+    const ResultadoDoExtrato r = CConciliacao::ImportarExtrato(e, conta_, simular_, trocar_);
     if (formato == "json") {
       std::printf("%s\n", json::dump(extratoJson(r)).c_str());
       return 0;

@@ -136,6 +136,8 @@ struct LancamentoDaLinha {
   int32_t IdParceiroComl = 0;
 };
 
+// The reads and the import need only the thread's connection; the decisions on lines go
+// through the operations of the facade the object is made with.
 class CConciliacao {
  public:
   // Works with `fx`, logged in, through whose operations every settlement and posting goes.
@@ -147,14 +149,14 @@ class CConciliacao {
   // lines of one file are two lines). The account's bank account is recorded at its first OFX
   // statement, and a statement of another is refused, unless `TrocarContaBancaria` records the
   // new one. `Simular` checks and counts everything and stores nothing.
-  ResultadoDoExtrato ImportarExtrato(const ExtratoLido& Extrato, const std::string& CodConta,
-                                     bool Simular = false, bool TrocarContaBancaria = false);
+  static ResultadoDoExtrato ImportarExtrato(const ExtratoLido& Extrato, const std::string& CodConta,
+                                            bool Simular = false, bool TrocarContaBancaria = false);
 
   // The filter's lines of every state, by day and Id, each pending one with its proposals.
   // Writes nothing.
-  std::vector<LinhaDoExtrato> LinhasDoExtrato(const FiltroDoExtrato& Filtro);
+  static std::vector<LinhaDoExtrato> LinhasDoExtrato(const FiltroDoExtrato& Filtro);
   // One line as LinhasDoExtrato gives it; FX_ERRO_CONCILIACAO when there is none.
-  LinhaDoExtrato LerLinha(int32_t IdLinha, int32_t Dias = 7);
+  static LinhaDoExtrato LerLinha(int32_t IdLinha, int32_t Dias = 7);
 
   // Settles what is certain, each line in a transaction of its own (by day, then Id): a line
   // with exactly one open forecast of its amount in the window that no other pending line
@@ -182,7 +184,7 @@ class CConciliacao {
 
   // The balance of the account's latest statement that brought one, beside the account's
   // realised balance at the end of that day.
-  ConferenciaDoSaldo ConferirSaldo(const std::string& CodConta);
+  static ConferenciaDoSaldo ConferirSaldo(const std::string& CodConta);
 
  private:
   Fluxora& fx_;
