@@ -14,6 +14,7 @@
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
+#include "frame/testhook.h"
 #include "frame/transaction.h"
 #include "ledger/saldos.h"
 #include "model/schema.h"
@@ -133,8 +134,10 @@ class Decisao {
   Decisao(Fluxora& fx, engine::Connection& db, int32_t idLinha, int32_t idConcorrencia,
           const char* para = conciliacao::kConciliada)
       : fx_(fx), db_(db), trans_(db), linha_(linhaExistente(db, idLinha)) {
+    testhook::reach("conciliacao.antes-da-decisao");
     trans_.BegTrans();
     conciliacao::mudarSituacao(db, idLinha, idConcorrencia, conciliacao::kPendente, para);
+    testhook::reach("conciliacao.linha-marcada");
   }
 
   const Linha& linha() const { return linha_; }

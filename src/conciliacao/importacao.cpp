@@ -12,6 +12,7 @@
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
+#include "frame/testhook.h"
 #include "frame/transaction.h"
 
 namespace fluxora {
@@ -73,6 +74,7 @@ class Importacao {
 
   ResultadoDoExtrato importar(bool simular, bool trocarContaBancaria) {
     for (const LinhaLida& l : e_.Linhas) conferir(l);
+    testhook::reach("conciliacao.antes-da-importacao");
     CDaoTrans trans(db_);
     trans.BegTrans();
     conferirContaBancaria(trocarContaBancaria);
