@@ -13,7 +13,8 @@ include(CMakePackageConfigHelpers)
 # The shared library: the whole static library plus the C interface. Only the public classes
 # and the fluxora_* functions are exported (fluxora.map), so no host comes to depend on the
 # engine layer or any other internal.
-add_library(fluxora_shared SHARED ${PROJECT_SOURCE_DIR}/src/facade/fluxora_c.cpp)
+add_library(fluxora_shared SHARED ${PROJECT_SOURCE_DIR}/src/facade/fluxora_c.cpp
+                                  ${PROJECT_SOURCE_DIR}/src/facade/conciliacao_c.cpp)
 add_library(Fluxora::fluxora ALIAS fluxora_shared)
 target_compile_definitions(fluxora_shared PRIVATE FLUXORA_VERSAO="${PROJECT_VERSION}")
 target_include_directories(fluxora_shared PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
@@ -72,6 +73,15 @@ if(FLUXORA_TESTS)
   add_test(NAME CInterface.EveryOperationFromC
            COMMAND fluxora_capi_test $<TARGET_FILE:fluxora> ${PROJECT_BINARY_DIR}/capi)
   set_tests_properties(CInterface.EveryOperationFromC PROPERTIES TIMEOUT 300)
+  add_executable(fluxora_capi_conciliacao_test
+                 ${PROJECT_SOURCE_DIR}/tests/capi/conciliacao_capi_test.c)
+  set_target_properties(fluxora_capi_conciliacao_test PROPERTIES C_STANDARD 11
+                        C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+  target_link_libraries(fluxora_capi_conciliacao_test PRIVATE fluxora_shared)
+  add_test(NAME CInterface.ReconciliationFromC
+           COMMAND fluxora_capi_conciliacao_test $<TARGET_FILE:fluxora> ${PROJECT_BINARY_DIR}/capi
+                   ${PROJECT_SOURCE_DIR}/tests/conciliacao/extratos/marco-1252.ofx)
+  set_tests_properties(CInterface.ReconciliationFromC PROPERTIES TIMEOUT 300)
 endif()
 
 # The Debian package: library, headers, CMake and pkg-config files, and the tool (the Python
