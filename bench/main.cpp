@@ -4,7 +4,7 @@
 //
 //   fluxora_bench [--quick] [--dir DIR] [--postgres URI]
 //                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,
-//                         relatorios]
+//                         relatorios,conciliacao]
 //
 // With --postgres (a database on a server whose role may create databases), the history, shift
 // and workstation groups run on both engines in one run; the server's ledgers are databases
@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "automacao.h"
+#include "conciliacao.h"
 #include "estacao.h"
 #include "fluxora/baixa.h"
 #include "fluxora/fluxora.h"
@@ -852,7 +853,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: fluxora_bench [--quick] [--dir DIR] [--postgres URI] "
                    "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,"
-                   "relatorios]\n");
+                   "relatorios,conciliacao]\n");
       return 2;
     }
   }
@@ -873,6 +874,7 @@ int main(int argc, char** argv) {
       if (c.quer("estacoes")) estacoes(c, m);
     if (c.quer("automacao")) automacao(c.dir, c.quick);
     if (c.quer("relatorios")) relatorios(c);
+    if (c.quer("conciliacao")) conciliacao(c.dir, c.quick, resumo);
   } catch (const fluxora::FluxoraError& e) {
     std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
                  e.origem().c_str());

@@ -181,25 +181,44 @@ class Indice {
     });
   }
 
-  // The forecasts of `centavos` between the days `de` and `ate`.
-  std::vector<const Preparado*> deValor(int64_t centavos, int64_t de, int64_t ate) const {
-    auto chave = [](const Preparado* p) { return std::make_pair(p->p->centavos, p->p->dia); };
-    auto a = std::lower_bound(porValor_.begin(), porValor_.end(), std::make_pair(centavos, de),
-                              [&](const Preparado* p, auto v) { return chave(p) < v; });
+  // The forecasts of amounts from `menor` to `maior` between the days `de` and `ate`.
+  std::vector<const Preparado*> deValores(int64_t menor, int64_t maior, int64_t de,
+                                          int64_t ate) const {
+    auto a = std::lower_bound(porValor_.begin(), porValor_.end(), std::make_pair(menor, de),
+                              [](const Preparado* p, std::pair<int64_t, int64_t> v) {
+                                return std::make_pair(p->p->centavos, p->p->dia) < v;
+                              });
     std::vector<const Preparado*> r;
-    for (; a != porValor_.end() && chave(*a) <= std::make_pair(centavos, ate); ++a) r.push_back(*a);
+    for (; a != porValor_.end() && (*a)->p->centavos <= maior; ++a)
+      if ((*a)->p->dia >= de && (*a)->p->dia <= ate) r.push_back(*a);
     return r;
   }
 
-  // Every forecast between the days `de` and `ate`, by day.
+  // The forecasts of the days `dia` - `janela` to `dia` + `janela`, the nearest to `dia` first
+  // (then the lower Id), until `f` answers false.
   template <class F>
-  void naJanela(int64_t de, int64_t ate, F&& f) const {
-    auto a = std::lower_bound(porDia_.begin(), porDia_.end(), de,
-                              [](const Preparado* p, int64_t d) { return p->p->dia < d; });
-    for (; a != porDia_.end() && (*a)->p->dia <= ate; ++a) f(*a);
+  void aPartirDe(int64_t dia, int64_t janela, F&& f) const {
+    std::vector<const Preparado*> doPasso;
+    for (int64_t k = 0; k <= janela; ++k) {
+      doPasso.clear();
+      for (int64_t d : {dia - k, dia + k}) {
+        auto [a, b] = std::equal_range(porDia_.begin(), porDia_.end(), d, PorDia{});
+        doPasso.insert(doPasso.end(), a, b);
+        if (k == 0) break;
+      }
+      std::sort(doPasso.begin(), doPasso.end(),
+                [](const Preparado* x, const Preparado* y) { return x->p->id < y->p->id; });
+      for (const Preparado* p : doPasso)
+        if (!f(p)) return;
+    }
   }
 
  private:
+  struct PorDia {
+    bool operator()(const Preparado* p, int64_t d) const { return p->p->dia < d; }
+    bool operator()(int64_t d, const Preparado* p) const { return d < p->p->dia; }
+  };
+
   std::vector<Preparado> preparados_;
   std::vector<const Preparado*> porValor_, porDia_;
 };
@@ -245,26 +264,40 @@ void procurarSomas(const std::vector<const Preparado*>& partes, int64_t alvo, si
   }
 }
 
+bool mesmoSinal(int64_t a, int64_t b) {
+  return (a < 0) == (b < 0);
+}
+
+// The line's candidates, each kind by look-ups: of its amount and of the amounts a fee would
+// leave in the forecasts by amount; the parts of a sum and the forecasts it pays in part in
+// those by day, from the line's day outwards, until enough are found.
 Candidatos candidatos(const Indice& ind, const Pendente& l, int32_t janela) {
   Candidatos c;
   const int64_t de = l.dia - janela, ate = l.dia + janela;
-  for (const Preparado* p : ind.deValor(l.centavos, de, ate))
+  for (const Preparado* p : ind.deValores(l.centavos, l.centavos, de, ate))
     if (podeSerBaixado(p, l)) c.exatos.push_back(p);
   if (l.centavos == 0) return c;
-  std::vector<const Preparado*> partes;
-  ind.naJanela(de, ate, [&](const Preparado* p) {
-    const int64_t v = p->p->centavos;
-    if (!podeSerBaixado(p, l) || v == 0 || (v < 0) != (l.centavos < 0)) return;
-    if (std::abs(v) < std::abs(l.centavos)) partes.push_back(p);
-    if (std::abs(v) > std::abs(l.centavos) && !p->p->transferencia) c.parciais.push_back(p);
-    const int64_t tarifa = l.centavos - v;  // what the bank took, below zero
-    if (tarifa < 0 && -tarifa <= kTarifaMaxima && -tarifa * 1000 <= std::abs(v) * kTarifaPorMil)
+  // A fee the bank took leaves the line below the forecast: the forecast's amount is above it.
+  for (const Preparado* p : ind.deValores(l.centavos + 1, l.centavos + kTarifaMaxima, de, ate)) {
+    const int64_t v = p->p->centavos, tarifa = v - l.centavos;
+    if (podeSerBaixado(p, l) && mesmoSinal(v, l.centavos) && v != 0 &&
+        tarifa * 1000 <= std::abs(v) * kTarifaPorMil)
       c.tarifas.push_back(p);
+  }
+  pelaDistancia(c.tarifas, l, kOutrosValores);
+  std::vector<const Preparado*> partes;
+  ind.aPartirDe(l.dia, janela, [&](const Preparado* p) {
+    const int64_t v = p->p->centavos;
+    if (podeSerBaixado(p, l) && v != 0 && mesmoSinal(v, l.centavos)) {
+      if (std::abs(v) < std::abs(l.centavos)) partes.push_back(p);
+      if (std::abs(v) > std::abs(l.centavos) && !p->p->transferencia &&
+          c.parciais.size() < kOutrosValores)
+        c.parciais.push_back(p);
+    }
+    return c.parciais.size() < kOutrosValores || partes.size() <= kParcelasProcuradas;
   });
   c.somasCompletas = partes.size() <= kParcelasProcuradas;
-  pelaDistancia(partes, l, kParcelasProcuradas);
-  pelaDistancia(c.parciais, l, kOutrosValores);
-  pelaDistancia(c.tarifas, l, kOutrosValores);
+  if (!c.somasCompletas) partes.resize(kParcelasProcuradas);
   std::sort(partes.begin(), partes.end(), [](const Preparado* a, const Preparado* b) {
     return std::abs(a->p->centavos) < std::abs(b->p->centavos);
   });
