@@ -1,11 +1,11 @@
 // The bank reconciliation's methods of fluxora.Fluxora (conciliacao_module.cpp).
 #pragma once
 
-#include "conversoes.h"
+#include <pybind11/pybind11.h>
 
-namespace fluxora::python {
+namespace fluxora {
 
 // Adds the reconciliation's methods to the class Fluxora of the module `m`, already defined.
-void definirConciliacao(py::module_& m);
+void definirConciliacao(pybind11::module_& m);
 
-}  // namespace fluxora::python
+}  // namespace fluxora

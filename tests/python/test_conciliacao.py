@@ -25,6 +25,8 @@ def test_a_statement_reconciled_from_python(fx):
     assert "A conta 1.0202 passa a ser a da conta bancária 001/98765-4." in r.avisos
     assert fx.ImportarExtrato(MARCO, CONTA, Simular=True).novas == 0
 
+    with pytest.raises(TypeError):
+        fx.LinhasDoExtrato(CONTA, De="2027-03-05")
     linhas = fx.LinhasDoExtrato(CONTA, De=D(2027, 3, 5), Ate=D(2027, 3, 5))
     assert len(linhas) == 1
     linha = linhas[0]
