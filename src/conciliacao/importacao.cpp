@@ -50,10 +50,19 @@ std::string impressao(const LinhaLida& l) {
   return hex;
 }
 
-void exigirLargura(const LinhaLida& l, const std::string& texto, size_t largura, const char* oQue) {
+// Where the line is, for messages ("linha 12", "transação 3"; a host's line may not say).
+std::string ondeEsta(const LinhaLida& l) {
+  return l.Onde.empty() ? "linha" : l.Onde;
+}
+
+// A text of a line: UTF-8 without NUL, within its column's width.
+void conferirTexto(const LinhaLida& l, const std::string& texto, size_t largura, const char* oQue) {
+  if (!text::isCleanUtf8(texto))
+    recusar("A " + ondeEsta(l) + ": " + oQue +
+            " não é um texto UTF-8 (ou traz um caractere nulo).");
   if (text::length(texto) > largura)
-    recusar("A " + l.Onde + ": " + oQue + " '" + texto + "' passa de " + std::to_string(largura) +
-            " caracteres.");
+    recusar("A " + ondeEsta(l) + ": " + oQue + " '" + texto + "' passa de " +
+            std::to_string(largura) + " caracteres.");
 }
 
 // What a stored line keeps of a read one.
@@ -91,12 +100,12 @@ class Importacao {
 
  private:
   void conferir(const LinhaLida& l) {
-    if (l.Data.isZero()) recusar("A " + l.Onde + " não tem data.");
-    exigirLargura(l, l.IdBanco, kLarguraDoIdBanco, "o identificador");
-    exigirLargura(l, l.Nome, kLarguraDaDescricao, "a descrição");
-    exigirLargura(l, l.Memo, kLarguraDaDescricao, "o memorando");
-    exigirLargura(l, l.Documento, kLarguraDoDocumento, "o documento");
-    exigirLargura(l, l.Referencia, kLarguraDoDocumento, "a referência");
+    if (l.Data.isZero()) recusar("A " + ondeEsta(l) + " não tem data.");
+    conferirTexto(l, l.IdBanco, kLarguraDoIdBanco, "o identificador");
+    conferirTexto(l, l.Nome, kLarguraDaDescricao, "a descrição");
+    conferirTexto(l, l.Memo, kLarguraDaDescricao, "o memorando");
+    conferirTexto(l, l.Documento, kLarguraDoDocumento, "o documento");
+    conferirTexto(l, l.Referencia, kLarguraDoDocumento, "a referência");
   }
 
   // The account's bank account, recorded at its first statement that names one.
