@@ -272,7 +272,7 @@ class Importacao {
     sql.bind(l.IdBancoCorrigido);
     auto c = db_.open(sql);
     std::string aviso =
-        "A " + l.Onde + " " + acao + " a linha de identificador " + l.IdBancoCorrigido;
+        "A " + ondeEsta(l) + " " + acao + " a linha de identificador " + l.IdBancoCorrigido;
     if (!c->next()) {
       aviso += ", que não foi importada";
     } else {
