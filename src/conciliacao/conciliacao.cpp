@@ -152,9 +152,9 @@ class Decisao {
     return r;
   }
 
-  void baixarTotal(const CLancamento& e, const char* papel = conciliacao::kBaixadoTotal) {
+  void baixarTotal(const CLancamento& e) {
     baixar(e, BAIXA_TOTAL, e.Valor());
-    conciliacao::vincular(db_, linha_.id, e.Id(), papel, e.Valor());
+    conciliacao::vincular(db_, linha_.id, e.Id(), conciliacao::kBaixadoTotal, e.Valor());
   }
 
   // Settles `e` in part by `parte` and posts its rest again as an open forecast.
