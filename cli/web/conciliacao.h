@@ -1,7 +1,7 @@
-// The reconciliation page: the statement lines of an account beside their proposals, each
-// accepted or changed, and what is certain applied, through the POST /api operations of the
-// automation contract (LinhasDoExtratoFX's reading, ConciliarLinhaFX, ConciliarComTarifaFX,
-// CriarLancamentoDaLinhaFX, IgnorarLinhaFX, AplicarConciliacaoFX).
+// The reconciliation page: the statement lines of an account beside their proposals (as
+// LinhasDoExtratoFX answers them), each accepted or changed, and what is certain applied,
+// through the POST /api operations of the automation contract (ConciliarLinhaFX,
+// ConciliarComTarifaFX, CriarLancamentoDaLinhaFX, IgnorarLinhaFX, AplicarConciliacaoFX).
 #pragma once
 
 #include "web/paginas.h"
