@@ -74,6 +74,8 @@ TEST_F(ConciliacaoWeb, ThePageShowsTheLinesBesideTheirProposalsAndAcceptsThem) {
       << formulario;
 
   const std::string token = n.token();
+  EXPECT_NE(formulario.find(R"(name="csrf" value=")" + token + "\""), std::string::npos)
+      << formulario;
   r = n.api(R"({"op":"ConciliarLinhaFX","IdLinha":"1","IdConcorrencia":"0","Lancamentos":")" +
                 std::to_string(aluguel) + R"("})",
             token);
