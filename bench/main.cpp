@@ -4,7 +4,7 @@
 //
 //   fluxora_bench [--quick] [--dir DIR] [--postgres URI]
 //                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,
-//                         relatorios,leitura,cursor,importacao]
+//                         relatorios,leitura,cursor,importacao,conciliacao]
 //
 // With --postgres (a database on a server whose role may create databases), the history, shift
 // and workstation groups run on both engines in one run; the server's ledgers are databases
@@ -23,6 +23,7 @@
 #include <sstream>
 
 #include "automacao.h"
+#include "conciliacao.h"
 #include "estacao.h"
 #include "fluxora/baixa.h"
 #include "fluxora/fluxora.h"
@@ -1075,7 +1076,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr,
                    "usage: fluxora_bench [--quick] [--dir DIR] [--postgres URI] "
                    "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,"
-                   "relatorios,leitura,cursor,importacao]\n");
+                   "relatorios,leitura,cursor,importacao,conciliacao]\n");
       return 2;
     }
   }
@@ -1100,6 +1101,7 @@ int main(int argc, char** argv) {
     for (const Motor& m : motores)
       if (c.quer("cursor")) cursor(c, m);
     if (c.quer("importacao")) importacao(c);
+    if (c.quer("conciliacao")) conciliacao(c.dir, c.quick, resumo);
   } catch (const fluxora::FluxoraError& e) {
     std::fprintf(stderr, "falha: %d %s %s\n", e.numero(), e.descricao().c_str(),
                  e.origem().c_str());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "frame/text.h"
@@ -290,14 +291,9 @@ void inserirLinhas(engine::Connection& db, const std::vector<Linha>& v) {
   db.execute(serial);
 }
 
-}  // namespace
-
-DateTime dataCorte(const Forma& f) {
-  const int64_t ultimo = f.antes > 0 ? (f.antes - 1) / f.linhasPorDia : 0;
-  return DateTime::fromSeconds((diaInicial() + ultimo) * 86400);
-}
-
-void criarRazao(const std::string& path, const Forma& f, const std::string& senha) {
+// A new ledger at `path` with the schema, the chart, a user and the rows `v`, their running
+// balances computed while inserting, in one transaction.
+void gravarRazao(const std::string& path, std::vector<Linha>& v, const std::string& senha) {
   engine::OpenOptions o;
   o.path = path;
   o.create = true;
@@ -305,7 +301,6 @@ void criarRazao(const std::string& path, const Forma& f, const std::string& senh
   auto db = engine::open(o);
   schema::create(*db);
   schema::addUser(*db, 1, kLogin, kSenha, "USUÁRIO DO BENCH");
-  std::vector<Linha> v = Gerador(f).linhas();
   calcularSaldos(v);
   db->beginLevel();
   inserirMestres(*db);
@@ -314,6 +309,39 @@ void criarRazao(const std::string& path, const Forma& f, const std::string& senh
   // The server plans by the statistics of its tables: gathered at once, as its autovacuum
   // would soon after a bulk load.
   if (db->kind() == engine::Connection::Kind::Server) db->execute(Sql("ANALYZE"));
+}
+
+}  // namespace
+
+DateTime dataCorte(const Forma& f) {
+  const int64_t ultimo = f.antes > 0 ? (f.antes - 1) / f.linhasPorDia : 0;
+  return DateTime::fromSeconds((diaInicial() + ultimo) * 86400);
+}
+
+void criarRazao(const std::string& path, const Forma& f, const std::string& senha) {
+  std::vector<Linha> v = Gerador(f).linhas();
+  gravarRazao(path, v, senha);
+}
+
+void criarRazaoDePrevisoes(const std::string& path, int64_t n, int dias) {
+  const Plano& p = plano();
+  auto indice = [](const Dimensao& d, const std::string& codigo) {
+    for (size_t i = 0; i < d.codigos.size(); ++i)
+      if (d.codigos[i].codigo == codigo) return static_cast<int>(i);
+    throw std::logic_error("código fora do plano: " + codigo);
+  };
+  std::mt19937_64 rng(20270301);
+  std::vector<Linha> v(static_cast<size_t>(n));
+  for (int64_t i = 0; i < n; ++i) {
+    Linha& l = v[static_cast<size_t>(i)];
+    l.id = static_cast<int32_t>(i + 1);
+    l.dia = diaInicial() + i * dias / n;
+    l.conta = indice(p.contas, kContaDasPrevisoes);
+    l.tipo = indice(p.tipos, "3.01");
+    const int64_t cents = std::uniform_int_distribution<int64_t>(1000, 5000000)(rng);
+    l.valor = rng() % 2 ? cents : -cents;
+  }
+  gravarRazao(path, v, "");
 }
 
 const Codigos& lancamentoFolha() {

@@ -30,6 +30,13 @@ DateTime dataCorte(const Forma& f);
 // `f`; `senha` non-empty makes it an encrypted file.
 void criarRazao(const std::string& path, const Forma& f, const std::string& senha = "");
 
+// Creates `path` (refused when it exists) with the schema, the chart and a user, and `n` open
+// forecasts of the one account kContaDasPrevisoes (of a type of either sign), of amounts from
+// 10,00 to 50.000,00 in and out, spread evenly over `dias` days from 1 January 2015, with their
+// running balances.
+void criarRazaoDePrevisoes(const std::string& path, int64_t n, int dias);
+inline const char* const kContaDasPrevisoes = "1.01.01";
+
 // What a benchmark posts: codes of the chart.
 struct Codigos {
   const char* nome;

@@ -176,14 +176,7 @@ void Tabela::escreverJson(std::FILE* out) const {
 }
 
 std::string valorBr(Currency c) {
-  const int64_t cents = c.cents();
-  const uint64_t mag = cents < 0 ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
-  std::string units = std::to_string(mag / 100);
-  for (int i = static_cast<int>(units.size()) - 3; i > 0; i -= 3)
-    units.insert(static_cast<size_t>(i), ".");
-  char frac[4];
-  std::snprintf(frac, sizeof frac, "%02u", static_cast<unsigned>(mag % 100));
-  return (cents < 0 ? "-" : "") + units + "," + frac;
+  return text::amountBr(c);
 }
 
 std::string dataBr(DateTime d) {

@@ -14,7 +14,8 @@ include(CMakePackageConfigHelpers)
 # The shared library: the whole static library plus the C interface. Only the public classes
 # and the fluxora_* functions are exported (fluxora.map), so no host comes to depend on the
 # engine layer or any other internal.
-add_library(fluxora_shared SHARED ${PROJECT_SOURCE_DIR}/src/facade/fluxora_c.cpp)
+add_library(fluxora_shared SHARED ${PROJECT_SOURCE_DIR}/src/facade/fluxora_c.cpp
+                                  ${PROJECT_SOURCE_DIR}/src/facade/conciliacao_c.cpp)
 add_library(Fluxora::fluxora ALIAS fluxora_shared)
 target_include_directories(fluxora_shared PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include>
                            $<BUILD_INTERFACE:${FLUXORA_GENERATED_INCLUDE}>
@@ -80,6 +81,15 @@ if(FLUXORA_TESTS)
   target_compile_definitions(fluxora_tests PRIVATE
                              FLUXORA_CAPI_TEST="$<TARGET_FILE:fluxora_capi_test>")
   add_dependencies(fluxora_tests fluxora_capi_test)
+  add_executable(fluxora_capi_conciliacao_test
+                 ${PROJECT_SOURCE_DIR}/tests/capi/conciliacao_capi_test.c)
+  set_target_properties(fluxora_capi_conciliacao_test PROPERTIES C_STANDARD 11
+                        C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+  target_link_libraries(fluxora_capi_conciliacao_test PRIVATE fluxora_shared)
+  add_test(NAME CInterface.ReconciliationFromC
+           COMMAND fluxora_capi_conciliacao_test $<TARGET_FILE:fluxora> ${PROJECT_BINARY_DIR}/capi
+                   ${PROJECT_SOURCE_DIR}/tests/conciliacao/extratos/marco-1252.ofx)
+  set_tests_properties(CInterface.ReconciliationFromC PROPERTIES TIMEOUT 300)
 endif()
 
 # The tool's manual page and bash completion, made from the tool's own help each time the tool

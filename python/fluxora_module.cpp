@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "conciliacao_module.h"
 #include "fluxora/fluxora.h"
 
 namespace py = pybind11;
@@ -751,4 +752,5 @@ PYBIND11_MODULE(_fluxora, m) {
           },
           py::arg("tabela"),
           "The rows of a master table (conta, tipo, centro, parceiro, usuario) with their state.");
+  definirConciliacao(m);
 }

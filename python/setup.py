@@ -33,7 +33,7 @@ setup(
     ext_modules=[
         Extension(
             "fluxora._fluxora",
-            sources=["fluxora_module.cpp"],
+            sources=["fluxora_module.cpp", "conciliacao_module.cpp"],
             include_dirs=pybind11_include(),
             extra_compile_args=["-std=c++17", "-fvisibility=hidden", *pkg_config("--cflags")],
             extra_link_args=pkg_config("--libs"),

@@ -80,33 +80,6 @@ const char* const kCabecalhos[kColunas] = {"Data",
                                            "HistoricoEntrada",
                                            "DocumentoEntrada"};
 
-// A header's name as the table above spells it: "Histórico" and "HISTORICO" are "historico".
-std::string dobrar(const std::string& nome) {
-  static const std::pair<const char*, char> kAcentos[] = {
-      {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"é", 'e'}, {"ê", 'e'}, {"í", 'i'},
-      {"ó", 'o'}, {"ô", 'o'}, {"õ", 'o'}, {"ú", 'u'}, {"ü", 'u'}, {"ç", 'c'}, {"Á", 'a'},
-      {"À", 'a'}, {"Â", 'a'}, {"Ã", 'a'}, {"É", 'e'}, {"Ê", 'e'}, {"Í", 'i'}, {"Ó", 'o'},
-      {"Ô", 'o'}, {"Õ", 'o'}, {"Ú", 'u'}, {"Ü", 'u'}, {"Ç", 'c'}};
-  std::string out;
-  for (size_t i = 0; i < nome.size();) {
-    bool trocado = false;
-    for (const auto& [acento, letra] : kAcentos) {
-      const size_t n = std::char_traits<char>::length(acento);
-      if (nome.compare(i, n, acento) == 0) {
-        out += letra;
-        i += n;
-        trocado = true;
-        break;
-      }
-    }
-    if (trocado) continue;
-    const char c = nome[i++];
-    if (c == ' ' || c == '_' || c == '\t') continue;
-    out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return out;
-}
-
 // Which field of the records holds each column (-1: the file has none).
 struct Cabecalho {
   int posicao[kColunas];
@@ -115,7 +88,7 @@ struct Cabecalho {
   explicit Cabecalho(const std::vector<std::string>& nomes) : campos(nomes.size()) {
     std::fill(std::begin(posicao), std::end(posicao), -1);
     for (size_t i = 0; i < nomes.size(); ++i) {
-      const std::string d = dobrar(text::trim(nomes[i]));
+      const std::string d = nomeDeColuna(text::trim(nomes[i]));
       const NomeDeColuna* achado = nullptr;
       for (const NomeDeColuna& n : kNomes)
         if (d == n.nome) achado = &n;
@@ -150,19 +123,7 @@ class Registro {
     return p < 0 ? std::string() : text::trim(campos_[static_cast<size_t>(p)]);
   }
   DateTime data(Coluna col) const { return lerData(texto(col), kCabecalhos[col]); }
-  // A file separated by ";" is a Brazilian spreadsheet's: "." groups thousands and "," marks the
-  // decimals ("1.234,56", "1.500"), as people type them. Otherwise "." marks the decimals
-  // ("-1234.56"), as the export writes them, unless the amount has a decimal comma.
-  Currency valor() const {
-    const std::string t = texto(kValor);
-    if (separador_ == ';' || t.find(',') != std::string::npos) return lerValor(t, "Valor");
-    const auto c = Currency::parse(t);
-    if (!c || c->roundedToCents() != *c)
-      throw UsoIncorreto("valor inválido em Valor: '" + t +
-                         "'. Formas aceitas num arquivo separado por vírgulas: 1500, -1234.56 "
-                         "(o ponto separa os centavos, até duas casas) e, entre aspas, -1.234,56");
-    return *c;
-  }
+  Currency valor() const { return valorDoCsv(texto(kValor), separador_, "Valor"); }
   int32_t parceiro() const {
     const std::string t = texto(kParceiro);
     return t.empty() ? 0 : lerNumero(t, "IdParceiroComl", 0);
@@ -257,6 +218,26 @@ void exigirArquivoComum(const std::string& arquivo) {
 }
 
 }  // namespace
+
+std::string nomeDeColuna(const std::string& nome) {
+  std::string out;
+  for (char c : text::lowerAscii(text::withoutAccents(nome)))
+    if (c != ' ' && c != '_' && c != '\t') out += c;
+  return out;
+}
+
+// A file separated by ";" is a Brazilian spreadsheet's: "." groups thousands and "," marks the
+// decimals ("1.234,56", "1.500"), as people type them. Otherwise "." marks the decimals
+// ("-1234.56"), as the export writes them, unless the amount has a decimal comma.
+Currency valorDoCsv(const std::string& t, char separador, const char* coluna) {
+  if (separador == ';' || t.find(',') != std::string::npos) return lerValor(t, coluna);
+  const auto c = Currency::parse(t);
+  if (!c || c->roundedToCents() != *c)
+    throw UsoIncorreto(std::string("valor inválido em ") + coluna + ": '" + t +
+                       "'. Formas aceitas num arquivo separado por vírgulas: 1500, -1234.56 "
+                       "(o ponto separa os centavos, até duas casas) e, entre aspas, -1.234,56");
+  return *c;
+}
 
 ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const OpcoesImportacao& o) {
   std::ifstream in(o.arquivo, std::ios::binary);

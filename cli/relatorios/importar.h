@@ -44,4 +44,11 @@ struct ResultadoImportacao {
 // file that cannot be read or read again (a pipe).
 ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const OpcoesImportacao& o);
 
+// A header's name as the import compares it: lower case, without accents, blanks or underscores
+// ("Histórico" and "HISTORICO" are "historico").
+std::string nomeDeColuna(const std::string& nome);
+// An amount of a field as the import reads it, by the file's separator (see importarCsv); a text
+// in no accepted form raises UsoIncorreto naming `coluna`.
+Currency valorDoCsv(const std::string& texto, char separador, const char* coluna);
+
 }  // namespace fluxora::cli::relatorios

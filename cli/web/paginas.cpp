@@ -31,27 +31,6 @@ std::string_view recurso(const std::string& nome) {
   return it->second;
 }
 
-[[noreturn]] void filtroInvalido(const std::string& texto) {
-  throw FluxoraError(5, texto);
-}
-
-std::optional<DateTime> dataDoFiltro(const Parametro& p, const char* nome) {
-  const std::string t = p(nome);
-  if (t.empty()) return std::nullopt;
-  if (auto d = DateTime::parse(t)) return d->dateOnly();
-  filtroInvalido(std::string("Data inválida em '") + nome + "': use dd/mm/aaaa ou aaaa-mm-dd.");
-}
-
-int inteiroDoFiltro(const Parametro& p, const char* nome, int padrao, int minimo, int maximo) {
-  const std::string t = p(nome);
-  if (t.empty()) return padrao;
-  int n = 0;
-  const auto [fim, erro] = std::from_chars(t.data(), t.data() + t.size(), n);
-  if (erro != std::errc() || fim != t.data() + t.size() || n < minimo || n > maximo)
-    filtroInvalido(std::string("Número inválido em '") + nome + "'.");
-  return n;
-}
-
 DimensaoDoSaldo dimensaoDoFiltro(const Parametro& p, DimensaoDoSaldo padrao) {
   const std::string t = p("dimensao");
   if (t.empty()) return padrao;
@@ -98,11 +77,6 @@ const char* classeDaSituacao(const std::string& realizado) {
   if (realizado == "N") return "nao-realizado";
   if (realizado == "E") return "estornado";
   return "previsto";
-}
-
-void montante(Dados& d, const char* nome, Currency c) {
-  d.set(nome, cli::valorBr(c));
-  d.set(std::string(nome) + "Negativo", c.sign() < 0);
 }
 
 // An amount as a JSON number for the chart ("-1234.56").
@@ -211,6 +185,32 @@ const char* nomeDaAcao(int64_t acao) {
 }
 
 }  // namespace
+
+[[noreturn]] void filtroInvalido(const std::string& texto) {
+  throw FluxoraError(5, texto);
+}
+
+std::optional<DateTime> dataDoFiltro(const Parametro& p, const char* nome) {
+  const std::string t = p(nome);
+  if (t.empty()) return std::nullopt;
+  if (auto d = DateTime::parse(t)) return d->dateOnly();
+  filtroInvalido(std::string("Data inválida em '") + nome + "': use dd/mm/aaaa ou aaaa-mm-dd.");
+}
+
+int inteiroDoFiltro(const Parametro& p, const char* nome, int padrao, int minimo, int maximo) {
+  const std::string t = p(nome);
+  if (t.empty()) return padrao;
+  int n = 0;
+  const auto [fim, erro] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (erro != std::errc() || fim != t.data() + t.size() || n < minimo || n > maximo)
+    filtroInvalido(std::string("Número inválido em '") + nome + "'.");
+  return n;
+}
+
+void montante(Dados& d, const char* nome, Currency c) {
+  d.set(nome, cli::valorBr(c));
+  d.set(std::string(nome) + "Negativo", c.sign() < 0);
+}
 
 std::string dataParaPessoas(DateTime d) {
   return d.isZero() ? "" : cli::dataBr(d);

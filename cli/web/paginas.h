@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <kainjow/mustache.hpp>
 #include <string>
 
@@ -30,5 +31,12 @@ void dadosDosCadastros(Dados& d, engine::Connection& db);
 
 // A date as people read it ("05/03/2027"), empty for no date.
 std::string dataParaPessoas(DateTime d);
+
+// A filter's values: a bad one raises FluxoraError 5 with `texto`, or one naming the parameter.
+[[noreturn]] void filtroInvalido(const std::string& texto);
+std::optional<DateTime> dataDoFiltro(const Parametro& p, const char* nome);
+int inteiroDoFiltro(const Parametro& p, const char* nome, int padrao, int minimo, int maximo);
+// An amount for people under `nome`, and `nome`+"Negativo" when it is below zero.
+void montante(Dados& d, const char* nome, Currency c);
 
 }  // namespace fluxora::web

@@ -16,6 +16,7 @@
 #include "frame/convert.h"
 #include "frame/session.h"
 #include "json.h"
+#include "web/conciliacao.h"
 #include "web/paginas.h"
 #include "web/recursos.h"
 
@@ -262,6 +263,7 @@ struct Servidor::Impl {
                {"/razao", "Razão"},
                {"/saldos", "Saldos"},
                {"/lancar", "Lançar"},
+               {"/conciliacao", "Conciliação"},
                {"/cadastros", "Cadastros"}}) {
         Dados m;
         m.set("href", href);
@@ -424,6 +426,11 @@ struct Servidor::Impl {
     h.Get("/lancar", [this](const Request& req, Response& res) {
       paginaLida(req, res, "lancar", "Lançar", "/lancar",
                  [this](Dados& d, engine::Connection& db) { dadosDeLancar(d, db, hoje()); });
+    });
+    h.Get("/conciliacao", [this, parametro](const Request& req, Response& res) {
+      paginaLida(
+          req, res, "conciliacao", "Conciliação bancária", "/conciliacao",
+          [&](Dados& d, engine::Connection& db) { dadosDaConciliacao(d, db, parametro(req)); });
     });
     h.Get("/cadastros", [this](const Request& req, Response& res) {
       paginaLida(req, res, "cadastros", "Cadastros", "/cadastros",

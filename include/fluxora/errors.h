@@ -20,6 +20,7 @@ enum FX_ERROS : int32_t {
   FX_ERRO_TRANSFERENCIA = -2147211496,
   FX_ERRO_JA_BAIXADO = -2147211495,
   FX_ERRO_ESTORNO = -2147211494,
+  FX_ERRO_CONCILIACAO = -2147211493,  // a bank statement or its reconciliation refused
 };
 
 // What kind of failure an error is, for a host that acts on it without reading its text (the

@@ -26,6 +26,7 @@ FX_ERRO_CARREGAR_LANCAMENTO: int
 FX_ERRO_TRANSFERENCIA: int
 FX_ERRO_JA_BAIXADO: int
 FX_ERRO_ESTORNO: int
+FX_ERRO_CONCILIACAO: int
 BAIXA_TOTAL: int
 BAIXA_PARCIAL: int
 BAIXA_NAO_REALIZADO: int
@@ -189,3 +190,50 @@ class Fluxora:
         self, dimensao: str, codigo: Optional[str], de: _Data = ..., ate: _Data = ...
     ) -> List[Linha]: ...
     def Mestres(self, tabela: str) -> List[Linha]: ...
+    # The bank reconciliation: objects whose attributes are the keys of the tool's JSON.
+    def ImportarExtrato(
+        self,
+        arquivo: str,
+        CodConta: str,
+        Simular: bool = ...,
+        TrocarContaBancaria: bool = ...,
+    ) -> Linha: ...
+    def LinhasDoExtrato(
+        self,
+        CodConta: str,
+        De: Optional[datetime.date] = ...,
+        Ate: Optional[datetime.date] = ...,
+        Dias: int = ...,
+    ) -> List[Linha]: ...
+    def AplicarConciliacao(
+        self,
+        CodConta: str,
+        De: Optional[datetime.date] = ...,
+        Ate: Optional[datetime.date] = ...,
+        Dias: int = ...,
+        Simular: bool = ...,
+    ) -> Linha: ...
+    def ConciliarLinha(
+        self, IdLinha: int, IdConcorrencia: int, Lancamentos: List[int], Parcial: bool = ...
+    ) -> Linha: ...
+    def ConciliarComTarifa(
+        self,
+        IdLinha: int,
+        IdConcorrencia: int,
+        Lancamentos: List[int],
+        CodRecDesp: str,
+        Historico: str = ...,
+        CodCentroDeCusto: str = ...,
+        IdParceiroComl: int = ...,
+    ) -> Linha: ...
+    def CriarLancamentoDaLinha(
+        self,
+        IdLinha: int,
+        IdConcorrencia: int,
+        CodRecDesp: str,
+        Historico: str = ...,
+        CodCentroDeCusto: str = ...,
+        IdParceiroComl: int = ...,
+    ) -> Linha: ...
+    def IgnorarLinha(self, IdLinha: int, IdConcorrencia: int) -> Linha: ...
+    def ConferirSaldo(self, CodConta: str) -> Optional[Linha]: ...

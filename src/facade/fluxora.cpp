@@ -7,6 +7,7 @@
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "ledger/lancamento_ops.h"
+#include "model/schema.h"
 #include "settlement/baixa_ops.h"
 #include "transfers/transferencia_ops.h"
 
@@ -41,15 +42,14 @@ void logIn(engine::Connection& db, const std::string& login, const std::string& 
   RaiseError(FX_ERRO_LOGIN, "Informação de senha ou usuário incorreta.");
 }
 
-// Opens the database with the host's options in place of the settings they name.
-std::unique_ptr<engine::Connection> abrir(const std::string& caminho,
-                                          const OpcoesDeConexao& opcoes) {
+// The engine's options for the database, with the host's options in place of the settings they
+// name.
+engine::OpenOptions opcoesDoBanco(const std::string& caminho, const OpcoesDeConexao& opcoes) {
   const std::optional<std::string>& senha = opcoes.SenhaBancoDeDados;
   // The engine's interface to the server takes NUL-terminated texts: a NUL would cut it short.
   if (senha && senha->find('\0') != std::string::npos)
     RaiseError(kTiposIncompativeis, "O texto de 'SenhaBancoDeDados' contém o caractere nulo.");
-  return engine::open(senha ? databaseOptionsWithPassword(caminho, *senha)
-                            : databaseOptions(caminho));
+  return senha ? databaseOptionsWithPassword(caminho, *senha) : databaseOptions(caminho);
 }
 
 bool isRecordsetType(int32_t t) {
@@ -75,8 +75,12 @@ void Fluxora::InicializarFX(const std::string& CaminhoBancoDeDados, const std::s
   try {
     exigirTextoLegivel(CaminhoBancoDeDados, kTiposIncompativeis, "CaminhoBancoDeDados");
     exigirTextoLegivel(IdUsuario, kTiposIncompativeis, "IdUsuario");
-    threadSession().db = abrir(CaminhoBancoDeDados, Opcoes);
-    logIn(*threadSession().db, IdUsuario, SenhaUsuario);
+    const engine::OpenOptions opcoes = opcoesDoBanco(CaminhoBancoDeDados, Opcoes);
+    Session& s = threadSession();
+    s.db = engine::open(opcoes);
+    logIn(*s.db, IdUsuario, SenhaUsuario);
+    // A ledger made before the tables of the newer features gets them on its first login.
+    schema::atualizar(*s.db, opcoes.readRole);
   } catch (...) {
     CloseDatabase();
     rethrowStamped("em Fluxora_InicializarFX");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fluxora_c_interno.h"
 #include "fluxora/fluxora.h"
 
 struct FluxoraFX {
@@ -700,3 +701,24 @@ int32_t fluxora_Cursor_Field(const FluxoraCursor* cursor, int32_t indice, int32_
 void fluxora_Cursor_liberar(FluxoraCursor* cursor) {
   delete cursor;
 }
+// ---- For the C interface's other files ----
+
+namespace fluxora::interfaceC {
+
+int32_t protegido(const char* funcao, const std::function<void()>& corpo) noexcept {
+  return fluxora::protegido(funcao, corpo);
+}
+Fluxora& fachada(FluxoraFX* fx) {
+  return objeto(fx).valor;
+}
+std::string texto(const char* t) {
+  return fluxora::texto(t);
+}
+DateTime dataParam(const char* t, const char* nome) {
+  return fluxora::dataParam(t, nome);
+}
+size_t escrever(const std::string& texto, char* destino, size_t tamanho) noexcept {
+  return fluxora::escrever(texto, destino, tamanho);
+}
+
+}  // namespace fluxora::interfaceC

@@ -39,8 +39,8 @@ ClasseDeErro classeDoNumero(int32_t numero) {
     case 3265:  // item not found in the collection
       return ClasseDeErro::NaoEncontrado;
     default:
-      return numero >= FX_ERRO_LOGIN && numero <= FX_ERRO_ESTORNO ? ClasseDeErro::Validacao
-                                                                  : ClasseDeErro::Motor;
+      return numero >= FX_ERRO_LOGIN && numero <= FX_ERRO_CONCILIACAO ? ClasseDeErro::Validacao
+                                                                      : ClasseDeErro::Motor;
   }
 }
 }  // namespace

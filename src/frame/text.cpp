@@ -1,5 +1,7 @@
 #include "frame/text.h"
 
+#include <cstdio>
+
 namespace fluxora::text {
 
 namespace {
@@ -110,6 +112,43 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
 
 bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalsNoCase(s.substr(0, prefix.size()), prefix);
+}
+
+std::string withoutAccents(std::string_view s) {
+  static const std::pair<const char*, char> kAcentos[] = {
+      {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"ä", 'a'}, {"é", 'e'}, {"ê", 'e'},
+      {"è", 'e'}, {"ë", 'e'}, {"í", 'i'}, {"ì", 'i'}, {"ï", 'i'}, {"ó", 'o'}, {"ô", 'o'},
+      {"õ", 'o'}, {"ò", 'o'}, {"ö", 'o'}, {"ú", 'u'}, {"ù", 'u'}, {"ü", 'u'}, {"ç", 'c'},
+      {"ñ", 'n'}, {"Á", 'A'}, {"À", 'A'}, {"Â", 'A'}, {"Ã", 'A'}, {"Ä", 'A'}, {"É", 'E'},
+      {"Ê", 'E'}, {"È", 'E'}, {"Ë", 'E'}, {"Í", 'I'}, {"Ì", 'I'}, {"Ï", 'I'}, {"Ó", 'O'},
+      {"Ô", 'O'}, {"Õ", 'O'}, {"Ò", 'O'}, {"Ö", 'O'}, {"Ú", 'U'}, {"Ù", 'U'}, {"Ü", 'U'},
+      {"Ç", 'C'}, {"Ñ", 'N'}};
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    bool trocado = false;
+    for (const auto& [acento, letra] : kAcentos) {
+      const std::string_view a(acento);
+      if (s.substr(i, a.size()) == a) {
+        out += letra;
+        i += a.size();
+        trocado = true;
+        break;
+      }
+    }
+    if (!trocado) out += s[i++];
+  }
+  return out;
+}
+
+std::string amountBr(Currency c) {
+  const int64_t cents = c.cents();
+  const uint64_t mag = cents < 0 ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
+  std::string units = std::to_string(mag / 100);
+  for (int i = static_cast<int>(units.size()) - 3; i > 0; i -= 3)
+    units.insert(static_cast<size_t>(i), ".");
+  char frac[4];
+  std::snprintf(frac, sizeof frac, "%02u", static_cast<unsigned>(mag % 100));
+  return (cents < 0 ? "-" : "") + units + "," + frac;
 }
 
 }  // namespace fluxora::text

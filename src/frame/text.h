@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "fluxora/currency.h"
+
 namespace fluxora::text {
 
 // Removes blanks (spaces) from both ends, as the platform's Trim does.
@@ -24,5 +26,13 @@ void appendUtf8(std::string& out, uint32_t cp);
 // The text with its ASCII letters in lower case, as the database folds it for comparing.
 std::string lowerAscii(std::string_view s);
 bool startsWithNoCase(std::string_view s, std::string_view prefix);
+
+// The text with the accented Latin letters of Portuguese in their plain form, case kept
+// ("Histórico" gives "Historico", "AÇÃO" gives "ACAO").
+std::string withoutAccents(std::string_view s);
+
+// An amount for people, the Brazilian way: "-1.234,56" (rounded to hundredths, halves away from
+// zero).
+std::string amountBr(Currency c);
 
 }  // namespace fluxora::text

@@ -10,6 +10,7 @@
 #include "frame/text.h"
 #include "frame/transaction.h"
 #include "ledger/verificacao.h"
+#include "model/schema.h"
 
 namespace fluxora::migration {
 
@@ -20,9 +21,13 @@ using engine::Sql;
 constexpr int32_t kRecusa = 5;
 
 // The ledger's tables in the order they are copied, each with the columns that order its rows.
+// The tables of a feature newer than the ledger itself (the bank reconciliation's) are optional:
+// a ledger from before them has none, and they count only when they hold rows, so that such a
+// ledger and one made since that never used the feature hold the same content.
 struct Tabela {
   const char* nome;
   const char* ordem;
+  bool opcional = false;
 };
 constexpr Tabela kTabelas[] = {
     {"Usuarios", "Id"},
@@ -34,6 +39,10 @@ constexpr Tabela kTabelas[] = {
     {"HistoricosDeLancamentos", "IdHistorico"},
     {"Serial", "Serial"},
     {"Transferencias", "SerialSai, SerialEntra"},
+    {"ExtratosImportados", "Id", true},
+    {"LinhasDeExtrato", "Id", true},
+    {"ConciliacoesDeExtrato", "Id", true},
+    {"ContasDoExtrato", "CodConta", true},
 };
 
 Sql todasAsLinhas(const Tabela& t) {
@@ -96,9 +105,21 @@ int64_t contar(engine::Connection& db, const char* tabela) {
   return cur->integer(0);
 }
 
+// False for an optional table the ledger does not have.
+bool presente(engine::Connection& db, const Tabela& t) {
+  return !t.opcional || schema::existeTabela(db, t.nome);
+}
+
+// Whether the table takes part in the copy and the digest: every table the ledger must have,
+// an optional one when it holds rows.
+bool contaNoConteudo(engine::Connection& db, const Tabela& t) {
+  return !t.opcional || (presente(db, t) && contar(db, t.nome) > 0);
+}
+
 // A ledger made by init and still empty: Serial's one row at 0, no row in any other table.
 void exigirDestinoVazio(engine::Connection& destino) {
   for (const Tabela& t : kTabelas) {
+    if (!presente(destino, t)) continue;
     if (std::string(t.nome) == "Serial") {
       auto cur = destino.open(Sql("SELECT count(*), coalesce(max(Serial), 0) FROM Serial"));
       cur->next();
@@ -188,6 +209,7 @@ std::string digestDoConteudo(engine::Connection& db) {
   const Instantaneo leitura(db);
   Digest d;
   for (const Tabela& t : kTabelas) {
+    if (!contaNoConteudo(db, t)) continue;
     d.add('t', text::lowerAscii(t.nome));
     auto cur = db.open(todasAsLinhas(t));
     for (int i = 0; i < cur->columnCount(); ++i) d.add('c', text::lowerAscii(cur->column(i).name));
@@ -206,6 +228,7 @@ ResultadoMigracao migrarRazao(engine::Connection& origem, engine::Connection& de
   exigirDestinoVazio(destino);
   destino.execute(Sql("DELETE FROM Serial"));
   for (const Tabela& t : kTabelas) {
+    if (!contaNoConteudo(origem, t)) continue;
     const int64_t n = copiarTabela(origem, destino, t, contar(origem, t.nome), progresso);
     r.linhas += n;
     if (std::string(t.nome) == "Lancamentos") r.lancamentos = n;

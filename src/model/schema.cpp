@@ -1,8 +1,11 @@
 #include "model/schema.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "frame/password.h"
+#include "frame/text.h"
 #include "frame/transaction.h"
 
 namespace fluxora::schema {
@@ -70,6 +73,8 @@ class Ddl {
     out_ += ");\n";
   }
   void statement(const std::string& s) { out_ += s + ";\n"; }
+  // Statements made elsewhere, already ended by ";\n".
+  void statements(const std::string& text) { out_ += text; }
 
   // The server keeps each column's spelling as its comment (it folds unquoted names to lower
   // case) and numbers a row inserted without its key as the file does: the greatest key plus 1.
@@ -109,6 +114,75 @@ const char* const kPreludioServidor =
     "NEGATOR = <>);\n"
     "CREATE OPERATOR <> (LEFTARG = boolean, RIGHTARG = integer, FUNCTION = "
     "flag_diferente_inteiro, NEGATOR = =);\n";
+
+// The bank reconciliation's tables: the statements imported, their lines, which entries each
+// line settled, and the bank account each ledger account's statements come from. Each table is
+// its own Ddl, so that a ledger made before them gets the ones it lacks.
+struct TabelaDaConciliacao {
+  const char* nome;
+  const char* chave;  // the key the server numbers as the file does; nullptr for none
+  void (*declarar)(const Dialeto& d, Ddl& s);
+};
+
+void declararExtratos(const Dialeto& d, Ddl& s) {
+  s.table("ExtratosImportados",
+          {d.key("Id"), d.text("CodConta", kCodeWidth, "NOT NULL"),
+           d.text("Arquivo", 255, "NOT NULL"), d.text("Formato", 3, "NOT NULL"),
+           d.text("Digest", 64, "NOT NULL"), d.text("ContaBancaria", 64), d.date("DataInicio"),
+           d.date("DataFim"), d.money("SaldoExtrato", ""), d.date("DataSaldo"),
+           d.integer("LinhasNovas", " NOT NULL"), d.integer("LinhasRepetidas", " NOT NULL"),
+           d.integer("IdUsuario"), d.text("DesUsuario", 50), d.dateTime("DataHora")});
+  s.statement("CREATE INDEX ExtratosConta ON ExtratosImportados (CodConta, DataSaldo)");
+}
+
+void declararLinhas(const Dialeto& d, Ddl& s) {
+  s.table(
+      "LinhasDeExtrato",
+      {d.key("Id"), d.integer("IdExtrato", " NOT NULL"), d.text("CodConta", kCodeWidth, "NOT NULL"),
+       d.text("IdBanco", 255), d.text("IdBancoDoArquivo", 255), d.date("Data") + " NOT NULL",
+       d.money("Valor"), d.text("Descricao", 400, "NOT NULL"), d.text("Memo", 400),
+       d.text("Documento", 32), d.text("Referencia", 32), d.text("Impressao", 64, "NOT NULL"),
+       d.text("Situacao", 1, "NOT NULL DEFAULT 'P'"),
+       d.integer("IdConcorrencia", " NOT NULL DEFAULT 0"), d.integer("IdUsuario"),
+       d.dateTime("DataHora")});
+  // A bank's id names one line of an account; lines without one are told apart by content.
+  s.statement("CREATE UNIQUE INDEX LinhasDeExtratoIdBanco ON LinhasDeExtrato (CodConta, IdBanco)");
+  s.statement("CREATE INDEX LinhasDeExtratoImpressao ON LinhasDeExtrato (CodConta, Impressao)");
+  s.statement("CREATE INDEX LinhasDeExtratoData ON LinhasDeExtrato (CodConta, Data)");
+}
+
+void declararConciliacoes(const Dialeto& d, Ddl& s) {
+  s.table("ConciliacoesDeExtrato",
+          {d.key("Id"), d.integer("IdLinha", " NOT NULL"), d.integer("IdLancamento", " NOT NULL"),
+           d.text("Papel", 1, "NOT NULL"), d.money("Valor"), d.integer("IdRestante"),
+           d.integer("IdUsuario"), d.dateTime("DataHora")});
+  // An entry is settled by one line at most.
+  s.statement("CREATE UNIQUE INDEX ConciliacoesLancamento ON ConciliacoesDeExtrato (IdLancamento)");
+  s.statement("CREATE INDEX ConciliacoesLinha ON ConciliacoesDeExtrato (IdLinha)");
+}
+
+void declararContasDoExtrato(const Dialeto& d, Ddl& s) {
+  s.table("ContasDoExtrato",
+          {d.text("CodConta", kCodeWidth, "NOT NULL"), d.text("ContaBancaria", 64, "NOT NULL"),
+           d.integer("IdUsuario"), d.dateTime("DataHora")});
+  s.statement("CREATE UNIQUE INDEX ContasDoExtratoConta ON ContasDoExtrato (CodConta)");
+}
+
+const TabelaDaConciliacao kTabelasDaConciliacao[] = {
+    {"ExtratosImportados", "Id", declararExtratos},
+    {"LinhasDeExtrato", "Id", declararLinhas},
+    {"ConciliacoesDeExtrato", "Id", declararConciliacoes},
+    {"ContasDoExtrato", nullptr, declararContasDoExtrato},
+};
+
+// The statements that make one reconciliation table on an engine, with the server's extras.
+std::string ddlDaTabela(const Dialeto& d, const TabelaDaConciliacao& t) {
+  Ddl s;
+  t.declarar(d, s);
+  if (!d.servidor) return s.text();
+  if (!t.chave) return s.text() + s.serverExtras({});
+  return s.text() + s.serverExtras({{t.nome, t.chave}});
+}
 
 std::string ddl(const Dialeto& d) {
   Ddl s;
@@ -197,7 +271,10 @@ std::string ddl(const Dialeto& d) {
           {d.integer("SerialSai", " NOT NULL"), d.integer("SerialEntra", " NOT NULL")});
   s.statement("CREATE INDEX TransferenciasSai ON Transferencias (SerialSai)");
   s.statement("CREATE INDEX TransferenciasEntra ON Transferencias (SerialEntra)");
+  std::string conciliacao;
+  for (const TabelaDaConciliacao& t : kTabelasDaConciliacao) conciliacao += ddlDaTabela(d, t);
   if (!d.servidor) {
+    s.statements(conciliacao);
     s.statement("PRAGMA user_version = 1");
     return s.text();
   }
@@ -211,12 +288,14 @@ std::string ddl(const Dialeto& d) {
                          {"TiposMovimentacoes", "Id"},
                          {"CentrosDeCusto", "Id"},
                          {"ParceirosComerciais", "Id"},
-                         {"HistoricosDeLancamentos", "IdHistorico"}});
+                         {"HistoricosDeLancamentos", "IdHistorico"}}) +
+         conciliacao;
 }
 
-// The server role hosts' queries run under reads every table of the ledger but the users'
-// password hashes, when it exists.
-void grantReading(engine::Connection& db, const std::string& role) {
+// The server role hosts' queries run under reads the `tables` (a list separated by ", "), when
+// it exists, and, with `usuarios`, every column of the users' table but the password hashes.
+void grantReading(engine::Connection& db, const std::string& role, const std::string& tables,
+                  bool usuarios) {
   engine::Sql exists("SELECT count(*) FROM pg_roles WHERE rolname = ");
   exists.bind(role);
   auto cur = db.open(exists);
@@ -224,12 +303,50 @@ void grantReading(engine::Connection& db, const std::string& role) {
   std::string quoted = "\"";
   for (char c : role) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   quoted += "\"";
-  db.execute(engine::Sql(
-      "GRANT SELECT ON Contas, TiposMovimentacoes, CentrosDeCusto, ParceirosComerciais, "
-      "Lancamentos, HistoricosDeLancamentos, Serial, Transferencias TO " +
-      quoted));
-  db.execute(
-      engine::Sql("GRANT SELECT (Id, IdLogin, Inativo, DesUsuario) ON Usuarios TO " + quoted));
+  db.execute(engine::Sql("GRANT SELECT ON " + tables + " TO " + quoted));
+  if (usuarios)
+    db.execute(
+        engine::Sql("GRANT SELECT (Id, IdLogin, Inativo, DesUsuario) ON Usuarios TO " + quoted));
+}
+
+std::string tabelasDaConciliacao() {
+  std::string s;
+  for (const TabelaDaConciliacao& t : kTabelasDaConciliacao) s += std::string(", ") + t.nome;
+  return s;
+}
+
+// The names of the ledger's tables, in lower case.
+std::vector<std::string> tabelasExistentes(engine::Connection& db) {
+  const bool arquivo = db.kind() == engine::Connection::Kind::File;
+  engine::Sql sql(arquivo ? "SELECT lower(name) FROM sqlite_master WHERE type = 'table'"
+                          : "SELECT tablename::text FROM pg_tables WHERE schemaname = "
+                            "current_schema()");
+  std::vector<std::string> existentes;
+  for (auto cur = db.open(sql); cur->next();) existentes.push_back(cur->text(0));
+  return existentes;
+}
+
+bool entre(const std::vector<std::string>& existentes, const std::string& tabela) {
+  return std::find(existentes.begin(), existentes.end(), text::lowerAscii(tabela)) !=
+         existentes.end();
+}
+
+// Which of the reconciliation's tables the ledger lacks.
+std::vector<const TabelaDaConciliacao*> tabelasQueFaltam(engine::Connection& db) {
+  const std::vector<std::string> existentes = tabelasExistentes(db);
+  std::vector<const TabelaDaConciliacao*> faltam;
+  for (const TabelaDaConciliacao& t : kTabelasDaConciliacao)
+    if (!entre(existentes, t.nome)) faltam.push_back(&t);
+  return faltam;
+}
+
+void executarDdl(engine::Connection& db, const std::string& all) {
+  size_t start = 0;
+  while (start < all.size()) {
+    const size_t end = all.find(";\n", start);
+    db.execute(engine::Sql(all.substr(start, end - start)));
+    start = end + 2;
+  }
 }
 
 }  // namespace
@@ -239,16 +356,34 @@ std::string ddlText(engine::Connection::Kind kind) {
 }
 
 void create(engine::Connection& db, const std::string& readRole) {
-  const std::string all = ddlText(db.kind());
-  size_t start = 0;
   CDaoTrans trans(db);
   trans.BegTrans();
-  while (start < all.size()) {
-    const size_t end = all.find(";\n", start);
-    db.execute(engine::Sql(all.substr(start, end - start)));
-    start = end + 2;
+  executarDdl(db, ddlText(db.kind()));
+  if (db.kind() == engine::Connection::Kind::Server)
+    grantReading(db, readRole,
+                 "Contas, TiposMovimentacoes, CentrosDeCusto, ParceirosComerciais, Lancamentos, "
+                 "HistoricosDeLancamentos, Serial, Transferencias" +
+                     tabelasDaConciliacao(),
+                 /*usuarios=*/true);
+  trans.ComTrans();
+}
+
+bool existeTabela(engine::Connection& db, const std::string& tabela) {
+  return entre(tabelasExistentes(db), tabela);
+}
+
+void atualizar(engine::Connection& db, const std::string& readRole) {
+  if (tabelasQueFaltam(db).empty()) return;
+  CDaoTrans trans(db);
+  trans.BegTrans();
+  // Looked at again as the ledger's writer: another workstation may have added them meanwhile.
+  const Dialeto d{db.kind() == engine::Connection::Kind::Server};
+  std::string feitas;
+  for (const TabelaDaConciliacao* t : tabelasQueFaltam(db)) {
+    executarDdl(db, ddlDaTabela(d, *t));
+    feitas += (feitas.empty() ? "" : ", ") + std::string(t->nome);
   }
-  if (db.kind() == engine::Connection::Kind::Server) grantReading(db, readRole);
+  if (d.servidor && !feitas.empty()) grantReading(db, readRole, feitas, /*usuarios=*/false);
   trans.ComTrans();
 }
 

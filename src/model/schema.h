@@ -19,6 +19,14 @@ constexpr const char* kTransferTypeName = "TRANSFERÊNCIA ENTRE CONTAS";
 // hosts' queries run under it.
 void create(engine::Connection& db, const std::string& readRole = "fluxora_leitura");
 
+// Brings a ledger made before the bank reconciliation up to the current tables: creates the
+// reconciliation's tables it lacks (with their indexes; on a server granted to `readRole`), in
+// one transaction, and changes nothing else. Does nothing on a ledger that has them.
+void atualizar(engine::Connection& db, const std::string& readRole = "fluxora_leitura");
+
+// True when the ledger has the table `tabela` (in any case).
+bool existeTabela(engine::Connection& db, const std::string& tabela);
+
 // The statements create() runs for an engine, each ended by ";\n".
 std::string ddlText(engine::Connection::Kind kind);
 

@@ -94,6 +94,14 @@
         return { descricao: `Lançamento ${pedido.IdLancamento} estornado.` };
       case "ExcluirLancamentoFX":
         return { descricao: `Lançamento ${pedido.IdLancamento} excluído.` };
+      case "ConciliarLinhaFX":
+      case "ConciliarComTarifaFX":
+      case "CriarLancamentoDaLinhaFX":
+        return { descricao: `Linha ${r.linha.linha} conciliada: lançamentos ${r.linha.lancamentos.join(", ")}.` };
+      case "IgnorarLinhaFX":
+        return { descricao: `Linha ${r.linha.linha} ignorada.` };
+      case "AplicarConciliacaoFX":
+        return { descricao: `${r.aplicadas.length} linha(s) baixada(s); ${r.pendentes} pendente(s).` };
     }
     return { descricao: "Operação concluída." };
   }
