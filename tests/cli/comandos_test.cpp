@@ -70,10 +70,14 @@ TEST(EveryCommand, RunsOnTheEngineOfTheSuite) {
   TempDir dir;
   const std::string b = dir.ledger("razao"), destino = dir.ledger("destino"),
                     demo = dir.ledger("demo");
-  const std::string csv = dir.file("lancamentos.csv"), exportado = dir.file("razao.csv");
+  const std::string csv = dir.file("lancamentos.csv"), exportado = dir.file("razao.csv"),
+                    extrato = dir.file("extrato.csv");
   std::ofstream(csv) << "Data,Valor,CodConta,CodRecDesp,Historico\n"
                         "2027-03-20,-1234.56,1.0201,2.03,ISS\n"
                         "2027-03-25,2750.00,1.0202,1.02,Consultoria\n";
+  std::ofstream(extrato) << "Data,Valor,Historico,Documento,Id\n"
+                            "2027-03-20,\"-1.234,56\",ISS,,B1\n"
+                            "2027-03-21,\"-12,50\",TARIFA,,B2\n";
   const std::string login = R"({"op":"InicializarFX","IdUsuario":"admin","SenhaUsuario":")";
   const struct {
     std::vector<std::string> args;
@@ -112,6 +116,9 @@ TEST(EveryCommand, RunsOnTheEngineOfTheSuite) {
         "--dia", "5", "--valor", "-100,00", "--conta", "1.0201", "--tipo", "2.02", "--historico",
         "Condomínio"},
        ""},
+      {{"extrato", b, extrato, "--conta", "1.0201"}, ""},
+      {{"conciliar", b, "--conta", "1.0201", "--formato", "json"}, ""},
+      {{"conciliar", b, "--conta", "1.0201", "--aplicar"}, ""},
       {{"razao", b, "--conta", "1.02"}, ""},
       {{"saldos", b, "--data", "31/03/2027"}, ""},
       {{"previsao", b, "--de", "2027-03-01", "--ate", "2027-03-31", "--hoje", "2027-03-15"}, ""},
