@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "automation.h"
+#include "automacao/automation.h"
 #include "estacao.h"
 #include "frame/session.h"
-#include "json.h"
+#include "comum/json.h"
 #include "razao.h"
 
 namespace fluxora::bench {
@@ -42,16 +42,16 @@ void automacao(const std::string& dir, bool quick) {
   const std::string path = dir + "/automacao-2000.db";
   if (!std::filesystem::exists(path)) criarRazao(path, forma);
   Fluxora fx;
-  cli::AutomationContext ctx{fx, path};
+  automacao::AutomationContext ctx{fx, path};
   const std::string login = std::string(R"({"op":"InicializarFX","IdUsuario":")") + kLogin +
                             R"(","SenhaUsuario":")" + kSenha + R"("})";
-  if (cli::answer(ctx, login) != R"({"ok":true})") {
+  if (automacao::answer(ctx, login) != R"({"ok":true})") {
     std::fprintf(stderr, "automacao: login refused\n");
     std::exit(2);
   }
   const int amostras = quick ? 21 : 201;
   std::string erro;
-  const std::string consulta = cli::answer(ctx, kConsulta);
+  const std::string consulta = automacao::answer(ctx, kConsulta);
   const json::Value resposta = *json::parse(consulta, erro);
 
   struct Medida {
@@ -62,16 +62,16 @@ void automacao(const std::string& dir, bool quick) {
       {"FazerLancamentoFX request (posting, history row, balances)",
        [&] {
          std::string r;
-         const double t = cronometrar([&] { r = cli::answer(ctx, kLancamento); });
+         const double t = cronometrar([&] { r = automacao::answer(ctx, kLancamento); });
          const json::Value v = *json::parse(r, erro);
          desfazerLancamento(requireDatabase(FX_ERRO_NAO_INICIALIZADO),
                             std::stoi(v.find("lancamento")->find("Id")->text()));
          return t;
        }},
       {"AbrirRecordsetFX request, 1,000 rows of every column",
-       [&] { return cronometrar([&] { cli::answer(ctx, kConsulta); }); }},
+       [&] { return cronometrar([&] { automacao::answer(ctx, kConsulta); }); }},
       {"refused request (an amount with five decimals)",
-       [&] { return cronometrar([&] { cli::answer(ctx, kRecusa); }); }},
+       [&] { return cronometrar([&] { automacao::answer(ctx, kRecusa); }); }},
       {"JSON alone: read and write the posting request",
        [&] {
          return cronometrar([&] {

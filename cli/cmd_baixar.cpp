@@ -2,13 +2,15 @@
 // from the entry as it stands: its amount, its forecast date and its current version.
 #include <cstdio>
 
-#include "banco.h"
-#include "commands.h"
-#include "entrada.h"
-#include "falhas.h"
-#include "visto.h"
+#include "cli/visto.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/entrada.h"
+#include "comum/falhas.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 // A partial settlement makes the entry the part realised, and what was forecast beyond it stops

@@ -2,13 +2,16 @@
 // --aplicar, what is certain settled; with --linha, one person's decision on one line.
 #include <cstdio>
 
-#include "banco.h"
-#include "commands.h"
-#include "conciliacao_saida.h"
-#include "entrada.h"
-#include "falhas.h"
+#include "automacao/conciliacao_saida.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/entrada.h"
+#include "comum/falhas.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
+using namespace automacao;
 namespace {
 
 class Conciliar final : public Comando {

@@ -2,13 +2,15 @@
 // reversal, for people.
 #include <cstdio>
 
-#include "banco.h"
-#include "cadastro.h"
-#include "commands.h"
-#include "falhas.h"
-#include "visto.h"
+#include "cli/visto.h"
+#include "comum/banco.h"
+#include "comum/cadastro.h"
+#include "comum/commands.h"
+#include "comum/falhas.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 class Transferir final : public Comando {

@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "banco.h"
-#include "commands.h"
-#include "ledger/verificacao.h"
-#include "model/schema.h"
-#include "register.h"
+#include "cli/register.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "interno/cadastro.h"
+#include "interno/manutencao.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 // A password that exists only for this run: the demo logs in with it and forgets it.

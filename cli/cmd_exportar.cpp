@@ -2,15 +2,17 @@
 // forecast entries and transfers from CSV. The work is in relatorios/; this declares the options.
 #include <cstdio>
 
-#include "banco.h"
-#include "commands.h"
-#include "entrada.h"
-#include "falhas.h"
-#include "frame/session.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/entrada.h"
+#include "comum/falhas.h"
+#include "interno/banco.h"
 #include "relatorios/exportar.h"
 #include "relatorios/importar.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 using namespace relatorios;

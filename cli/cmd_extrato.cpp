@@ -2,15 +2,19 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "banco.h"
-#include "commands.h"
-#include "conciliacao_saida.h"
-#include "entrada.h"
-#include "extrato_csv.h"
-#include "falhas.h"
-#include "frame/text.h"
+#include "automacao/conciliacao_saida.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/entrada.h"
+#include "comum/falhas.h"
+#include "interno/texto.h"
+#include "relatorios/extrato_csv.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
+using namespace relatorios;
+using namespace automacao;
 namespace {
 
 // The statement's format by its file's extension.

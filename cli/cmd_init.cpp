@@ -3,14 +3,15 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "banco.h"
-#include "commands.h"
-#include "console.h"
-#include "frame/session.h"
-#include "frame/transaction.h"
-#include "model/schema.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/console.h"
+#include "interno/banco.h"
+#include "interno/cadastro.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 constexpr const char* kAdmin = "admin";

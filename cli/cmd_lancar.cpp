@@ -1,11 +1,13 @@
 // `fluxora lancar`: posting a forecast entry, for people.
 #include <cstdio>
 
-#include "banco.h"
-#include "cadastro.h"
-#include "commands.h"
+#include "comum/banco.h"
+#include "comum/cadastro.h"
+#include "comum/commands.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 class Lancar final : public Comando {

@@ -3,17 +3,19 @@
 // and on, and listed with their state; `mestres` also lists the users.
 #include <cstdio>
 
-#include "banco.h"
-#include "cadastro.h"
-#include "commands.h"
-#include "entrada.h"
-#include "falhas.h"
-#include "frame/convert.h"
-#include "frame/text.h"
-#include "model/schema.h"
-#include "reports/cadastros.h"
+#include "comum/banco.h"
+#include "comum/cadastro.h"
+#include "comum/commands.h"
+#include "comum/entrada.h"
+#include "comum/falhas.h"
+#include "interno/banco.h"
+#include "interno/cadastro.h"
+#include "interno/relatorios.h"
+#include "interno/texto.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 constexpr size_t kLarguraDoNome = 50;

@@ -5,13 +5,15 @@
 
 #include <cstdio>
 
-#include "banco.h"
-#include "commands.h"
-#include "falhas.h"
-#include "frame/session.h"
-#include "migration/migracao.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/falhas.h"
+#include "interno/banco.h"
+#include "interno/manutencao.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 const char* const kSenhaDoDestino = "FLUXORA_DB_PASSWORD_DESTINO";

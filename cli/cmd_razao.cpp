@@ -2,12 +2,14 @@
 // the running balance.
 #include <cstdio>
 
-#include "banco.h"
-#include "commands.h"
-#include "falhas.h"
-#include "register.h"
+#include "cli/register.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/falhas.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 class Razao final : public Comando {

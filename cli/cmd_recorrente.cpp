@@ -2,15 +2,17 @@
 // relatorios/recorrente.*; this declares the options.
 #include <cstdio>
 
-#include "banco.h"
-#include "commands.h"
-#include "entrada.h"
-#include "falhas.h"
-#include "feriados.h"
-#include "frame/session.h"
+#include "cli/feriados.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/entrada.h"
+#include "comum/falhas.h"
+#include "interno/banco.h"
 #include "relatorios/recorrente.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 using namespace relatorios;

@@ -3,17 +3,17 @@
 // options and lays the rows out in the tool's listings.
 #include <cstdio>
 
-#include "banco.h"
-#include "commands.h"
-#include "entrada.h"
-#include "falhas.h"
-#include "frame/text.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/entrada.h"
+#include "comum/falhas.h"
+#include "interno/relatorios.h"
+#include "interno/texto.h"
 #include "relatorios/grafico.h"
-#include "reports/cadastros.h"
-#include "reports/previsao.h"
-#include "reports/saldos.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 using namespace relatorios;

@@ -2,10 +2,13 @@
 #include <cstdio>
 #include <iostream>
 
-#include "automation.h"
-#include "commands.h"
+#include "automacao/automation.h"
+#include "comum/commands.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
+using namespace automacao;
 namespace {
 
 constexpr size_t kMaxLine = 64u << 20;  // a request line longer than this is refused unread

@@ -2,16 +2,17 @@
 // user off and on. A login names one user, whatever its case.
 #include <cstdio>
 
-#include "banco.h"
-#include "commands.h"
-#include "console.h"
-#include "entrada.h"
-#include "falhas.h"
-#include "frame/password.h"
-#include "frame/text.h"
-#include "model/schema.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/console.h"
+#include "comum/entrada.h"
+#include "comum/falhas.h"
+#include "interno/cadastro.h"
+#include "interno/texto.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 constexpr size_t kLarguraDoLogin = 50;

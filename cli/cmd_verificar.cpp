@@ -1,12 +1,14 @@
 // `fluxora verificar DB`: recomputes every balance from scratch and lists the rows that differ.
 #include <cstdio>
 
-#include "banco.h"
-#include "commands.h"
-#include "json.h"
-#include "ledger/verificacao.h"
+#include "comum/banco.h"
+#include "comum/commands.h"
+#include "comum/json.h"
+#include "interno/manutencao.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 namespace {
 
 // The entries on the zero date (no date), which the ledger's order puts first: a posting whose

@@ -1,12 +1,14 @@
-#include "feriados.h"
+#include "cli/feriados.h"
 
 #include <fstream>
 
-#include "entrada.h"
-#include "falhas.h"
-#include "frame/text.h"
+#include "comum/entrada.h"
+#include "comum/falhas.h"
+#include "interno/texto.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "calendario/calendario.h"
+#include "interno/relatorios.h"
 
 namespace fluxora::cli {
 

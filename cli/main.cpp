@@ -1,5 +1,5 @@
-#include "commands.h"
+#include "comum/commands.h"
 
 int main(int argc, char** argv) {
-  return fluxora::cli::runCommand(argc, argv);
+  return fluxora::comum::runCommand(argc, argv);
 }

@@ -1,8 +1,10 @@
-#include "register.h"
+#include "cli/register.h"
 
-#include "reports/razao.h"
+#include "interno/relatorios.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 
 Register lerRegister(engine::Connection& db, const RegisterFilter& f) {
   Register r{Tabela({{"data", "Data", Para::Programas},

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "comum/saida.h"
 #include "fluxora/datetime.h"
-#include "frame/engine.h"
-#include "saida.h"
+#include "interno/banco.h"
 
 namespace fluxora::cli {
 
@@ -17,7 +17,7 @@ struct RegisterFilter {
 };
 
 struct Register {
-  Tabela tabela;
+  comum::Tabela tabela;
   size_t lancamentos = 0;  // entry rows (the opening balance row is not one)
 };
 

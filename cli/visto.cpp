@@ -1,10 +1,12 @@
-#include "visto.h"
+#include "cli/visto.h"
 
-#include "banco.h"
-#include "frame/convert.h"
-#include "saida.h"
+#include "comum/banco.h"
+#include "comum/saida.h"
+#include "interno/banco.h"
 
 namespace fluxora::cli {
+
+using namespace comum;
 
 std::optional<LancamentoVisto> lerLancamentoVisto(const std::string& banco, int32_t id) {
   auto db = abrirBanco(banco);

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "automation.h"
+#include "automacao/automation.h"
 #include "fuzz_check.h"
 #include "fuzz_ledger.h"
-#include "json.h"
+#include "comum/json.h"
 #include "ledger/verificacao.h"
 
 using namespace fluxora;
@@ -33,7 +33,7 @@ void roundTrip(const std::optional<json::Value>& v, const std::string& error) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzzing::FuzzLedger ledger;
-  static cli::AutomationContext ctx{ledger.fx, ledger.db};
+  static automacao::AutomationContext ctx{ledger.fx, ledger.db};
   static uint64_t runs = 0;
   const std::string line(reinterpret_cast<const char*>(data), size);
   std::string error;
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (op && op->type() == json::Value::Type::String && op->text() == "InicializarFX") return 0;
   }
   if (fuzzing::unboundedQuery(line)) return 0;
-  const std::string response = cli::answer(ctx, line);
+  const std::string response = automacao::answer(ctx, line);
   const auto r = json::parse(response, error);
   check(r.has_value() && r->type() == json::Value::Type::Object);
   const json::Value* ok = r->find("ok");

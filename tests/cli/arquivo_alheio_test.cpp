@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/relatorios/razao_fixo.h"
+#include "relatorios/razao_fixo.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "helpers/operacoes.h"
-#include "json.h"
+#include "comum/json.h"
 #include "support/ledger_fixture.h"
 
 namespace fluxora::testing {

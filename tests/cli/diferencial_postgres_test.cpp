@@ -8,7 +8,7 @@
 #include <random>
 
 #include "cli/run_process.h"
-#include "json.h"
+#include "comum/json.h"
 #include "support/ledger_fixture.h"
 
 namespace fluxora::testing {

@@ -7,7 +7,7 @@
 
 #include "cli/run_process.h"
 #include "cli/table_digest.h"
-#include "json.h"
+#include "comum/json.h"
 #include "ledger/verificacao.h"
 #include "support/ledger_fixture.h"
 

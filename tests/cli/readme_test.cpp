@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "automation.h"
+#include "automacao/automation.h"
 #include "support/ledger_fixture.h"
 #include "support/tool.h"
 
@@ -91,8 +91,8 @@ TEST(Readme, TableOfOperationsIsTheirDeclarations) {
     for (std::string& c : celulas) c.erase(std::remove(c.begin(), c.end(), '`'), c.end());
     noReadme[celulas[0]].push_back(celulas[1] + " | " + celulas[2] + " | " + celulas[3]);
   }
-  for (const cli::OpDeclaration& op : cli::declaredOps())
-    for (const cli::OpParam& p : op.params)
+  for (const automacao::OpDeclaration& op : automacao::declaredOps())
+    for (const automacao::OpParam& p : op.params)
       declaradas[op.name].push_back(std::string(p.name) + " | " + p.type + " | " + p.defaultValue);
   EXPECT_EQ(noReadme, declaradas);
 }

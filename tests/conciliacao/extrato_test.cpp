@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "conciliacao/extratos.h"
-#include "extrato_csv.h"
-#include "falhas.h"
+#include "relatorios/extrato_csv.h"
+#include "comum/falhas.h"
 #include "helpers/operacoes.h"
 #include "migration/migracao.h"
 #include "model/schema.h"
@@ -213,15 +213,15 @@ TEST_F(ExtratoTest, ACsvStatementIsReadAsImportarReadsAmounts) {
   const std::string csv = extrato("itau-marco.csv");
   auto recusa = [](const std::string& arquivo, const std::string& codificacao) {
     try {
-      cli::lerExtratoCsv(arquivo, codificacao);
-    } catch (const cli::Recusa& r) {
+      relatorios::lerExtratoCsv(arquivo, codificacao);
+    } catch (const comum::Recusa& r) {
       return std::string(r.what());
     }
     return std::string("aceito");
   };
   EXPECT_EQ(recusa(csv, "utf-8").rfind("linha 1 de 'itau-marco.csv': o texto não é UTF-8", 0), 0u)
       << recusa(csv, "utf-8");
-  const ExtratoLido e = cli::lerExtratoCsv(csv, "cp1252");
+  const ExtratoLido e = relatorios::lerExtratoCsv(csv, "cp1252");
   ASSERT_EQ(e.Linhas.size(), 4u);
   EXPECT_EQ(e.Linhas[0].Valor, M("1234.56"));
   EXPECT_EQ(e.Linhas[0].Nome, "SALDO RECEBIDO DE APLICAÇÃO");

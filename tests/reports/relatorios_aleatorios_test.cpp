@@ -8,7 +8,7 @@
 #include <optional>
 #include <random>
 
-#include "cli/relatorios/razao_aleatorio.h"
+#include "relatorios/razao_aleatorio.h"
 #include "reports/cadastros.h"
 #include "reports/previsao.h"
 #include "reports/razao.h"

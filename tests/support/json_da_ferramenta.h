@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "json.h"
+#include "comum/json.h"
 
 namespace fluxora::testing {
 

@@ -6,8 +6,8 @@
 #include <thread>
 #include <tuple>
 
-#include "cli/relatorios/razao_aleatorio.h"
-#include "saida.h"
+#include "relatorios/razao_aleatorio.h"
+#include "comum/saida.h"
 #include "support/json_da_ferramenta.h"
 #include "support/ledger_fixture.h"
 #include "web/cliente.h"
@@ -31,7 +31,7 @@ std::string semEscapes(std::string s) {
 
 // An amount of the tool's JSON as the pages show it ("-1.234,56").
 std::string paraPessoas(const json::Value& valor) {
-  return cli::valorBr(*Currency::parse(valor.text()));
+  return comum::valorBr(*Currency::parse(valor.text()));
 }
 
 // The text between `inicio` and the next `fim` after `de`, and where it ends ("" and npos

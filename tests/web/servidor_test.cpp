@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "frame/text.h"
-#include "json.h"
+#include "comum/json.h"
 #include "ledger/verificacao.h"
 #include "model/schema.h"
 #include "support/ledger_fixture.h"

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "frame/text.h"
-#include "json.h"
+#include "comum/json.h"
 #include "workstation.h"
 
 namespace fluxora::reliability {

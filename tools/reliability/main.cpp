@@ -21,7 +21,7 @@
 #include "cli/run_process.h"
 #include "fluxora/errors.h"
 #include "frame/engine.h"
-#include "json.h"
+#include "comum/json.h"
 #include "navegadores.h"
 #include "workstation.h"
 

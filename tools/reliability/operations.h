@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "frame/engine.h"
-#include "json.h"
+#include "comum/json.h"
 #include "ledger_model.h"
 
 namespace fluxora::reliability {

@@ -1,0 +1,44 @@
+// The register as the web face shows it: the entries of one code of a dimension (with its
+// sub-codes) in ledger order, filtered by period and state, a page at a time, each with the
+// running balance of that code after it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fluxora/currency.h"
+#include "fluxora/datetime.h"
+#include "interno/banco.h"
+#include "interno/relatorios.h"
+
+namespace fluxora::web {
+
+using ledger::DimensaoDoSaldo;
+using LinhaDoRazao = reports::LinhaDoRazao;
+
+struct FiltroDoRazao {
+  DimensaoDoSaldo dimensao = DimensaoDoSaldo::global;
+  std::string codigo;  // with its sub-codes; a partner's Id; ignored for the global dimension
+  std::optional<DateTime> de, ate;
+  std::string situacao;  // "" every state, or one of "?", "S", "N", "E"
+  int pagina = 1;        // from 1
+  int porPagina = 50;
+};
+
+struct Razao {
+  Currency saldoAnterior;  // the balance before the page's first row
+  Currency saldoFinal;     // the balance after the last row of the period
+  std::vector<LinhaDoRazao> linhas;
+  int64_t total = 0;  // rows of every page
+  int paginas = 1;
+};
+
+// The page of rows of the filter's code (reports::LeitorDoRazao: only the period's rows
+// are read, the balance before it comes from the stored running balances); the running balance
+// counts the rows of every state, whatever the state filter shows. Raises error 5 with a
+// Portuguese message for a partner code that is not a number.
+Razao lerRazao(engine::Connection& db, const FiltroDoRazao& f);
+
+}  // namespace fluxora::web
