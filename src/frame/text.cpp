@@ -108,4 +108,27 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+std::string foldForSearch(std::string_view s) {
+  // U+00C0 to U+00FF, the Latin-1 letters, by their base letter in lower case.
+  static constexpr char kBase[] =
+      "aaaaaaaceeeeiiiidnooooo\xD7ouuuuyts"
+      "aaaaaaaceeeeiiiidnooooo\xF7ouuuuyty";
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == 0xC3 && i + 1 < s.size()) {
+      const unsigned char n = static_cast<unsigned char>(s[i + 1]);
+      const char base = n >= 0x80 && n <= 0xBF ? kBase[n - 0x80] : 0;
+      if (base && base != '\xD7' && base != '\xF7') {
+        out += base;
+        ++i;
+        continue;
+      }
+    }
+    out += foldAscii(s[i]);
+  }
+  return out;
+}
+
 }  // namespace fluxora::text
