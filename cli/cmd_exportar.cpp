@@ -31,8 +31,8 @@ class Exportar final : public Comando {
     declararArgumento(app, "ARQUIVO", o_.arquivo,
                       "o arquivo a gravar: .csv, .xlsx (planilha) ou .journal (hledger, ledger)")
         ->required();
-    declararData(app, "--de", o_.de, "só os lançamentos a partir deste dia");
-    declararData(app, "--ate", o_.ate, "só os lançamentos até este dia");
+    declararPeriodo(app, periodo_, "só os lançamentos a partir deste dia",
+                    "só os lançamentos até este dia");
     declararTexto(app, "--tabela", tabela_, "lancamentos|historico",
                   "os lançamentos (sem ela) ou o histórico de cada mudança (o período é então o "
                   "dia da mudança)");
@@ -44,7 +44,9 @@ class Exportar final : public Comando {
   }
 
   int executar() override {
-    if (o_.de && o_.ate && *o_.ate < *o_.de) throw UsoIncorreto("--ate é anterior a --de");
+    periodo_.resolver(DateTime::now().dateOnly());
+    o_.de = periodo_.de;
+    o_.ate = periodo_.ate;
     o_.tabela = lerEscolha(tabela_, "--tabela", {"lancamentos", "historico"}) == "historico"
                     ? TabelaExportada::historico
                     : TabelaExportada::lancamentos;
@@ -59,6 +61,7 @@ class Exportar final : public Comando {
 
  private:
   std::string banco_, tabela_ = "lancamentos", separador_ = ",", datas_ = "iso";
+  OpcoesDePeriodo periodo_;
   OpcoesExportacao o_;
 };
 

@@ -17,39 +17,6 @@ using ledger::DimensaoDoSaldo;
 
 constexpr int64_t kDia = 86400;
 
-// The first day of the period that holds `d`.
-DateTime inicioDoPeriodo(DateTime d, Periodicidade p) {
-  switch (p) {
-    case Periodicidade::dia:
-      break;
-    case Periodicidade::semana: {
-      const int64_t n = d.dayNumber();
-      const int64_t desdeSegunda = ((n + 5) % 7 + 7) % 7;  // day 0 of the scale was a Saturday
-      return DateTime::fromSeconds((n - desdeSegunda) * kDia);
-    }
-    case Periodicidade::mes: {
-      const CivilDate c = d.civil();
-      return *DateTime::fromCivil(c.year, c.month, 1);
-    }
-  }
-  return d.dateOnly();
-}
-
-// The first day of the period after the one that begins on `inicio`.
-DateTime proximoPeriodo(DateTime inicio, Periodicidade p) {
-  switch (p) {
-    case Periodicidade::dia:
-      break;
-    case Periodicidade::semana:
-      return DateTime::fromSeconds(inicio.seconds() + 7 * kDia);
-    case Periodicidade::mes: {
-      const CivilDate c = inicio.civil();
-      return *DateTime::fromCivil(c.month == 12 ? c.year + 1 : c.year, c.month % 12 + 1, 1);
-    }
-  }
-  return diaSeguinte(inicio);
-}
-
 std::vector<PeriodoDoFluxo> periodos(const OpcoesPrevisao& o) {
   std::vector<PeriodoDoFluxo> v;
   for (DateTime ini = o.de.dateOnly(); !(o.ate.dateOnly() < ini);) {
@@ -70,6 +37,37 @@ void Movimento::somar(Currency valor) {
     entradas = entradas + valor;
   else
     saidas = saidas + valor;
+}
+
+DateTime inicioDoPeriodo(DateTime d, Periodicidade p) {
+  switch (p) {
+    case Periodicidade::dia:
+      break;
+    case Periodicidade::semana: {
+      const int64_t n = d.dayNumber();
+      const int64_t desdeSegunda = ((n + 5) % 7 + 7) % 7;  // day 0 of the scale was a Saturday
+      return DateTime::fromSeconds((n - desdeSegunda) * kDia);
+    }
+    case Periodicidade::mes: {
+      const CivilDate c = d.civil();
+      return *DateTime::fromCivil(c.year, c.month, 1);
+    }
+  }
+  return d.dateOnly();
+}
+
+DateTime proximoPeriodo(DateTime inicio, Periodicidade p) {
+  switch (p) {
+    case Periodicidade::dia:
+      break;
+    case Periodicidade::semana:
+      return DateTime::fromSeconds(inicio.seconds() + 7 * kDia);
+    case Periodicidade::mes: {
+      const CivilDate c = inicio.civil();
+      return *DateTime::fromCivil(c.month == 12 ? c.year + 1 : c.year, c.month % 12 + 1, 1);
+    }
+  }
+  return diaSeguinte(inicio);
 }
 
 DateTime diaSeguinte(DateTime d) {
