@@ -20,6 +20,14 @@ std::string contagem(int64_t n, const char* um, const char* varios) {
   return milharesBr(n) + " " + (n == 1 ? um : varios);
 }
 
+std::string colunasIgnoradas(const std::vector<std::string>& nomes) {
+  std::string s;
+  for (size_t i = 0; i < nomes.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == nomes.size() ? " e " : ", ") + nomes[i];
+  return (nomes.size() == 1 ? "coluna ignorada: " : "colunas ignoradas: ") + s +
+         " (um lançamento novo recebe do razão os nomes, os saldos, a chave e o vencimento)";
+}
+
 char separadorDe(const std::string& texto, const char* onde) {
   return lerEscolha(texto, onde, {",", ";"})[0];
 }
@@ -84,6 +92,7 @@ class Importar final : public Comando {
     Fluxora fx;
     entrar(fx, banco_);
     const ResultadoImportacao r = importarCsv(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), o_);
+    if (!r.ignoradas.empty()) aviso("importar", colunasIgnoradas(r.ignoradas));
     for (const ItemRecusado& x : r.recusas)
       std::fprintf(stderr, "fluxora importar: linha %lld: %s\n", static_cast<long long>(x.item),
                    x.mensagem.c_str());

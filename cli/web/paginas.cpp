@@ -113,7 +113,8 @@ json::Value numero(Currency c) {
 std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
   json::Value rotulos = json::Value::array(), saldo = json::Value::array(),
               er = json::Value::array(), ep = json::Value::array(), sr = json::Value::array(),
-              sp = json::Value::array(), ve = json::Value::array(), nv = json::Value::array();
+              sp = json::Value::array(), ve = json::Value::array(), nv = json::Value::array(),
+              tr = json::Value::array();
   int64_t indiceDeHoje = -1;
   for (const DiaDoFluxo& d : dias) {
     const CivilDate c = d.dia.civil();
@@ -131,6 +132,7 @@ std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
     sp.push(numero(d.saidasPrevistas - (entradaVencida ? Currency() : d.vencido)));
     ve.push(numero(d.vencido));
     nv.push(json::Value::number(d.vencidos));
+    tr.push(numero(d.transferencias));
   }
   json::Value g = json::Value::object();
   g.set("rotulos", std::move(rotulos));
@@ -141,6 +143,7 @@ std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
   g.set("saidasPrevistas", std::move(sp));
   g.set("vencido", std::move(ve));
   g.set("vencidos", std::move(nv));
+  g.set("transferencias", std::move(tr));
   g.set("hoje", json::Value::number(indiceDeHoje));
   return json::dump(g);
 }

@@ -42,6 +42,7 @@ struct DiaDoFluxo {
   Currency entradasRealizadas, saidasRealizadas, entradasPrevistas, saidasPrevistas;
   Currency vencido;      // the part of the forecast still open and dated before `hoje`
   int64_t vencidos = 0;  // how many such entries
+  Currency transferencias;  // moved between two of the company's accounts: neither in nor out
 };
 
 // One element per day from `de` to `ate`, both included.

@@ -118,6 +118,7 @@
       saidaRealizada: "#c62828",
       saidaPrevista: "rgba(198, 40, 40, 0.35)",
       vencido: "#ef6c00",
+      transferencia: "#6a1b9a",
     };
     const barra = (rotulo, dados, cor) => ({ type: "bar", label: rotulo, data: dados, backgroundColor: cor, stack: "movimento", order: 2 });
     const rotulos = g.rotulos.map((r, i) => (i === g.hoje ? r + " (hoje)" : r));
@@ -131,6 +132,7 @@
           barra("Saídas realizadas", g.saidasRealizadas, cores.saidaRealizada),
           barra("Saídas previstas", g.saidasPrevistas, cores.saidaPrevista),
           barra("Previstos vencidos", g.vencido, cores.vencido),
+          { ...barra("Transferências entre contas", g.transferencias, cores.transferencia), stack: "transferencia" },
         ],
       },
       options: {
