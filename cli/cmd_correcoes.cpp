@@ -91,6 +91,9 @@ class CorrecaoDeLancamento : public Comando {
                       " sem perguntar (exigida sem terminal, num script: sem ela nada é feito)");
     declararChave(app, "--simular", simular_,
                   "mostra o que seria feito, confere pela operação da biblioteca e não grava nada");
+    app.footer(
+        std::string("Num terminal, mostra o que vai ") + acao.verbo +
+        " e pergunta antes. Sem terminal (num script) nada é feito\nsem --sim ou --simular.");
   }
 
   static std::string metade(const LancamentoVisto& v) {

@@ -44,9 +44,9 @@ class Razao final : public Comando {
     declararCor(app, cores_);
     declararFormato(app, formato_);
     app.footer(
-        "Com --tipo, --centro, --parceiro, --situacao ou --texto, o saldo é o das linhas "
-        "listadas: a soma das que passam pelos filtros antes de --de, depois cada uma delas "
-        "(\"Saldo ... filtrado\").");
+        "Com --tipo, --centro, --parceiro, --situacao ou --texto, o saldo é o das linhas listadas\n"
+        "(\"Saldo ... filtrado\"): a soma das que passam pelos filtros antes de --de, depois cada\n"
+        "uma delas.");
   }
 
   int executar() override {

@@ -70,9 +70,10 @@ class Saldos final : public Comando {
     declararFiltros(app, filtros_);
     declararFormato(app, formato_);
     app.footer(
-        "Com um filtro, cada saldo é a soma dos lançamentos até o dia que passam por ele; um "
+        "Com um filtro, cada saldo é a soma dos lançamentos até o dia que passam por ele; um\n"
         "filtro da própria dimensão (--conta com a dimensão conta) mostra só aquele código e os "
-        "de baixo dele.");
+        "de\n"
+        "baixo dele.");
   }
 
   int executar() override {
@@ -137,8 +138,8 @@ class Previsao final : public Comando {
     declararCor(app, cores_);
     declararFormato(app, formato_);
     app.footer(
-        "Uma transferência entre duas contas que estão ambas na visão (a global, ou uma conta "
-        "que tem as duas) não é entrada nem saída: fica à parte, em Transferências.");
+        "Uma transferência entre duas contas que estão ambas na visão (a global, ou uma conta que\n"
+        "tem as duas) não é entrada nem saída: fica à parte, em Transferências.");
   }
 
   int executar() override {

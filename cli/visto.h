@@ -16,7 +16,7 @@ struct LancamentoVisto {
   bool transferencia = false;
   Variant data;  // the forecast date as stored
   Currency valor;
-  std::string descricao;  // "05/03/2027, conta 1.0201, -100,00, ALUGUEL"
+  std::string descricao;    // "05/03/2027, conta 1.0201, -100,00, ALUGUEL"
   std::string outraMetade;  // a transfer's other half: "lançamento 8, conta 2.01, 5.000,00"
 };
 
