@@ -40,8 +40,8 @@ struct DiaDoFluxo {
   DateTime dia;
   Currency saldoFinal;  // the global balance at the end of the day
   Currency entradasRealizadas, saidasRealizadas, entradasPrevistas, saidasPrevistas;
-  Currency vencido;      // the part of the forecast still open and dated before `hoje`
-  int64_t vencidos = 0;  // how many such entries
+  Currency vencido;         // the part of the forecast still open and dated before `hoje`
+  int64_t vencidos = 0;     // how many such entries
   Currency transferencias;  // moved between two of the company's accounts: neither in nor out
 };
 
