@@ -118,10 +118,14 @@ void Tabela::escreverParaPessoas(std::FILE* out, bool cores) const {
     const bool amarela = cores && destaques_[i] == Destaque::vencido;
     std::string s = amarela ? kAmarelo : "";
     for (size_t c : cols) {
-      const std::string celula = ajustado(paraPessoas(l[c]), largura[c], direita[c]);
+      std::string celula = paraPessoas(l[c]);
+      if (cores && negativo(l[c]))
+        celula = kVermelho + celula + kNormal + (amarela ? kAmarelo : "");
+      // The colour codes take no room: the cell is padded by its text alone.
+      const std::string brancos(largura[c] - std::min(largura[c], text::length(paraPessoas(l[c]))),
+                                ' ');
       s += c == cols.front() ? "" : "  ";
-      s += cores && negativo(l[c]) ? kVermelho + celula + kNormal + (amarela ? kAmarelo : "")
-                                   : celula;
+      s += direita[c] ? brancos + celula : celula + brancos;
     }
     escreverLinha(out, s, amarela ? kNormal : "");
   }
