@@ -86,16 +86,11 @@ class Razao final : public Comando {
   }
 
   std::string recorte() const {
-    const std::optional<DateTime>& de = periodo_.de;
-    const std::optional<DateTime>& ate = periodo_.ate;
     std::string s = conta_.empty() ? "" : " na conta " + conta_;
     if (!filtro_.tipo.empty() || !filtro_.centro.empty() || parceiro_ ||
         !filtro_.situacao.empty() || !filtro_.texto.empty())
       s += " com esses filtros";
-    if (de && ate) return s + " de " + dataBr(*de) + " a " + dataBr(*ate);
-    if (de) return s + " a partir de " + dataBr(*de);
-    if (ate) return s + " até " + dataBr(*ate);
-    return s;
+    return s + periodo_.recorte();
   }
 
   std::string banco_, conta_, ordem_ = "data";

@@ -69,20 +69,11 @@ class Transferencias final : public Comando {
       const Paginador paginador;
       t.escrever(stdout, formato_, usarCores(cores_, formato_));
     }
-    if (v.empty()) aviso("transferencias", "nenhuma transferência" + recorte() + ".");
+    if (v.empty()) aviso("transferencias", "nenhuma transferência" + periodo_.recorte() + ".");
     return 0;
   }
 
  private:
-  std::string recorte() const {
-    const std::optional<DateTime>& de = periodo_.de;
-    const std::optional<DateTime>& ate = periodo_.ate;
-    if (de && ate) return " de " + dataBr(*de) + " a " + dataBr(*ate);
-    if (de) return " a partir de " + dataBr(*de);
-    if (ate) return " até " + dataBr(*ate);
-    return "";
-  }
-
   std::string banco_;
   OpcoesDePeriodo periodo_;
   std::optional<DateTime> hoje_;

@@ -548,4 +548,11 @@ void OpcoesDePeriodo::exigir(DateTime hoje) {
                        " (--de e --ate, ou --mes, --ano, --trimestre, --semana ou --periodo)");
 }
 
+std::string OpcoesDePeriodo::recorte() const {
+  if (de && ate) return " de " + dataBr(*de) + " a " + dataBr(*ate);
+  if (de) return " a partir de " + dataBr(*de);
+  if (ate) return " até " + dataBr(*ate);
+  return "";
+}
+
 }  // namespace fluxora::cli

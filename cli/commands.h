@@ -110,6 +110,8 @@ struct OpcoesDePeriodo {
   void resolver(DateTime hoje);
   // As `resolver`, also requiring both ends.
   void exigir(DateTime hoje);
+  // The period for a notice: " de 01/03/2027 a 31/03/2027", " a partir de ...", " até ...", "".
+  std::string recorte() const;
 };
 // Declares --de and --ate (with their help texts) and the periods beside them.
 void declararPeriodo(CLI::App& app, OpcoesDePeriodo& destino, const std::string& ajudaDe,
