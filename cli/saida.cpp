@@ -118,14 +118,14 @@ void Tabela::escreverParaPessoas(std::FILE* out, bool cores) const {
     const bool amarela = cores && destaques_[i] == Destaque::vencido;
     std::string s = amarela ? kAmarelo : "";
     for (size_t c : cols) {
-      std::string celula = paraPessoas(l[c]);
-      if (cores && negativo(l[c]))
-        celula = kVermelho + celula + kNormal + (amarela ? kAmarelo : "");
-      // The colour codes take no room: the cell is padded by its text alone.
-      const std::string brancos(largura[c] - std::min(largura[c], text::length(paraPessoas(l[c]))),
-                                ' ');
-      s += c == cols.front() ? "" : "  ";
-      s += direita[c] ? brancos + celula : celula + brancos;
+      const std::string texto = paraPessoas(l[c]);
+      std::string celula = ajustado(texto, largura[c], direita[c]);
+      if (cores && negativo(l[c])) {
+        // The colour codes take no room: they go round the text, the padding stays outside.
+        const size_t p = direita[c] ? celula.size() - texto.size() : 0;
+        celula.replace(p, texto.size(), kVermelho + texto + kNormal + (amarela ? kAmarelo : ""));
+      }
+      s += (c == cols.front() ? "" : "  ") + celula;
     }
     escreverLinha(out, s, amarela ? kNormal : "");
   }

@@ -268,6 +268,11 @@ class NoNavegador(unittest.TestCase):
                               "IdConcorrencia": lanc["IdConcorrencia"], "ValorBaixado": lanc["Valor"],
                               "DataRealizacao": dia(d)})
                 self.assertTrue(r["ok"], r)
+        # Money moved between two of the company's accounts is neither in nor out: a series apart.
+        r = joao.api({"op": "FazerTransferenciaFX", "CodContaOrigem": "1.0201", "CodContaDestino": "2.01",
+                      "Valor": "500.00", "DataDaTransferencia": dia(5), "HistoricoSaida": "Aplicação",
+                      "HistoricoEntrada": "Aplicação"})
+        self.assertTrue(r["ok"], r)
         self.ir("/")
         canvas = self.esperar(EC.presence_of_element_located((By.CSS_SELECTOR, "#grafico-fluxo.desenhado")))
         self.assertEqual(canvas.get_attribute("data-pontos"), "121")
@@ -281,6 +286,7 @@ class NoNavegador(unittest.TestCase):
         for serie in ("Entradas realizadas", "Saídas realizadas", "Entradas previstas", "Saídas previstas",
                       "Previstos vencidos"):
             self.assertGreater(por_serie[serie][1], 0, serie)
+        self.assertEqual(por_serie["Transferências entre contas"][1], 1)
         self.assertEqual(self.b.find_element(By.ID, "vencidos").text, "1")
         # The saldo card and the tree agree with the ledger's rows.
         with sqlite3.connect(BANCO) as c:

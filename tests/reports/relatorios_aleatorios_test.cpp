@@ -193,9 +193,10 @@ class RelatoriosAleatorios : public LedgerTest, public ::testing::WithParamInter
       EXPECT_EQ(p.saldoFinal.cents(), saldoAte(p.fim))
           << qual << ", período até " << p.fim.isoDate();
       // The balance at the end of the day, read from the stored balances, is the same.
-      if (!o.realizado)
+      if (!o.realizado) {
         EXPECT_EQ(p.saldoFinal, ledger::saldoAoFimDoDia(raw(), o.dimensao, o.codigo, p.fim))
             << qual;
+      }
       EXPECT_EQ((p.saldoInicial + p.entradas() + p.saidas() + p.estornos).cents(),
                 p.saldoFinal.cents())
           << qual;
