@@ -65,11 +65,6 @@ class Transferir final : public Comando {
   std::optional<Currency> valor_;
 };
 
-// What deletion and reversal share: the entry named by --id, in the version the person sees
-// (or the one given with --concorrencia); what will be done, shown and asked at a terminal
-// (--sim does it without asking), or shown and checked without writing anything (--simular).
-// Without a terminal nobody can be asked: the command refuses unless --sim or --simular says
-// what to do, so that a script never waits and never deletes by default.
 // A correction's words: "excluir", "excluído", "nada foi excluído".
 struct Acao {
   const char* verbo;
@@ -77,6 +72,11 @@ struct Acao {
   const char* nadaFeito;
 };
 
+// What deletion and reversal share: the entry named by --id, in the version the person sees
+// (or the one given with --concorrencia); what will be done, shown and asked at a terminal
+// (--sim does it without asking), or shown and checked without writing anything (--simular).
+// Without a terminal nobody can be asked: the command refuses unless --sim or --simular says
+// what to do, so that a script never waits and never deletes by default.
 class CorrecaoDeLancamento : public Comando {
  protected:
   using Operacao = std::function<void(Fluxora&, const LancamentoVisto&)>;

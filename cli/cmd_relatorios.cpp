@@ -71,9 +71,8 @@ class Saldos final : public Comando {
     declararFormato(app, formato_);
     app.footer(
         "Com um filtro, cada saldo é a soma dos lançamentos até o dia que passam por ele; um\n"
-        "filtro da própria dimensão (--conta com a dimensão conta) mostra só aquele código e os "
-        "de\n"
-        "baixo dele.");
+        "filtro da própria dimensão (--conta com a dimensão conta) mostra só aquele código\n"
+        "e os de baixo dele.");
   }
 
   int executar() override {
@@ -98,13 +97,9 @@ class Saldos final : public Comando {
     const Paginador paginador;
     const bool cores = usarCores(filtros_.cores, formato_);
     t.escrever(stdout, formato_, cores);
-    if (formato_ == Formato::Tabela) {
-      const std::string global = valorBr(a.global);
-      const bool vermelho = cores && a.global.roundedToCents().sign() < 0;
-      std::printf("Saldo global%s ao fim de %s: %s%s%s\n", linhas.vazio() ? "" : " filtrado",
-                  dataBr(o.data).c_str(), vermelho ? "\x1b[31m" : "", global.c_str(),
-                  vermelho ? "\x1b[0m" : "");
-    }
+    if (formato_ == Formato::Tabela)
+      std::printf("Saldo global%s ao fim de %s: %s\n", linhas.vazio() ? "" : " filtrado",
+                  dataBr(o.data).c_str(), valorEmCores(a.global, cores).c_str());
     return 0;
   }
 

@@ -63,6 +63,10 @@ bool negativo(const Celula& c) {
   return v && v->roundedToCents().sign() < 0;
 }
 
+std::string emVermelho(const std::string& texto) {
+  return kVermelho + texto + kNormal;
+}
+
 }  // namespace
 
 Tabela::Tabela(std::vector<Coluna> colunas) : colunas_(std::move(colunas)) {}
@@ -123,7 +127,7 @@ void Tabela::escreverParaPessoas(std::FILE* out, bool cores) const {
       if (cores && negativo(l[c])) {
         // The colour codes take no room: they go round the text, the padding stays outside.
         const size_t p = direita[c] ? celula.size() - texto.size() : 0;
-        celula.replace(p, texto.size(), kVermelho + texto + kNormal + (amarela ? kAmarelo : ""));
+        celula.replace(p, texto.size(), emVermelho(texto) + (amarela ? kAmarelo : ""));
       }
       s += (c == cols.front() ? "" : "  ") + celula;
     }
@@ -163,6 +167,10 @@ std::string valorBr(Currency c) {
   char frac[4];
   std::snprintf(frac, sizeof frac, "%02u", static_cast<unsigned>(mag % 100));
   return (cents < 0 ? "-" : "") + units + "," + frac;
+}
+
+std::string valorEmCores(Currency c, bool cores) {
+  return cores && negativo(Celula(c)) ? emVermelho(valorBr(c)) : valorBr(c);
 }
 
 std::string dataBr(DateTime d) {

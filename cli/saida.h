@@ -69,6 +69,8 @@ class Tabela {
 
 // An amount for people: "-1.234,56" (rounded to hundredths, halves away from zero).
 std::string valorBr(Currency c);
+// The same, in red when below zero and `cores` (a terminal that shows colours).
+std::string valorEmCores(Currency c, bool cores);
 // The day of a date for people: "05/03/2027" (a time of day is never shown).
 std::string dataBr(DateTime d);
 
