@@ -3,8 +3,8 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <kainjow/mustache.hpp>
+#include <optional>
 #include <string>
 
 #include "fluxora/currency.h"

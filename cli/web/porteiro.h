@@ -22,11 +22,11 @@ struct LimitesDasConexoes {
   // A connection without a byte of a request this long (since it was accepted, the TLS handshake
   // included, or since its last answer) is closed.
   std::chrono::milliseconds ociosidade{5000};
-  size_t maximoDoCabecalho = 64 * 1024;              // request line and headers: 431 beyond
-  size_t maximoDoCorpo = 1u << 20;                   // 413 beyond
-  size_t conexoesPorEndereco = 32;                   // 503 beyond, for that address only
-  size_t maximoDeConexoes = 512;                     // 503 beyond
-  size_t pedidosPorConexao = 1000;                   // then the connection is closed
+  size_t maximoDoCabecalho = 64 * 1024;  // request line and headers: 431 beyond
+  size_t maximoDoCorpo = 1u << 20;       // 413 beyond
+  size_t conexoesPorEndereco = 32;       // 503 beyond, for that address only
+  size_t maximoDeConexoes = 512;         // 503 beyond
+  size_t pedidosPorConexao = 1000;       // then the connection is closed
 };
 
 class Porteiro {
