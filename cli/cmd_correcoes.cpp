@@ -1,12 +1,19 @@
 // `fluxora transferir`, `fluxora excluir` and `fluxora estornar`: transfers, deletion and
 // reversal, for people.
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 
 #include "cli/visto.h"
 #include "comum/banco.h"
 #include "comum/cadastro.h"
 #include "comum/commands.h"
+#include "comum/console.h"
 #include "comum/falhas.h"
+#include "interno/banco.h"
+#include "interno/texto.h"
+#include "relatorios/lote.h"
 
 namespace fluxora::cli {
 
@@ -66,73 +73,158 @@ class Transferir final : public Comando {
   std::optional<Currency> valor_;
 };
 
+// A correction's words: "excluir", "excluído", "nada foi excluído".
+struct Acao {
+  const char* verbo;
+  const char* feito;
+  const char* nadaFeito;
+};
+
 // What deletion and reversal share: the entry named by --id, in the version the person sees
-// (or the one given with --concorrencia).
+// (or the one given with --concorrencia); what will be done, shown and asked at a terminal
+// (--sim does it without asking), or shown and checked without writing anything (--simular).
+// Without a terminal nobody can be asked: the command refuses unless --sim or --simular says
+// what to do, so that a script never waits and never deletes by default.
 class CorrecaoDeLancamento : public Comando {
  protected:
-  void declararLancamento(CLI::App& app) {
+  using Operacao = std::function<void(Fluxora&, const LancamentoVisto&)>;
+
+  void declararLancamento(CLI::App& app, const Acao& acao) {
     declararBanco(app, banco_);
     declararNumero(app, "--id", id_, "o Id do lançamento", 1)->required();
     declararNumero(app, "--concorrencia", concorrencia_,
                    "a versão do lançamento (IdConcorrencia) que você viu; sem ela, a atual", 0);
-  }
-
-  LancamentoVisto visto() const {
-    LancamentoVisto v = lerLancamentoVisto(banco_, *id_).value_or(LancamentoVisto{});
-    if (concorrencia_) v.idConcorrencia = *concorrencia_;
-    return v;
+    declararChave(app, "--sim", sim_,
+                  std::string(acao.verbo) +
+                      " sem perguntar (exigida sem terminal, num script: sem ela nada é feito)");
+    declararChave(app, "--simular", simular_,
+                  "mostra o que seria feito, confere pela operação da biblioteca e não grava nada");
+    app.footer(
+        std::string("Num terminal, mostra o que vai ") + acao.verbo +
+        " e pergunta antes. Sem terminal (num script) nada é feito\nsem --sim ou --simular.");
   }
 
   static std::string metade(const LancamentoVisto& v) {
     return v.transferencia ? ", com a outra metade da transferência" : "";
   }
 
+  // Logs in and runs `operacao` on the entry as the person sees it, once confirmed; returns the
+  // entry as it was seen.
+  LancamentoVisto corrigir(const Acao& acao, const Operacao& operacao) {
+    if (!sim_ && !simular_ && !::isatty(STDIN_FILENO))
+      throw Recusa(std::string("sem terminal para confirmar: acrescente --sim para ") + acao.verbo +
+                   " sem perguntar, ou --simular para ver o que seria feito; " + acao.nadaFeito);
+    Fluxora fx;
+    entrar(fx, banco_);
+    LancamentoVisto v = lerLancamentoVisto(banco_, *id_).value_or(LancamentoVisto{});
+    if (concorrencia_) v.idConcorrencia = *concorrencia_;
+    // An entry that is not there is left to the library's own message.
+    const bool existe = !v.descricao.empty();
+    if (simular_) {
+      simular(fx, v, operacao);
+      if (existe) std::printf("Seria %s %s.\n", acao.feito, objeto(v).c_str());
+      std::printf("Nada foi gravado (simulação).\n");
+      return v;
+    }
+    if (!sim_ && existe) {
+      std::string pergunta = std::string(acao.verbo) + " " + objeto(v) + "?";
+      pergunta[0] = static_cast<char>(pergunta[0] - 'a' + 'A');
+      if (confirmar(pergunta) != true) throw Recusa(acao.nadaFeito);
+    }
+    operacao(fx, v);
+    return v;
+  }
+
+  bool simulando() const { return simular_; }
+
+  // The entry and what goes with it, as the question and the simulation name it.
+  virtual std::string objeto(const LancamentoVisto& v) const = 0;
+
+  std::string lancamento(const LancamentoVisto& v) const {
+    std::string s = "o lançamento " + std::to_string(*id_) + " (" + v.descricao + ")";
+    if (v.transferencia) s += ", com a outra metade da transferência (" + v.outraMetade + ")";
+    return s;
+  }
+
   std::string banco_;
   std::optional<int32_t> id_, concorrencia_;
+
+ private:
+  // The operation in a unit of work that is rolled back: the library's own checks say whether it
+  // would be done.
+  void simular(Fluxora& fx, const LancamentoVisto& v, const Operacao& operacao) const {
+    relatorios::Lote lote(requireDatabase(FX_ERRO_NAO_INICIALIZADO), true);
+    const bool feito = lote.executar(*id_, [&] { operacao(fx, v); });
+    lote.concluir();
+    if (!feito) throw Recusa(lote.recusas().front().mensagem + " (simulação: nada foi gravado)");
+  }
+
+  bool sim_ = false, simular_ = false;
 };
+
+constexpr Acao kExclusao{"excluir", "excluído", "nada foi excluído"};
+constexpr Acao kEstorno{"estornar", "estornado", "nada foi estornado"};
 
 class Excluir final : public CorrecaoDeLancamento {
  public:
-  void declarar(CLI::App& app) override { declararLancamento(app); }
+  void declarar(CLI::App& app) override { declararLancamento(app, kExclusao); }
 
   int executar() override {
-    Fluxora fx;
-    entrar(fx, banco_);
-    const LancamentoVisto v = visto();
-    fx.ExcluirLancamentoFX(*id_, v.idConcorrencia);
-    std::printf("Lançamento %d excluído (%s)%s.\n", *id_, v.descricao.c_str(), metade(v).c_str());
+    const LancamentoVisto v = corrigir(kExclusao, [&](Fluxora& fx, const LancamentoVisto& visto) {
+      fx.ExcluirLancamentoFX(*id_, visto.idConcorrencia);
+    });
+    if (!simulando())
+      std::printf("Lançamento %d excluído (%s)%s.\n", *id_, v.descricao.c_str(), metade(v).c_str());
     return 0;
   }
+
+ private:
+  std::string objeto(const LancamentoVisto& v) const override { return lancamento(v); }
 };
 
 class Estornar final : public CorrecaoDeLancamento {
  public:
   void declarar(CLI::App& app) override {
-    declararLancamento(app);
+    declararLancamento(app, kEstorno);
     declararTexto(app, "--historico", historico_, "TEXTO", "o histórico do estorno")->required();
   }
 
   int executar() override {
-    Fluxora fx;
-    entrar(fx, banco_);
-    const LancamentoVisto v = visto();
-    try {
-      fx.EstornarLancamentoFX(historico_, *id_, v.idConcorrencia);
-    } catch (const FluxoraError& e) {
-      // The library asks for the settlement to be removed first, which no operation does.
-      if (e.numero() != FX_ERRO_ESTORNO || v.realizado != "N") throw;
-      throw FluxoraError(e.numero(),
-                         e.descricao() +
-                             " Nenhuma operação desfaz uma baixa; baixado como não realizado, ele "
-                             "já não conta nos saldos. Para tirá-lo do razão: fluxora excluir " +
-                             banco_ + " --id " + std::to_string(*id_),
-                         e.origem());
-    }
-    std::printf("Lançamento %d estornado (%s)%s.\n", *id_, v.descricao.c_str(), metade(v).c_str());
+    const LancamentoVisto v = corrigir(kEstorno, [&](Fluxora& fx, const LancamentoVisto& visto) {
+      try {
+        fx.EstornarLancamentoFX(historico_, *id_, visto.idConcorrencia);
+      } catch (const FluxoraError& e) {
+        // The library asks for the settlement to be removed first, which no operation does.
+        if (e.numero() != FX_ERRO_ESTORNO || visto.realizado != "N") throw;
+        throw FluxoraError(e.numero(),
+                           e.descricao() +
+                               " Nenhuma operação desfaz uma baixa; baixado como não realizado, "
+                               "ele já não conta nos saldos. Para tirá-lo do razão: fluxora "
+                               "excluir " +
+                               banco_ + " --id " + std::to_string(*id_),
+                           e.origem());
+      }
+    });
+    if (!simulando())
+      std::printf("Lançamento %d estornado (%s)%s.\n", *id_, v.descricao.c_str(),
+                  metade(v).c_str());
     return 0;
   }
 
  private:
+  // The counter-entry carries the opposite amount on the entry's own day, and the history as
+  // the library stores it.
+  std::string objeto(const LancamentoVisto& v) const override {
+    const auto dia = v.data.toDate();
+    const std::string quando = dia ? " em " + dataBr(*dia) : std::string();
+    const std::string como = ", histórico \"" + text::upper(text::trim(historico_)) + "\"";
+    if (v.transferencia)
+      return lancamento(v) + ", cada metade com um contralançamento do valor oposto" + quando +
+             como;
+    return lancamento(v) + " com um contralançamento de " + valorBr(Currency() - v.valor) + quando +
+           como;
+  }
+
   std::string historico_;
 };
 

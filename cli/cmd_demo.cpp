@@ -126,7 +126,9 @@ class Demo final : public Comando {
     std::printf("Razão geral:\n");
     lerRegister(*db, RegisterFilter{}).tabela.escrever(stdout, Formato::Tabela);
     std::printf("\nRazão da conta 1.02 (bancos, com as subcontas):\n");
-    lerRegister(*db, RegisterFilter{"1.02", {}, {}}).tabela.escrever(stdout, Formato::Tabela);
+    RegisterFilter bancos;
+    bancos.conta = "1.02";
+    lerRegister(*db, bancos).tabela.escrever(stdout, Formato::Tabela);
 
     const ledger::ResultadoVerificacao r = ledger::verificarSaldos(*db);
     std::printf("\nVerificação: %s do zero, %s.\n",

@@ -17,6 +17,14 @@ namespace {
 
 using namespace relatorios;
 
+std::string colunasIgnoradas(const std::vector<std::string>& nomes) {
+  std::string s;
+  for (size_t i = 0; i < nomes.size(); ++i)
+    s += (i == 0 ? "" : i + 1 == nomes.size() ? " e " : ", ") + nomes[i];
+  return (nomes.size() == 1 ? "coluna ignorada: " : "colunas ignoradas: ") + s +
+         " (um lançamento novo recebe do razão os nomes, os saldos, a chave e o vencimento)";
+}
+
 char separadorDe(const std::string& texto, const char* onde) {
   return lerEscolha(texto, onde, {",", ";"})[0];
 }
@@ -28,8 +36,8 @@ class Exportar final : public Comando {
     declararArgumento(app, "ARQUIVO", o_.arquivo,
                       "o arquivo a gravar: .csv, .xlsx (planilha) ou .journal (hledger, ledger)")
         ->required();
-    declararData(app, "--de", o_.de, "só os lançamentos a partir deste dia");
-    declararData(app, "--ate", o_.ate, "só os lançamentos até este dia");
+    declararPeriodo(app, periodo_, "só os lançamentos a partir deste dia",
+                    "só os lançamentos até este dia");
     declararTexto(app, "--tabela", tabela_, "lancamentos|historico",
                   "os lançamentos (sem ela) ou o histórico de cada mudança (o período é então o "
                   "dia da mudança)");
@@ -41,7 +49,9 @@ class Exportar final : public Comando {
   }
 
   int executar() override {
-    if (o_.de && o_.ate && *o_.ate < *o_.de) throw UsoIncorreto("--ate é anterior a --de");
+    periodo_.resolver(DateTime::now().dateOnly());
+    o_.de = periodo_.de;
+    o_.ate = periodo_.ate;
     o_.tabela = lerEscolha(tabela_, "--tabela", {"lancamentos", "historico"}) == "historico"
                     ? TabelaExportada::historico
                     : TabelaExportada::lancamentos;
@@ -60,6 +70,7 @@ class Exportar final : public Comando {
  private:
   std::string banco_, tabela_ = "lancamentos";
   std::optional<std::string> separador_, datas_;
+  OpcoesDePeriodo periodo_;
   OpcoesExportacao o_;
 };
 
@@ -88,6 +99,7 @@ class Importar final : public Comando {
     Fluxora fx;
     entrar(fx, banco_);
     const ResultadoImportacao r = importarCsv(fx, requireDatabase(FX_ERRO_NAO_INICIALIZADO), o_);
+    if (!r.ignoradas.empty()) aviso("importar", colunasIgnoradas(r.ignoradas));
     for (const ItemRecusado& x : r.recusas)
       std::fprintf(stderr, "fluxora importar: linha %lld: %s\n", static_cast<long long>(x.item),
                    x.mensagem.c_str());

@@ -1,10 +1,11 @@
 // `fluxora razao`: the register of an account (with its sub-accounts) or of every account, with
-// the running balance.
+// the running balance, narrowed by type, centre, partner, state and text.
 #include <cstdio>
 
 #include "cli/register.h"
 #include "comum/banco.h"
 #include "comum/commands.h"
+#include "comum/entrada.h"
 #include "comum/falhas.h"
 
 namespace fluxora::cli {
@@ -19,17 +20,58 @@ class Razao final : public Comando {
     declararCodigo(app, "--conta", conta_, "CONTA",
                    "só esta conta e as suas subcontas, com o saldo delas (sem ela, todas, com o "
                    "saldo global)");
-    declararData(app, "--de", de_, "a partir deste dia (a primeira linha é o saldo anterior)");
-    declararData(app, "--ate", ate_, "até este dia");
+    declararPeriodo(app, periodo_, "a partir deste dia (a primeira linha é o saldo anterior)",
+                    "até este dia");
+    declararCodigo(app, "--tipo", filtro_.tipo, "TIPO",
+                   "só esta receita/despesa, com as de baixo dela");
+    declararCodigo(app, "--centro", filtro_.centro, "CENTRO",
+                   "só este centro, com os de baixo dele");
+    declararNumero(app, "--parceiro", parceiro_, "só este parceiro (o seu Id)", 1);
+    declararTexto(app, "--situacao", filtro_.situacao,
+                  "previsto|realizado|nao-realizado|vencido|estornado",
+                  "só os lançamentos nesta situação (vencido: previsto com data anterior a hoje)");
+    declararTexto(app, "--texto", filtro_.texto, "TEXTO",
+                  "só os que têm este texto no histórico ou no documento (maiúsculas e acentos à "
+                  "parte)");
+    declararTexto(app, "--ordem", ordem_, "data|valor",
+                  "a ordem das linhas: a do razão (sem ela) ou por valor, do mais negativo ao "
+                  "maior; cada linha guarda o saldo de depois dela na ordem do razão");
+    declararNumero(app, "--nivel", nivel_,
+                   "as contas e os tipos mais fundos que este nível pelo seu código neste nível "
+                   "(1: os de topo)",
+                   1, 31);
+    declararData(app, "--hoje", hoje_,
+                 "o dia tomado por hoje: os previstos de antes dele estão vencidos; os períodos "
+                 "em palavras partem dele (sem ela, hoje)");
+    declararCor(app, cores_);
     declararFormato(app, formato_);
+    app.footer(
+        "Com --tipo, --centro, --parceiro, --situacao ou --texto, o saldo é o das linhas listadas\n"
+        "(\"Saldo ... filtrado\"): a soma das que passam pelos filtros antes de --de, depois cada\n"
+        "uma delas.");
   }
 
   int executar() override {
-    if (de_ && ate_ && *ate_ < *de_) throw UsoIncorreto("--ate é anterior a --de");
+    RegisterFilter f;
+    filtro_.hoje = hoje_.value_or(DateTime::now().dateOnly());
+    periodo_.resolver(filtro_.hoje);
+    if (!filtro_.situacao.empty())
+      lerEscolha(filtro_.situacao, "--situacao",
+                 {"previsto", "realizado", "nao-realizado", "vencido", "estornado"});
+    filtro_.parceiro = parceiro_.value_or(0);
+    f.conta = conta_;
+    f.de = periodo_.de;
+    f.ate = periodo_.ate;
+    f.linhas = reports::FiltroDeLinhas::de(filtro_);
+    f.ordem = reports::ordemDeNome(lerEscolha(ordem_, "--ordem", {"data", "valor"}));
+    f.nivel = nivel_.value_or(0);
     auto db = abrirBanco(banco_);
     if (!conta_.empty()) exigirConta(*db);
-    const Register r = lerRegister(*db, {conta_, de_, ate_});
-    r.tabela.escrever(stdout, formato_);
+    const Register r = lerRegister(*db, f);
+    {
+      const Paginador paginador;
+      r.tabela.escrever(stdout, formato_, usarCores(cores_, formato_));
+    }
     if (r.lancamentos == 0) aviso("razao", "nenhum lançamento" + recorte() + ".");
     return 0;
   }
@@ -47,20 +89,24 @@ class Razao final : public Comando {
 
   std::string recorte() const {
     std::string s = conta_.empty() ? "" : " na conta " + conta_;
-    if (de_ && ate_) return s + " de " + dataBr(*de_) + " a " + dataBr(*ate_);
-    if (de_) return s + " a partir de " + dataBr(*de_);
-    if (ate_) return s + " até " + dataBr(*ate_);
-    return s;
+    if (!filtro_.tipo.empty() || !filtro_.centro.empty() || parceiro_ ||
+        !filtro_.situacao.empty() || !filtro_.texto.empty())
+      s += " com esses filtros";
+    return s + periodo_.recorte();
   }
 
-  std::string banco_, conta_;
-  std::optional<DateTime> de_, ate_;
+  std::string banco_, conta_, ordem_ = "data";
+  OpcoesDePeriodo periodo_;
+  FiltroDeLeitura filtro_;
+  std::optional<int32_t> parceiro_, nivel_;
+  std::optional<DateTime> hoje_;
+  Cores cores_ = Cores::automatico;
   Formato formato_ = Formato::Tabela;
 };
 
 const RegistroDeComando<Razao> kRazao(
     {"razao", "mostra o razão com os saldos acumulados", Grupo::Consultas,
-     "fluxora razao razao.db --conta 1.02 --de 01/03/2027 --ate 31/03/2027"});
+     "fluxora razao razao.db --conta 1.02 --mes 2027-03 --situacao realizado"});
 
 }  // namespace
 }  // namespace fluxora::cli

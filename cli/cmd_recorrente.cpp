@@ -21,8 +21,8 @@ class Recorrente final : public Comando {
  public:
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
-    declararData(app, "--de", de_, "o primeiro dia da série")->required();
-    declararData(app, "--ate", ate_, "o último dia da série")->required();
+    declararPeriodo(app, periodo_, "o primeiro dia da série (exigido, ou um período)",
+                    "o último dia da série (exigido, ou um período)");
     declararTexto(app, "--frequencia", frequencia_, "mensal|quinzenal|semanal",
                   "mensal, ou a cada 14 ou 7 dias a partir de --de")
         ->required();
@@ -60,8 +60,9 @@ class Recorrente final : public Comando {
                                        : Frequencia::semanal;
     if (o_.frequencia != Frequencia::mensal && (dia_ || diaUtil_ || ultimoDiaUtil_))
       throw UsoIncorreto("--dia, --dia-util e --ultimo-dia-util são da frequência mensal");
-    o_.de = *de_;
-    o_.ate = *ate_;
+    periodo_.exigir(DateTime::now().dateOnly());
+    o_.de = *periodo_.de;
+    o_.ate = *periodo_.ate;
     o_.dia = dia_.value_or(0);
     o_.diaUtil = diaUtil_.value_or(0);
     o_.ultimoDiaUtil = ultimoDiaUtil_;
@@ -96,7 +97,7 @@ class Recorrente final : public Comando {
  private:
   std::string banco_, frequencia_;
   std::optional<std::string> feriados_;
-  std::optional<DateTime> de_, ate_;
+  OpcoesDePeriodo periodo_;
   std::optional<int32_t> dia_, diaUtil_, parceiro_;
   std::optional<Currency> valor_;
   bool ultimoDiaUtil_ = false;

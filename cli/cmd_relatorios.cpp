@@ -1,6 +1,7 @@
 // `fluxora saldos` and `fluxora previsao`: the balance tree at the end of a day and the cash-flow
 // forecast, for people and for programs. The work is the library's (reports/); this declares the
 // options and lays the rows out in the tool's listings.
+#include <algorithm>
 #include <cstdio>
 
 #include "comum/banco.h"
@@ -19,6 +20,45 @@ namespace {
 using namespace relatorios;
 using namespace reports;
 
+// The filters of `saldos`: the rows counted by code, state and text.
+struct FiltrosDeSaldos {
+  FiltroDeLeitura filtro;
+  std::optional<int32_t> parceiro;
+  std::optional<DateTime> hoje;
+  bool realizado = false;
+  Cores cores = Cores::automatico;
+
+  FiltroDeLinhas linhas() {
+    if (realizado && !filtro.situacao.empty() && filtro.situacao != "realizado")
+      throw UsoIncorreto("--realizado é --situacao realizado: escolha um dos dois");
+    if (realizado) filtro.situacao = "realizado";
+    if (!filtro.situacao.empty())
+      lerEscolha(filtro.situacao, "--situacao",
+                 {"previsto", "realizado", "nao-realizado", "vencido", "estornado"});
+    filtro.parceiro = parceiro.value_or(0);
+    filtro.hoje = hoje.value_or(DateTime());
+    return FiltroDeLinhas::de(filtro);
+  }
+};
+
+void declararFiltros(CLI::App& app, FiltrosDeSaldos& f) {
+  declararTexto(app, "--conta", f.filtro.conta, "CONTA",
+                "só os lançamentos desta conta, com as subcontas");
+  declararTexto(app, "--tipo", f.filtro.tipo, "TIPO",
+                "só os desta receita/despesa, com as de baixo dela");
+  declararTexto(app, "--centro", f.filtro.centro, "CENTRO", "só os deste centro, com os de baixo");
+  declararNumero(app, "--parceiro", f.parceiro, "só os deste parceiro (o seu Id)", 1);
+  declararChave(app, "--realizado", f.realizado,
+                "só o que foi baixado como realizado (o que está no banco)");
+  declararTexto(app, "--situacao", f.filtro.situacao,
+                "previsto|realizado|nao-realizado|vencido|estornado",
+                "só os lançamentos nesta situação (vencido: previsto com data anterior a hoje)");
+  declararTexto(app, "--texto", f.filtro.texto, "TEXTO",
+                "só os que têm este texto no histórico ou no documento");
+  declararData(app, "--hoje", f.hoje, "o dia tomado por hoje para --situacao vencido");
+  declararCor(app, f.cores);
+}
+
 class Saldos final : public Comando {
  public:
   void declarar(CLI::App& app) override {
@@ -27,7 +67,12 @@ class Saldos final : public Comando {
     declararTexto(app, "--dimensao", dimensao_, "conta|tipo|centro|parceiro",
                   "a árvore de contas (sem ela), de receitas/despesas, de centros ou os parceiros");
     declararNumero(app, "--nivel", nivel_, "só os códigos até este nível (1: os de topo)", 1, 31);
+    declararFiltros(app, filtros_);
     declararFormato(app, formato_);
+    app.footer(
+        "Com um filtro, cada saldo é a soma dos lançamentos até o dia que passam por ele; um\n"
+        "filtro da própria dimensão (--conta com a dimensão conta) mostra só aquele código\n"
+        "e os de baixo dele.");
   }
 
   int executar() override {
@@ -36,8 +81,9 @@ class Saldos final : public Comando {
     o.dimensao = dimensaoDeNome(
         lerEscolha(dimensao_, "--dimensao", {"conta", "tipo", "centro", "parceiro"}));
     o.nivel = nivel_.value_or(0);
+    const FiltroDeLinhas linhas = filtros_.linhas();
     auto db = abrirBanco(banco_);
-    const ArvoreDeSaldos a = calcularSaldos(*db, o);
+    const ArvoreDeSaldos a = calcularSaldos(*db, o, linhas);
     Tabela t({{"", "Código", Para::Pessoas},
               {"codigo", "Código", Para::Programas},
               {"nome", "Nome"},
@@ -48,10 +94,12 @@ class Saldos final : public Comando {
     for (const SaldoDeCodigo& s : a.codigos)
       t.linha({std::string(2 * static_cast<size_t>(s.nivel - 1), ' ') + s.codigo, s.codigo, s.nome,
                int64_t{s.nivel}, s.situacao, s.proprio, s.saldo});
-    t.escrever(stdout, formato_);
+    const Paginador paginador;
+    const bool cores = usarCores(filtros_.cores, formato_);
+    t.escrever(stdout, formato_, cores);
     if (formato_ == Formato::Tabela)
-      std::printf("Saldo global ao fim de %s: %s\n", dataBr(o.data).c_str(),
-                  valorBr(a.global).c_str());
+      std::printf("Saldo global%s ao fim de %s: %s\n", linhas.vazio() ? "" : " filtrado",
+                  dataBr(o.data).c_str(), valorEmCores(a.global, cores).c_str());
     return 0;
   }
 
@@ -59,6 +107,7 @@ class Saldos final : public Comando {
   std::string banco_, dimensao_ = "conta";
   std::optional<DateTime> data_;
   std::optional<int32_t> nivel_;
+  FiltrosDeSaldos filtros_;
   Formato formato_ = Formato::Tabela;
 };
 
@@ -101,8 +150,8 @@ class Previsao final : public Comando {
  public:
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
-    declararData(app, "--de", de_, "o primeiro dia")->required();
-    declararData(app, "--ate", ate_, "o último dia")->required();
+    declararPeriodo(app, periodo_, "o primeiro dia (exigido, ou um período)",
+                    "o último dia (exigido, ou um período)");
     declararCodigo(app, "--conta", conta_, "CONTA", "só esta conta, com as subcontas");
     declararCodigo(app, "--tipo", tipo_, "TIPO", "só esta receita/despesa, com as de baixo dela");
     declararCodigo(app, "--centro", centro_, "CENTRO", "só este centro, com os de baixo dele");
@@ -115,17 +164,25 @@ class Previsao final : public Comando {
     declararCaminho(app, "--grafico", grafico_, "ARQUIVO.svg|.png", "desenha também o gráfico");
     declararChave(app, "--detalhar", detalhar_,
                   "tabela: as entradas e as saídas realizadas à parte das previstas");
+    declararChave(app, "--realizado", realizado_,
+                  "só o que foi baixado como realizado (o que está no banco), também no saldo "
+                  "inicial");
+    declararCor(app, cores_);
     declararFormato(app, formato_);
+    app.footer(
+        "Uma transferência entre duas contas que estão ambas na visão (a global, ou uma conta que\n"
+        "tem as duas) não é entrada nem saída: fica à parte, em Transferências.");
   }
 
   int executar() override {
     OpcoesPrevisao o;
-    o.de = *de_;
-    o.ate = *ate_;
-    if (o.ate < o.de) throw UsoIncorreto("--ate é anterior a --de");
+    o.hoje = hoje_.value_or(DateTime::now().dateOnly());
+    periodo_.exigir(o.hoje);
+    o.de = *periodo_.de;
+    o.ate = *periodo_.ate;
+    o.realizado = realizado_;
     if (!!conta_ + !!tipo_ + !!centro_ + !!parceiro_ > 1)
       throw UsoIncorreto("escolha uma só de --conta, --tipo, --centro e --parceiro");
-    o.hoje = hoje_.value_or(DateTime::now().dateOnly());
     o.por = periodicidadeDeNome(lerEscolha(por_, "--por", {"dia", "semana", "mes"}));
     exigirPeriodosNoLimite(o);
     if (conta_) o.dimensao = ledger::DimensaoDoSaldo::conta, o.codigo = *conta_;
@@ -161,49 +218,56 @@ class Previsao final : public Comando {
   // with --detalhar, what is realised apart from what is forecast (the balance after them). For
   // programs every column, always.
   void escrever(const std::vector<PeriodoDoFluxo>& v) const {
+    // For people, transfers kept apart show in a column of their own when there are any.
+    const bool comTransferencias = std::any_of(
+        v.begin(), v.end(), [](const PeriodoDoFluxo& p) { return !p.transferencias.isZero(); });
     const Para resumo = detalhar_ ? Para::Programas : Para::Todos;
     const Para detalhe = detalhar_ ? Para::Todos : Para::Programas;
+    const Coluna transferencias{"", "Transferências",
+                                comTransferencias ? Para::Pessoas : Para::Nenhum};
     std::vector<Coluna> colunas = {{"inicio", "Início"},
                                    {"fim", "Fim"},
                                    {"saldo_inicial", "Saldo inicial"},
                                    {"entradas", "Entradas", resumo},
-                                   {"saidas", "Saídas", resumo},
-                                   {"saldo_final", "Saldo final", resumo},
+                                   {"saidas", "Saídas", resumo}};
+    if (!detalhar_) colunas.push_back(transferencias);
+    colunas.insert(colunas.end(), {{"saldo_final", "Saldo final", resumo},
                                    {"entradas_realizadas", "Entradas realizadas", detalhe},
                                    {"entradas_previstas", "Entradas previstas", detalhe},
                                    {"saidas_realizadas", "Saídas realizadas", detalhe},
-                                   {"saidas_previstas", "Saídas previstas", detalhe}};
-    if (detalhar_) colunas.push_back({"", "Saldo final", Para::Pessoas});
+                                   {"saidas_previstas", "Saídas previstas", detalhe}});
+    if (detalhar_)
+      colunas.insert(colunas.end(), {transferencias, {"", "Saldo final", Para::Pessoas}});
     colunas.insert(colunas.end(), {{"entradas_vencidas", "Entradas vencidas", Para::Programas},
                                    {"saidas_vencidas", "Saídas vencidas", Para::Programas},
                                    {"", "Valor vencido", Para::Pessoas},
                                    {"lancamentos_vencidos", "Vencidos"},
-                                   {"estornos", "Estornos", Para::Programas}});
+                                   {"estornos", "Estornos", Para::Programas},
+                                   {"transferencias", "Transferências", Para::Programas}});
     Tabela t(colunas);
     for (const PeriodoDoFluxo& p : v) {
-      std::vector<Celula> l = {p.inicio,
-                               p.fim,
-                               p.saldoInicial,
-                               p.entradas(),
-                               p.saidas(),
-                               p.saldoFinal,
-                               p.realizado.entradas,
-                               p.previsto.entradas,
-                               p.realizado.saidas,
-                               p.previsto.saidas};
-      if (detalhar_) l.push_back(p.saldoFinal);
-      l.insert(l.end(), {p.vencido.entradas, p.vencido.saidas,
-                         p.vencido.entradas + p.vencido.saidas, p.lancamentosVencidos, p.estornos});
-      t.linha(std::move(l));
+      std::vector<Celula> l = {p.inicio, p.fim, p.saldoInicial, p.entradas(), p.saidas()};
+      if (!detalhar_) l.push_back(p.transferencias);
+      l.insert(l.end(), {p.saldoFinal, p.realizado.entradas, p.previsto.entradas,
+                         p.realizado.saidas, p.previsto.saidas});
+      if (detalhar_) l.insert(l.end(), {p.transferencias, p.saldoFinal});
+      l.insert(l.end(),
+               {p.vencido.entradas, p.vencido.saidas, p.vencido.entradas + p.vencido.saidas,
+                p.lancamentosVencidos, p.estornos, p.transferencias});
+      t.linha(std::move(l), p.lancamentosVencidos > 0 ? Destaque::vencido : Destaque::nenhum);
     }
-    t.escrever(stdout, formato_);
+    const Paginador paginador;
+    t.escrever(stdout, formato_, usarCores(cores_, formato_));
   }
 
   std::string banco_, por_ = "dia";
-  std::optional<DateTime> de_, ate_, hoje_;
+  OpcoesDePeriodo periodo_;
+  std::optional<DateTime> hoje_;
   std::optional<std::string> conta_, tipo_, centro_, grafico_;
   std::optional<int32_t> parceiro_;
   bool detalhar_ = false;
+  bool realizado_ = false;
+  Cores cores_ = Cores::automatico;
   Formato formato_ = Formato::Tabela;
 };
 

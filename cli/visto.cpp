@@ -7,6 +7,22 @@
 namespace fluxora::cli {
 
 using namespace comum;
+namespace {
+
+// The half paired with the entry `id` by its transfer, as the tool describes it ("" for none).
+std::string outraMetade(engine::Connection& db, int32_t id) {
+  engine::Sql sql(
+      "SELECT L.Id, L.CodConta, L.Valor FROM Transferencias T JOIN Lancamentos L ON "
+      "(T.SerialSai = ");
+  sql.bind(int64_t{id}) << " AND L.Id = T.SerialEntra) OR (T.SerialEntra = ";
+  sql.bind(int64_t{id}) << " AND L.Id = T.SerialSai)";
+  const Recordset rs = AbrirRecordset(db, sql);
+  if (rs.RecordCount() == 0) return "";
+  return "lançamento " + std::to_string(toInt32(rs.Field("Id"))) + ", conta " +
+         NullToStr(rs.Field("CodConta")) + ", " + valorBr(toCurrency(rs.Field("Valor")));
+}
+
+}  // namespace
 
 std::optional<LancamentoVisto> lerLancamentoVisto(const std::string& banco, int32_t id) {
   auto db = abrirBanco(banco);
@@ -26,6 +42,7 @@ std::optional<LancamentoVisto> lerLancamentoVisto(const std::string& banco, int3
   v.descricao = (dia ? dataBr(*dia) + ", " : std::string()) + "conta " +
                 NullToStr(rs.Field("CodConta")) + ", " + valorBr(v.valor) + ", " +
                 NullToStr(rs.Field("Historico"));
+  if (v.transferencia) v.outraMetade = outraMetade(*db, id);
   return v;
 }
 

@@ -16,8 +16,9 @@ struct LancamentoVisto {
   bool transferencia = false;
   Variant data;  // the forecast date as stored
   Currency valor;
-  std::string realizado;  // "?", "S", "N", "E"
-  std::string descricao;  // "05/03/2027, conta 1.0201, -100,00, ALUGUEL"
+  std::string realizado;    // "?", "S", "N", "E"
+  std::string descricao;    // "05/03/2027, conta 1.0201, -100,00, ALUGUEL"
+  std::string outraMetade;  // a transfer's other half: "lançamento 8, conta 2.01, 5.000,00"
 };
 
 // The entry `id` of the database `banco`, or nothing when there is none.

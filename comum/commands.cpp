@@ -130,9 +130,11 @@ size_t distancia(const std::string& a, const std::string& b) {
   return linha[b.size()];
 }
 
-std::string sugestao(const std::string& digitado, const std::vector<std::string>& conhecidos) {
+// The known name closest to what was typed, fewer than `limite` edits away.
+std::string sugestao(const std::string& digitado, const std::vector<std::string>& conhecidos,
+                     size_t limite = 3) {
   std::string melhor;
-  size_t menor = 3;
+  size_t menor = limite;
   for (const auto& c : conhecidos) {
     const size_t d = distancia(digitado, c);
     if (d < menor) {
@@ -141,6 +143,31 @@ std::string sugestao(const std::string& digitado, const std::vector<std::string>
     }
   }
   return melhor.empty() ? "" : " (quis dizer " + melhor + "?)";
+}
+
+size_t prefixoComum(const std::string& a, const std::string& b) {
+  size_t n = 0;
+  while (n < a.size() && n < b.size() && a[n] == b[n]) ++n;
+  return n;
+}
+
+// "Did you mean" for a command: those that share the longest beginning with what was typed
+// (four letters at least: "lancamento" is lancar, "transf" transferir or transferencias),
+// otherwise the closest name within a third of the typed length.
+std::string sugestaoDeComando(const std::string& digitado, const std::vector<std::string>& nomes) {
+  std::vector<std::string> melhores;
+  size_t maior = 3;
+  for (const auto& n : nomes) {
+    const size_t p = prefixoComum(digitado, n);
+    if (p > maior) melhores.clear(), maior = p;
+    if (p == maior) melhores.push_back(n);
+  }
+  if (melhores.empty())
+    return sugestao(digitado, nomes, std::max<size_t>(3, digitado.size() / 3 + 1));
+  std::string lista;
+  for (size_t i = 0; i < melhores.size(); ++i)
+    lista += (i == 0 ? "" : i + 1 == melhores.size() ? " ou " : ", ") + melhores[i];
+  return " (quis dizer " + lista + "?)";
 }
 
 std::vector<std::string> opcoesLongas(const CLI::App& app) {
@@ -310,7 +337,7 @@ class Ferramenta {
     const std::string primeiro = argv[1];
     if (primeiro[0] != '-' && !comandoConhecido(primeiro))
       return usoIncorreto(nullptr, "comando desconhecido: '" + primeiro + "'" +
-                                       sugestao(primeiro, nomesDosComandos()));
+                                       sugestaoDeComando(primeiro, nomesDosComandos()));
     try {
       app_.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -374,8 +401,8 @@ class Ferramenta {
         return 0;
       }
     }
-    return usoIncorreto(
-        ajuda_, "comando desconhecido: '" + sobre_ + "'" + sugestao(sobre_, nomesDosComandos()));
+    return usoIncorreto(ajuda_, "comando desconhecido: '" + sobre_ + "'" +
+                                    sugestaoDeComando(sobre_, nomesDosComandos()));
   }
 
   CLI::App app_{
@@ -486,6 +513,80 @@ CLI::Option* declararFormato(CLI::App& app, Formato& destino) {
         const std::string f = lerEscolha(v, "--formato", {"tabela", "csv", "json"});
         destino = f == "csv" ? Formato::Csv : f == "json" ? Formato::Json : Formato::Tabela;
       });
+}
+
+CLI::Option* declararCor(CLI::App& app, Cores& destino) {
+  return opcaoLida(
+      app, "--cor", "auto|sempre|nunca",
+      "cores no terminal: valores negativos em vermelho, vencidos em amarelo (auto: "
+      "só num terminal e sem NO_COLOR)",
+      [&destino](const std::string& v) {
+        const std::string c = lerEscolha(v, "--cor", {"auto", "sempre", "nunca"});
+        destino = c == "sempre" ? Cores::sempre : c == "nunca" ? Cores::nunca : Cores::automatico;
+      });
+}
+
+void declararPeriodo(CLI::App& app, OpcoesDePeriodo& destino, const std::string& ajudaDe,
+                     const std::string& ajudaAte) {
+  declararData(app, "--de", destino.de, ajudaDe);
+  declararData(app, "--ate", destino.ate, ajudaAte);
+  struct Forma {
+    const char* nome;
+    const char* valor;
+    const char* ajuda;
+    Periodo (*ler)(const std::string&, const std::string&);
+  };
+  static const Forma kFormas[] = {
+      {"--mes", "AAAA-MM|MM/AAAA", "o mês (em vez de --de e --ate)", lerMes},
+      {"--ano", "AAAA", "o ano", lerAno},
+      {"--trimestre", "AAAA-T", "o trimestre: 2027-1 a 2027-4", lerTrimestre},
+      {"--semana", "DATA|AAAA-Wnn",
+       "a semana de segunda a domingo que contém o dia, ou a semana ISO", lerSemana}};
+  for (const Forma& f : kFormas) {
+    const std::string nome = f.nome;
+    opcaoLida(app, nome, f.valor, f.ajuda, [&destino, nome, ler = f.ler](const std::string& v) {
+      destino.dito = ler(v, nome);
+      destino.formas.push_back(nome);
+    });
+  }
+  opcaoLida(app, "-p,--periodo", "PALAVRAS",
+            "o período em palavras: \"este mes\", \"mes passado\", \"proximos 30 dias\", "
+            "\"esta semana\", \"ano passado\"... (também 2027-03, 2027-1, 2027)",
+            [&destino](const std::string& v) {
+              destino.palavras = v;
+              destino.formas.push_back("--periodo");
+            });
+}
+
+void OpcoesDePeriodo::resolver(DateTime hoje) {
+  if (formas.size() > 1)
+    throw UsoIncorreto("escolha um só período: " + formas[0] + " ou " + formas[1]);
+  if (!formas.empty() && (de || ate))
+    throw UsoIncorreto("escolha --de e --ate ou " + formas[0] + ", não os dois");
+  const std::optional<Periodo> p =
+      palavras ? std::optional<Periodo>(lerPeriodo(*palavras, hoje, "--periodo")) : dito;
+  if (p) {
+    de = p->de;
+    ate = p->ate;
+  }
+  if (de && ate && *ate < *de) throw UsoIncorreto("--ate é anterior a --de");
+}
+
+void OpcoesDePeriodo::exigir(DateTime hoje) {
+  resolver(hoje);
+  if (!de || !ate)
+    throw UsoIncorreto(std::string("falta ") +
+                       (de    ? "a opção --ate"
+                        : ate ? "a opção --de"
+                              : "o período") +
+                       " (--de e --ate, ou --mes, --ano, --trimestre, --semana ou --periodo)");
+}
+
+std::string OpcoesDePeriodo::recorte() const {
+  if (de && ate) return " de " + dataBr(*de) + " a " + dataBr(*ate);
+  if (de) return " a partir de " + dataBr(*de);
+  if (ate) return " até " + dataBr(*ate);
+  return "";
 }
 
 }  // namespace fluxora::comum

@@ -22,8 +22,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "comum/entrada.h"
 #include "comum/saida.h"
+#include "comum/terminal.h"
 #include "fluxora/currency.h"
 #include "fluxora/datetime.h"
 
@@ -104,5 +107,29 @@ CLI::Option* declararChave(CLI::App& app, const std::string& nome, bool& destino
                            const std::string& ajuda);
 // "--formato tabela|csv|json" (saida.h), "tabela" when not given.
 CLI::Option* declararFormato(CLI::App& app, Formato& destino);
+
+// "--cor auto|sempre|nunca" (terminal.h), "auto" when not given.
+CLI::Option* declararCor(CLI::App& app, Cores& destino);
+
+// The period of a command: --de and --ate, or one of --mes, --ano, --trimestre, --semana and
+// -p/--periodo, in the forms of entrada.h.
+struct OpcoesDePeriodo {
+  std::optional<DateTime> de, ate;
+  std::optional<Periodo> dito;          // --mes, --ano, --trimestre or --semana
+  std::optional<std::string> palavras;  // -p/--periodo, read once today is known
+  std::vector<std::string> formas;      // the options of a period given, as typed
+
+  // Sets `de` and `ate` from the period asked for, its words relative to `hoje`. Raises
+  // UsoIncorreto when two periods are given or one with --de or --ate, and when --ate is before
+  // --de.
+  void resolver(DateTime hoje);
+  // As `resolver`, also requiring both ends.
+  void exigir(DateTime hoje);
+  // The period for a notice: " de 01/03/2027 a 31/03/2027", " a partir de ...", " até ...", "".
+  std::string recorte() const;
+};
+// Declares --de and --ate (with their help texts) and the periods beside them.
+void declararPeriodo(CLI::App& app, OpcoesDePeriodo& destino, const std::string& ajudaDe,
+                     const std::string& ajudaAte);
 
 }  // namespace fluxora::comum

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "comum/falhas.h"
+#include "interno/texto.h"
 
 namespace fluxora::comum {
 
@@ -117,6 +118,14 @@ std::string senhaNova(const std::string& quem) {
   if (t.perguntar("Repita a senha: ", false) != senha)
     throw Recusa("as duas senhas digitadas não conferem: nada foi gravado");
   return senha;
+}
+
+std::optional<bool> confirmar(const std::string& pergunta) {
+  if (!::isatty(STDIN_FILENO)) return std::nullopt;
+  Terminal t;
+  if (!t.aberto()) return std::nullopt;
+  const std::string r = text::lowerAscii(text::trim(t.perguntar(pergunta + " [s/N]: ", true)));
+  return r == "s" || r == "sim";
 }
 
 }  // namespace fluxora::comum

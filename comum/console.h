@@ -2,6 +2,7 @@
 // password without echo.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace fluxora::comum {
@@ -14,5 +15,10 @@ std::string senhaDoConsole();
 // terminal without echo; the two must match and it cannot be empty. Raises Recusa when there is
 // neither the variable nor a terminal.
 std::string senhaNova(const std::string& quem);
+
+// Asks `pergunta` (shown with " [s/N]: ") at the terminal and whether the person answered yes
+// ("s" or "sim", in any case); nothing when standard input is not a terminal, so that a script
+// never waits for an answer.
+std::optional<bool> confirmar(const std::string& pergunta);
 
 }  // namespace fluxora::comum

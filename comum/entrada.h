@@ -30,6 +30,23 @@ int32_t lerNumero(const std::string& texto, const std::string& onde, int64_t min
 // NUL; any other is refused naming the byte.
 std::string lerTexto(const std::string& texto, const std::string& onde);
 
+// A period of days, both ends included.
+struct Periodo {
+  DateTime de, ate;
+};
+
+// Periods as people say them. A month: "2027-03" or "03/2027"; a year: "2027"; a quarter:
+// "2027-1" to "2027-4"; a week (Monday to Sunday): a day it holds, or "2027-W10" (the ISO week).
+Periodo lerMes(const std::string& texto, const std::string& onde);
+Periodo lerAno(const std::string& texto, const std::string& onde);
+Periodo lerTrimestre(const std::string& texto, const std::string& onde);
+Periodo lerSemana(const std::string& texto, const std::string& onde);
+// Words, relative to `hoje` (case and accents aside): "hoje", "ontem", "amanha", "esta semana",
+// "semana passada", "proxima semana", the same of "mes", "trimestre" and "ano" ("este mes", "mes
+// passado", "proximo mes"...), "ultimos N dias" (up to today) and "proximos N dias" (from today);
+// or a month, a quarter, a year or a day in the forms above.
+Periodo lerPeriodo(const std::string& texto, DateTime hoje, const std::string& onde);
+
 // One of `escolhas`, exactly as written there.
 std::string lerEscolha(const std::string& texto, const std::string& onde,
                        std::initializer_list<const char*> escolhas);

@@ -90,25 +90,40 @@ std::string ajustado(const std::string& s, size_t largura, bool direita) {
   return direita ? brancos + s : s + brancos;
 }
 
-void escreverLinha(std::FILE* out, std::string linha) {
+void escreverLinha(std::FILE* out, std::string linha, const char* fim = "") {
   while (!linha.empty() && linha.back() == ' ') linha.pop_back();
-  std::fprintf(out, "%s\n", linha.c_str());
+  std::fprintf(out, "%s%s\n", linha.c_str(), fim);
+}
+
+// The terminal's colour codes (ECMA-48 SGR).
+constexpr const char* kVermelho = "\x1b[31m";
+constexpr const char* kAmarelo = "\x1b[33m";
+constexpr const char* kNormal = "\x1b[0m";
+
+bool negativo(const Celula& c) {
+  const auto* v = std::get_if<Currency>(&c);
+  return v && v->roundedToCents().sign() < 0;
+}
+
+std::string emVermelho(const std::string& texto) {
+  return kVermelho + texto + kNormal;
 }
 
 }  // namespace
 
 Tabela::Tabela(std::vector<Coluna> colunas) : colunas_(std::move(colunas)) {}
 
-void Tabela::linha(std::vector<Celula> celulas) {
+void Tabela::linha(std::vector<Celula> celulas, Destaque destaque) {
   if (celulas.size() != colunas_.size())
     throw std::logic_error("linha de tabela com número de células diferente do de colunas");
   linhas_.push_back(std::move(celulas));
+  destaques_.push_back(destaque);
 }
 
-void Tabela::escrever(std::FILE* out, Formato formato) const {
+void Tabela::escrever(std::FILE* out, Formato formato, bool cores) const {
   switch (formato) {
     case Formato::Tabela:
-      return escreverParaPessoas(out);
+      return escreverParaPessoas(out, cores);
     case Formato::Csv:
       return escreverCsv(out);
     case Formato::Json:
@@ -120,11 +135,11 @@ std::vector<size_t> Tabela::colunasDe(Formato formato) const {
   const Para fora = formato == Formato::Tabela ? Para::Programas : Para::Pessoas;
   std::vector<size_t> v;
   for (size_t c = 0; c < colunas_.size(); ++c)
-    if (colunas_[c].para != fora) v.push_back(c);
+    if (colunas_[c].para != fora && colunas_[c].para != Para::Nenhum) v.push_back(c);
   return v;
 }
 
-void Tabela::escreverParaPessoas(std::FILE* out) const {
+void Tabela::escreverParaPessoas(std::FILE* out, bool cores) const {
   const std::vector<size_t> cols = colunasDe(Formato::Tabela);
   if (cols.empty()) return;
   std::vector<size_t> largura(colunas_.size());
@@ -144,11 +159,21 @@ void Tabela::escreverParaPessoas(std::FILE* out) const {
   }
   escreverLinha(out, titulos);
   escreverLinha(out, tracos);
-  for (const auto& l : linhas_) {
-    std::string s;
-    for (size_t c : cols)
-      s += (c == cols.front() ? "" : "  ") + ajustado(paraPessoas(l[c]), largura[c], direita[c]);
-    escreverLinha(out, s);
+  for (size_t i = 0; i < linhas_.size(); ++i) {
+    const std::vector<Celula>& l = linhas_[i];
+    const bool amarela = cores && destaques_[i] == Destaque::vencido;
+    std::string s = amarela ? kAmarelo : "";
+    for (size_t c : cols) {
+      const std::string texto = paraPessoas(l[c]);
+      std::string celula = ajustado(texto, largura[c], direita[c]);
+      if (cores && negativo(l[c])) {
+        // The colour codes take no room: they go round the text, the padding stays outside.
+        const size_t p = direita[c] ? celula.size() - texto.size() : 0;
+        celula.replace(p, texto.size(), emVermelho(texto) + (amarela ? kAmarelo : ""));
+      }
+      s += (c == cols.front() ? "" : "  ") + celula;
+    }
+    escreverLinha(out, s, amarela ? kNormal : "");
   }
 }
 
@@ -177,6 +202,10 @@ void Tabela::escreverJson(std::FILE* out) const {
 
 std::string valorBr(Currency c) {
   return text::amountBr(c);
+}
+
+std::string valorEmCores(Currency c, bool cores) {
+  return cores && negativo(Celula(c)) ? emVermelho(valorBr(c)) : valorBr(c);
 }
 
 std::string dataBr(DateTime d) {

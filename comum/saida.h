@@ -33,7 +33,7 @@ using Celula = std::variant<std::monostate, std::string, int64_t, Currency, Date
 // Who a column is written for: everyone, or only people (the table) or only programs (csv, json),
 // where the two want a value in different shapes (a code indented by its level for people, the
 // bare code and its level for programs).
-enum class Para { Todos, Pessoas, Programas };
+enum class Para { Todos, Pessoas, Programas, Nenhum };  // Nenhum: left out of this listing
 
 struct Coluna {
   std::string chave;   // the name for programs: csv header, json key ("valor")
@@ -41,28 +41,36 @@ struct Coluna {
   Para para = Para::Todos;
 };
 
+// How a row stands out in a table written in colours (amounts below zero are red anyway).
+enum class Destaque { nenhum, vencido };
+
 class Tabela {
  public:
   explicit Tabela(std::vector<Coluna> colunas);
 
   // Adds a row with one cell per column, in the columns' order.
-  void linha(std::vector<Celula> celulas);
+  void linha(std::vector<Celula> celulas, Destaque destaque = Destaque::nenhum);
   size_t linhas() const { return linhas_.size(); }
-  void escrever(std::FILE* out, Formato formato) const;
+  // With `cores`, the table for people marks its rows with the terminal's colour codes: amounts
+  // below zero in red, overdue rows in yellow.
+  void escrever(std::FILE* out, Formato formato, bool cores = false) const;
 
  private:
   // The columns written in `formato`, by index.
   std::vector<size_t> colunasDe(Formato formato) const;
-  void escreverParaPessoas(std::FILE* out) const;
+  void escreverParaPessoas(std::FILE* out, bool cores) const;
   void escreverCsv(std::FILE* out) const;
   void escreverJson(std::FILE* out) const;
 
   std::vector<Coluna> colunas_;
   std::vector<std::vector<Celula>> linhas_;
+  std::vector<Destaque> destaques_;
 };
 
 // An amount for people: "-1.234,56" (rounded to hundredths, halves away from zero).
 std::string valorBr(Currency c);
+// The same, in red when below zero and `cores` (a terminal that shows colours).
+std::string valorEmCores(Currency c, bool cores);
 // The day of a date for people: "05/03/2027" (a time of day is never shown).
 std::string dataBr(DateTime d);
 // "1.234.567": a count for people.

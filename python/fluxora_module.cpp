@@ -513,7 +513,30 @@ void defineColumns(py::class_<Rows>& c) {
           "The current row's value of column index (from 0).");
 }
 
+// The filter of the filtered reads from their keyword arguments (None lets every row through).
+FiltroDeLeitura filtroDe(const std::optional<std::string>& conta,
+                         const std::optional<std::string>& tipo,
+                         const std::optional<std::string>& centro, int32_t parceiro,
+                         const std::optional<std::string>& situacao,
+                         const std::optional<std::string>& texto, DateTime hoje) {
+  FiltroDeLeitura f;
+  f.conta = conta.value_or("");
+  f.tipo = tipo.value_or("");
+  f.centro = centro.value_or("");
+  f.parceiro = parceiro;
+  f.situacao = situacao.value_or("");
+  f.texto = texto.value_or("");
+  f.hoje = hoje;
+  return f;
+}
+
 }  // namespace
+
+// The keyword arguments of a FiltroDeLeitura.
+#define FLUXORA_FILTRO_ARGS                                                                    \
+  py::arg("conta") = py::none(), py::arg("tipo") = py::none(), py::arg("centro") = py::none(), \
+  py::arg("parceiro") = 0, py::arg("situacao") = py::none(), py::arg("texto") = py::none(),    \
+  py::arg("hoje") = py::none()
 
 // A property of a value class: read through its getter, written through its checked setter.
 #define FLUXORA_PROPRIEDADE(Classe, Campo)                                             \
@@ -718,33 +741,60 @@ PYBIND11_MODULE(_fluxora, m) {
   py::reinterpret_borrow<py::class_<Fluxora, FachadaPtr>>(m.attr("Fluxora"))
       .def(
           "Saldos",
-          [](Fluxora& fx, DateTime data, const std::string& dimensao, int32_t nivel) {
-            return read([&] { return fx.Saldos(data, dimensao, nivel); });
+          [](Fluxora& fx, DateTime data, const std::string& dimensao, int32_t nivel,
+             const std::optional<std::string>& conta, const std::optional<std::string>& tipo,
+             const std::optional<std::string>& centro, int32_t parceiro,
+             const std::optional<std::string>& situacao, const std::optional<std::string>& texto,
+             DateTime hoje) {
+            const FiltroDeLeitura f =
+                filtroDe(conta, tipo, centro, parceiro, situacao, texto, hoje);
+            return read([&] { return fx.Saldos(data, dimensao, nivel, f); });
           },
-          py::arg("data"), py::arg("dimensao") = "conta", py::arg("nivel") = 0,
+          py::arg("data"), py::arg("dimensao") = "conta", py::arg("nivel") = 0, FLUXORA_FILTRO_ARGS,
           "The balance tree of a dimension at the end of a day: codigo, nome, nivel, situacao, "
-          "saldo_proprio, saldo.")
+          "saldo_proprio, saldo; with a filter, counting only the rows it lets through.")
       .def(
           "Previsao",
           [](Fluxora& fx, DateTime de, DateTime ate, const std::string& por,
-             const std::string& dimensao, const std::optional<std::string>& codigo, DateTime hoje) {
-            return read(
-                [&] { return fx.Previsao(de, ate, por, dimensao, codigo.value_or(""), hoje); });
+             const std::string& dimensao, const std::optional<std::string>& codigo, DateTime hoje,
+             bool realizado) {
+            return read([&] {
+              return fx.Previsao(de, ate, por, dimensao, codigo.value_or(""), hoje, realizado);
+            });
           },
           py::arg("de"), py::arg("ate"), py::arg("por") = "mes", py::arg("dimensao") = "global",
           py::arg("codigo") = py::none(), py::arg("hoje") = py::none(),
+          py::arg("realizado") = false,
           "The cash-flow forecast by dia, semana or mes: inicio, fim, saldo_inicial, entradas, "
-          "saidas, saldo_final, the realised, forecast and overdue parts, estornos.")
+          "saidas, saldo_final, the realised, forecast and overdue parts, estornos, "
+          "transferencias; with realizado, only what is settled as realised.")
       .def(
           "Razao",
           [](Fluxora& fx, const std::string& dimensao, const std::optional<std::string>& codigo,
-             DateTime de, DateTime ate) {
-            return read([&] { return fx.Razao(dimensao, codigo.value_or(""), de, ate); });
+             DateTime de, DateTime ate, const std::optional<std::string>& conta,
+             const std::optional<std::string>& tipo, const std::optional<std::string>& centro,
+             int32_t parceiro, const std::optional<std::string>& situacao,
+             const std::optional<std::string>& texto, DateTime hoje, const std::string& ordem,
+             int32_t nivel) {
+            const FiltroDeLeitura f =
+                filtroDe(conta, tipo, centro, parceiro, situacao, texto, hoje);
+            return read(
+                [&] { return fx.Razao(dimensao, codigo.value_or(""), de, ate, f, ordem, nivel); });
           },
           py::arg("dimensao"), py::arg("codigo"), py::arg("de") = py::none(),
-          py::arg("ate") = py::none(),
+          py::arg("ate") = py::none(), FLUXORA_FILTRO_ARGS, py::arg("ordem") = "data",
+          py::arg("nivel") = 0,
           "The register of a code with its sub-codes, the balance before the period first: data, "
-          "id, conta, tipo, historico, valor, saldo, situacao and the entry's other columns.")
+          "id, conta, tipo, historico, valor, saldo, situacao and the entry's other columns; with "
+          "a filter, only the rows it lets through, with their own running balance.")
+      .def(
+          "Transferencias",
+          [](Fluxora& fx, DateTime de, DateTime ate) {
+            return read([&] { return fx.Transferencias(de, ate); });
+          },
+          py::arg("de") = py::none(), py::arg("ate") = py::none(),
+          "The transfers between the company's accounts, both halves of each: data, id_saida, "
+          "conta_origem, id_entrada, conta_destino, valor, their histories, documents and states.")
       .def(
           "Mestres",
           [](Fluxora& fx, const std::string& tabela) {

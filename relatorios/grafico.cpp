@@ -37,6 +37,7 @@ enum Indice : PLINT {
   kSaidaPrevista,
   kVencida,
   kHoje,
+  kTransferencia,
   kCores
 };
 constexpr Cor kPaleta[kCores] = {
@@ -50,6 +51,7 @@ constexpr Cor kPaleta[kCores] = {
     {239, 154, 154},  // forecast out
     {239, 108, 0},    // overdue forecasts
     {117, 117, 117},  // today
+    {106, 27, 154},   // transfers between the view's own accounts
 };
 
 // Whether `s` ends with `fim`, in any case (".SVG" as ".svg").
@@ -126,7 +128,8 @@ class Desenho {
   void enquadrar() {
     double ymin = 0, ymax = 0;
     for (const PeriodoDoFluxo& p : p_) {
-      for (Currency c : {p.saldoInicial, p.saldoFinal, p.entradas(), p.saidas()}) {
+      for (Currency c :
+           {p.saldoInicial, p.saldoFinal, p.entradas(), p.saidas(), p.transferencias}) {
         ymin = std::min(ymin, reais(c));
         ymax = std::max(ymax, reais(c));
       }
@@ -152,11 +155,13 @@ class Desenho {
 
   static double reais(Currency c) { return static_cast<double>(c.cents()) / 100.0; }
 
-  // One bar from `base` by `valor` over the period's middle 70%.
-  void barra(const PeriodoDoFluxo& p, double& base, Currency valor, PLINT cor) {
+  // One bar from `base` by `valor` over the period's middle, `margem` of its width left out on
+  // either side.
+  void barra(const PeriodoDoFluxo& p, double& base, Currency valor, PLINT cor,
+             double margem = 0.15) {
     if (valor.isZero()) return;
     const double largura = xFim(p) - x(p.inicio);
-    const double x0 = x(p.inicio) + largura * 0.15, x1 = xFim(p) - largura * 0.15;
+    const double x0 = x(p.inicio) + largura * margem, x1 = xFim(p) - largura * margem;
     const double topo = base + reais(valor);
     const PLFLT bx[4] = {x0, x0, x1, x1}, by[4] = {base, topo, topo, base};
     plcol0(cor);
@@ -165,7 +170,8 @@ class Desenho {
   }
 
   // The money in stacks up from zero and the money out down from it: realised first, then the
-  // overdue forecasts, then the rest of the forecasts.
+  // overdue forecasts, then the rest of the forecasts. Money moved between two accounts of the
+  // view is neither: a narrower bar of its own, up from zero.
   void barras(const PeriodoDoFluxo& p) {
     double base = 0;
     barra(p, base, p.realizado.entradas, kEntradaRealizada);
@@ -175,6 +181,8 @@ class Desenho {
     barra(p, base, p.realizado.saidas, kSaidaRealizada);
     barra(p, base, p.vencido.saidas, kVencida);
     barra(p, base, p.previsto.saidas - p.vencido.saidas, kSaidaPrevista);
+    base = 0;
+    barra(p, base, p.transferencias, kTransferencia, 0.4);
   }
 
   // The balance at the start of the first period and at the end of every period: solid up to
@@ -241,6 +249,7 @@ class Desenho {
         {"Saídas realizadas", PL_LEGEND_COLOR_BOX, kSaidaRealizada, 1},
         {"Saídas previstas", PL_LEGEND_COLOR_BOX, kSaidaPrevista, 1},
         {"Previstos vencidos", PL_LEGEND_COLOR_BOX, kVencida, 1},
+        {"Transferências", PL_LEGEND_COLOR_BOX, kTransferencia, 1},
     };
     constexpr int n = sizeof itens / sizeof itens[0];
     PLINT opcoes[n], corTexto[n], corCaixa[n], padrao[n], corLinha[n], estilo[n];

@@ -1,6 +1,7 @@
 // The chart of a cash-flow forecast, drawn with PLplot: the balance line over the periods (solid
 // up to today, dashed after), bars of the money in and out of each period (realised, overdue and
-// forecast in their own colours), dates as dd/mm and amounts in reais.
+// forecast in their own colours), transfers between the view's own accounts apart, dates as dd/mm
+// and amounts in reais.
 #pragma once
 
 #include <string>

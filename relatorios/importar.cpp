@@ -32,6 +32,12 @@ enum Coluna {
   kDestino,
   kHistoricoEntrada,
   kDocumentoEntrada,
+  // What an export writes of an entry that exists: a row that carries it is no new forecast.
+  kId,
+  kRealizado,
+  kTransferencia,
+  kEstorno,
+  kEstornado,
   kColunas
 };
 
@@ -54,6 +60,11 @@ constexpr NomeDeColuna kNomes[] = {
     {kDestino, "codcontadestino"},
     {kHistoricoEntrada, "historicoentrada"},
     {kDocumentoEntrada, "documentoentrada"},
+    {kId, "id"},
+    {kRealizado, "realizado"},
+    {kTransferencia, "transferencia"},
+    {kEstorno, "estorno"},
+    {kEstornado, "estornado"},
     {kData, "dataprevisao"},
     {kData, "datadatransferencia"},
     {kReferencia, "referencia"},
@@ -80,17 +91,35 @@ const char* const kCabecalhos[kColunas] = {"Data",
                                            "Documento",
                                            "CodContaDestino",
                                            "HistoricoEntrada",
-                                           "DocumentoEntrada"};
+                                           "DocumentoEntrada",
+                                           "Id",
+                                           "Realizado",
+                                           "Transferencia",
+                                           "Estorno",
+                                           "Estornado"};
+
+// The columns of an export that a new forecast takes from the ledger instead: names of master
+// rows, balances, keys, the due date (the forecast date) and who wrote the row. They are read
+// past and named to the person.
+constexpr const char* kIgnoradas[] = {"datavencimento",   "desconta",         "desmovimentacao",
+                                      "descentrodecusto", "nomeparceiro",     "saldoconta",
+                                      "saldorecdesp",     "saldocentrocusto", "saldoparceirocoml",
+                                      "saldoglobal",      "idusuario",        "dataid"};
 
 // Which field of the records holds each column (-1: the file has none).
 struct Cabecalho {
   int posicao[kColunas];
   size_t campos = 0;
+  std::vector<std::string> ignoradas;  // as the header names them
 
   explicit Cabecalho(const std::vector<std::string>& nomes) : campos(nomes.size()) {
     std::fill(std::begin(posicao), std::end(posicao), -1);
     for (size_t i = 0; i < nomes.size(); ++i) {
       const std::string d = nomeDeColuna(text::trim(nomes[i]));
+      if (std::find(std::begin(kIgnoradas), std::end(kIgnoradas), d) != std::end(kIgnoradas)) {
+        ignoradas.push_back(text::trim(nomes[i]));
+        continue;
+      }
       const NomeDeColuna* achado = nullptr;
       for (const NomeDeColuna& n : kNomes)
         if (d == n.nome) achado = &n;
@@ -110,7 +139,7 @@ struct Cabecalho {
   static std::string aceitas() {
     std::string s;
     for (const char* c : kCabecalhos) s += std::string(s.empty() ? "" : ", ") + c;
-    return s;
+    return s + " e as demais que o exportar grava";
   }
 };
 
@@ -137,6 +166,32 @@ class Registro {
   char separador_;
 };
 
+bool verdadeiro(const std::string& t) {
+  const std::string v = nomeDeColuna(t);
+  return !v.empty() && v != "0" && v != "false" && v != "falso";
+}
+
+// Refuses (UsoIncorreto) a record that describes an entry the ledger has, or had: the import
+// writes new forecasts only.
+void exigirPrevistoNovo(const Registro& r) {
+  if (const std::string id = r.texto(kId); !id.empty())
+    throw UsoIncorreto("a linha é o lançamento " + id +
+                       " já gravado (coluna Id): o importar só grava lançamentos novos; apague o "
+                       "Id para lançá-lo de novo como previsto");
+  if (const std::string t = r.texto(kTransferencia); !t.empty() && t != "0")
+    throw UsoIncorreto(
+        "a linha é uma metade de transferência (coluna Transferencia " + t +
+        "): uma transferência se importa numa linha só, com a conta de destino em CodContaDestino");
+  if (const std::string e = r.texto(kRealizado); !e.empty() && e != "?")
+    throw UsoIncorreto(
+        "a linha está como '" + e +
+        "' na coluna Realizado: o importar só grava previstos (Realizado vazio ou ?)");
+  if (verdadeiro(r.texto(kEstorno)) || verdadeiro(r.texto(kEstornado)))
+    throw UsoIncorreto(
+        "a linha é um estorno ou foi estornada (colunas Estorno e Estornado): o importar só grava "
+        "previstos");
+}
+
 // The operation of one record and its date, its values already read (a value that is not what its
 // operation takes is the record's refusal, before the operation runs).
 struct Operacao {
@@ -145,6 +200,7 @@ struct Operacao {
 };
 
 Operacao operacaoDe(Fluxora& fx, const Registro& r, ResultadoImportacao& res) {
+  exigirPrevistoNovo(r);
   const DateTime data = r.data(kData);
   const Currency valor = r.valor();
   if (!r.texto(kDestino).empty()) {
@@ -257,6 +313,7 @@ ResultadoImportacao importarCsv(Fluxora& fx, engine::Connection& db, const Opcoe
 
   // First reading, in the file's order: every record's text and values, and where it begins.
   ResultadoImportacao res;
+  res.ignoradas = cabecalho.ignoradas;
   Lote lote(db, o.simular);
   std::vector<Posicao> ordem;
   {

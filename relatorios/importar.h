@@ -24,7 +24,8 @@ struct ResultadoImportacao {
   int64_t lancamentos = 0, transferencias = 0;  // rows that went through their operation
   std::vector<ItemRecusado> recusas;            // by line: the first one stops a real import
   int64_t totalDeRecusas = 0;
-  bool gravado = false;  // the file's rows are in the ledger
+  bool gravado = false;                // the file's rows are in the ledger
+  std::vector<std::string> ignoradas;  // columns of an export read past, as the header names them
 };
 
 // Imports `o.arquivo` through `fx`, logged in on the calling thread's connection `db`. A row is a
@@ -32,7 +33,10 @@ struct ResultadoImportacao {
 // (case and accents aside) by the database's names or short ones: Data, DataReferencia
 // (Referencia), Valor, Historico, CodConta (Conta, CodContaOrigem, Origem), CodRecDesp (Tipo),
 // CodCentroCusto (Centro), IdParceiroComl (Parceiro), Documento, CodContaDestino (Destino),
-// HistoricoEntrada, DocumentoEntrada. Amounts as the export writes them: with "," as separator
+// HistoricoEntrada, DocumentoEntrada. The other columns an export writes are accepted: Id,
+// Realizado, Transferencia, Estorno and Estornado must describe a new forecast (empty, "?", 0,
+// false), and the names, balances, keys, due date and user are read past (`ignoradas`). Amounts as
+// the export writes them: with "," as separator
 // "-1234.56" (a quoted "-1.234,56" too), with ";" the Brazilian way ("-1.234,56", "1.500" being
 // fifteen hundred); dates as aaaa-mm-dd or dd/mm/aaaa. Everything or nothing stays: the first
 // refused row rolls the whole file back. The rows are posted in date order, the file's order kept

@@ -89,7 +89,7 @@ std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
   json::Value rotulos = json::Value::array(), saldo = json::Value::array(),
               er = json::Value::array(), ep = json::Value::array(), sr = json::Value::array(),
               sp = json::Value::array(), ev = json::Value::array(), sv = json::Value::array(),
-              nv = json::Value::array();
+              nv = json::Value::array(), tr = json::Value::array();
   int64_t indiceDeHoje = -1;
   for (const DiaDoFluxo& d : dias) {
     const CivilDate c = d.dia.civil();
@@ -107,6 +107,7 @@ std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
     ev.push(numero(d.entradasVencidas));
     sv.push(numero(d.saidasVencidas));
     nv.push(json::Value::number(d.vencidos));
+    tr.push(numero(d.transferencias));
   }
   json::Value g = json::Value::object();
   g.set("rotulos", std::move(rotulos));
@@ -118,6 +119,7 @@ std::string dadosDoGrafico(const std::vector<DiaDoFluxo>& dias, DateTime hoje) {
   g.set("entradasVencidas", std::move(ev));
   g.set("saidasVencidas", std::move(sv));
   g.set("vencidos", std::move(nv));
+  g.set("transferencias", std::move(tr));
   g.set("hoje", json::Value::number(indiceDeHoje));
   return json::dump(g);
 }

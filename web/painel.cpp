@@ -41,7 +41,7 @@ std::vector<DiaDoFluxo> fluxoDiario(engine::Connection& db, DateTime de, DateTim
   for (const auto& p : reports::preverFluxo(db, o))
     dias.push_back({p.inicio, p.saldoFinal, p.realizado.entradas, p.realizado.saidas,
                     p.previsto.entradas, p.previsto.saidas, p.vencido.entradas, p.vencido.saidas,
-                    p.lancamentosVencidos});
+                    p.lancamentosVencidos, p.transferencias});
   return dias;
 }
 

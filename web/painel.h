@@ -42,7 +42,8 @@ struct DiaDoFluxo {
   Currency entradasRealizadas, saidasRealizadas, entradasPrevistas, saidasPrevistas;
   // The part of the forecast inflows and outflows still open and dated before `hoje`.
   Currency entradasVencidas, saidasVencidas;
-  int64_t vencidos = 0;  // how many such entries
+  int64_t vencidos = 0;     // how many such entries
+  Currency transferencias;  // moved between two of the company's accounts: neither in nor out
 };
 
 // One element per day from `de` to `ate`, both included.

@@ -16,6 +16,7 @@
 #include "fluxora/cursor.h"
 #include "fluxora/datetime.h"
 #include "fluxora/errors.h"
+#include "fluxora/filtro.h"
 #include "fluxora/host.h"
 #include "fluxora/lancamento.h"
 #include "fluxora/recordset.h"
@@ -94,16 +95,26 @@ class Fluxora {
   // situacao ("", "inativo", "excluído", "sem cadastro"), saldo_proprio (the code's own rows),
   // saldo (with its sub-codes).
   Recordset Saldos(DateTime data, const std::string& dimensao = "conta", int32_t nivel = 0);
+  // The same tree counting only the rows `filtro` lets through; a code of the tree's own
+  // dimension in it also limits the tree to that code's subtree.
+  Recordset Saldos(DateTime data, const std::string& dimensao, int32_t nivel,
+                   const FiltroDeLeitura& filtro);
 
   // The cash-flow forecast from the day `de` to the day `ate` by "dia", "semana" (Monday to
   // Sunday) or "mes", the first and last period cut at the range's ends, of `codigo` with its
   // sub-codes in `dimensao`; forecasts dated before `hoje` (the zero date: today) and still open
-  // are overdue. Columns: inicio, fim, saldo_inicial, entradas, saidas, saldo_final,
-  // entradas_realizadas, entradas_previstas, saidas_realizadas, saidas_previstas,
-  // entradas_vencidas, saidas_vencidas, lancamentos_vencidos, estornos.
+  // are overdue. A transfer whose two halves both fall in the view (the global one, an account
+  // holding both) and in one period is neither money in nor out: it is kept apart. Columns:
+  // inicio, fim, saldo_inicial, entradas, saidas, saldo_final, entradas_realizadas,
+  // entradas_previstas, saidas_realizadas, saidas_previstas, entradas_vencidas, saidas_vencidas,
+  // lancamentos_vencidos, estornos, transferencias (the amount moved by those transfers).
   Recordset Previsao(DateTime de, DateTime ate, const std::string& por = "mes",
                      const std::string& dimensao = "global", const std::string& codigo = "",
                      DateTime hoje = DateTime());
+  // The same; with `realizado`, only what is settled as realised counts (what is in the bank),
+  // the opening balance too.
+  Recordset Previsao(DateTime de, DateTime ate, const std::string& por, const std::string& dimensao,
+                     const std::string& codigo, DateTime hoje, bool realizado);
 
   // The register of `codigo` with its sub-codes in `dimensao` (every row for "global"), dated from
   // the day `de` to the day `ate` (the zero date leaves that end open), in ledger order with the
@@ -113,6 +124,20 @@ class Fluxora {
   // documento, realizado, transferencia, estorno, id_concorrencia.
   Recordset Razao(const std::string& dimensao, const std::string& codigo, DateTime de = DateTime(),
                   DateTime ate = DateTime());
+  // The same register with only the rows `filtro` lets through, whose saldo is then the running
+  // balance of those rows (from their sum before `de`); in `ordem` "data" (the ledger's) or
+  // "valor" (by amount, the most negative first; each row keeps the balance after it in the
+  // ledger's order); with `nivel` above 0, accounts, types and centres deeper than that level
+  // are shown by their code at that level.
+  Recordset Razao(const std::string& dimensao, const std::string& codigo, DateTime de, DateTime ate,
+                  const FiltroDeLeitura& filtro, const std::string& ordem = "data",
+                  int32_t nivel = 0);
+
+  // The transfers whose outgoing half is dated from the day `de` to the day `ate` (the zero date
+  // leaves that end open), both halves of each as they stand. Columns: data, id_saida,
+  // conta_origem, id_entrada, conta_destino, valor, historico_saida, historico_entrada,
+  // documento_saida, documento_entrada, situacao_saida, situacao_entrada (as Razao's situacao).
+  Recordset Transferencias(DateTime de = DateTime(), DateTime ate = DateTime());
 
   // The rows of the master table `tabela` ("conta", "tipo", "centro", "parceiro" or "usuario")
   // with their state, in code order (partners and users by Id). Columns: codigo (id for partners

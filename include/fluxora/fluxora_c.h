@@ -75,12 +75,13 @@ enum {
   FLUXORA_VALOR_TEXTO = 6
 };
 
-typedef struct FluxoraFX FluxoraFX;                         /* the facade, Fluxora */
-typedef struct FluxoraCLancamento FluxoraCLancamento;       /* an entry */
-typedef struct FluxoraCTransferencia FluxoraCTransferencia; /* a transfer request */
-typedef struct FluxoraCBaixa FluxoraCBaixa;                 /* a settlement request */
-typedef struct FluxoraRecordset FluxoraRecordset;           /* the rows of a host's query */
-typedef struct FluxoraCursor FluxoraCursor;                 /* a host's query read row by row */
+typedef struct FluxoraFX FluxoraFX;                           /* the facade, Fluxora */
+typedef struct FluxoraCLancamento FluxoraCLancamento;         /* an entry */
+typedef struct FluxoraCTransferencia FluxoraCTransferencia;   /* a transfer request */
+typedef struct FluxoraCBaixa FluxoraCBaixa;                   /* a settlement request */
+typedef struct FluxoraRecordset FluxoraRecordset;             /* the rows of a host's query */
+typedef struct FluxoraCursor FluxoraCursor;                   /* a host's query read row by row */
+typedef struct FluxoraFiltroDeLeitura FluxoraFiltroDeLeitura; /* what a filtered read shows */
 
 /* The version of the library the host runs with: "MAJOR.MINOR.PATCH", a static text, and the
  * same as FLUXORA_VERSION numbers it (fluxora/version.h has the headers' version). */
@@ -227,7 +228,7 @@ int32_t fluxora_Saldos(FluxoraFX* fx, const char* data, const char* dimensao, in
  * default), of `codigo` in `dimensao` (default "global"), overdue as seen on `hoje` (default
  * today): inicio, fim, saldo_inicial, entradas, saidas, saldo_final, entradas_realizadas,
  * entradas_previstas, saidas_realizadas, saidas_previstas, entradas_vencidas, saidas_vencidas,
- * lancamentos_vencidos, estornos. */
+ * lancamentos_vencidos, estornos, transferencias (transfers kept apart). */
 int32_t fluxora_Previsao(FluxoraFX* fx, const char* de, const char* ate, const char* por,
                          const char* dimensao, const char* codigo, const char* hoje,
                          FluxoraRecordset** linhas);
@@ -240,6 +241,38 @@ int32_t fluxora_Razao(FluxoraFX* fx, const char* dimensao, const char* codigo, c
 /* The rows of the master table `tabela` ("conta", "tipo", "centro", "parceiro", "usuario") with
  * their state, as `fluxora mestres` lists them. */
 int32_t fluxora_Mestres(FluxoraFX* fx, const char* tabela, FluxoraRecordset** linhas);
+
+/* The filtered reads (FiltroDeLeitura and the overloads of fluxora.h). A filter lets every row
+ * through until its fields are set, each by its name: "conta", "tipo", "centro" (a code, with
+ * its sub-codes), "parceiro" (an Id), "situacao" ("previsto", "realizado", "nao-realizado",
+ * "vencido", "estornado"), "texto" (held by the history or the document) and "hoje" (the day an
+ * overdue forecast is dated before; default today); NULL or the empty text clears a field. An
+ * unknown field, or a value that is not its field's, fails with 5 (13 for a date). A NULL filter
+ * lets every row through. */
+FluxoraFiltroDeLeitura* fluxora_FiltroDeLeitura_criar(void);
+void fluxora_FiltroDeLeitura_liberar(FluxoraFiltroDeLeitura* filtro);
+int32_t fluxora_FiltroDeLeitura_Definir(FluxoraFiltroDeLeitura* filtro, const char* campo,
+                                        const char* valor);
+/* fluxora_Saldos counting only the rows `filtro` lets through (a code of the tree's own dimension
+ * also limits the tree to that code's subtree). */
+int32_t fluxora_SaldosFiltrados(FluxoraFX* fx, const char* data, const char* dimensao,
+                                int32_t nivel, const FluxoraFiltroDeLeitura* filtro,
+                                FluxoraRecordset** linhas);
+/* fluxora_Previsao; with `realizado` not 0, only what is settled as realised counts. */
+int32_t fluxora_PrevisaoRealizada(FluxoraFX* fx, const char* de, const char* ate, const char* por,
+                                  const char* dimensao, const char* codigo, const char* hoje,
+                                  int32_t realizado, FluxoraRecordset** linhas);
+/* fluxora_Razao with only the rows `filtro` lets through (saldo then the running balance of
+ * those rows), in `ordem` "data" (the default) or "valor", codes deeper than `nivel` (0: none)
+ * shown by their code at that level. */
+int32_t fluxora_RazaoFiltrado(FluxoraFX* fx, const char* dimensao, const char* codigo,
+                              const char* de, const char* ate, const FluxoraFiltroDeLeitura* filtro,
+                              const char* ordem, int32_t nivel, FluxoraRecordset** linhas);
+/* The transfers from `de` to `ate` (an empty date leaves that end open), both halves of each:
+ * data, id_saida, conta_origem, id_entrada, conta_destino, valor, historico_saida,
+ * historico_entrada, documento_saida, documento_entrada, situacao_saida, situacao_entrada. */
+int32_t fluxora_Transferencias(FluxoraFX* fx, const char* de, const char* ate,
+                               FluxoraRecordset** linhas);
 
 /* ---- CLancamento: an entry, never tied to a row ------------------------------------------ */
 

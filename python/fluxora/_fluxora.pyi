@@ -176,7 +176,19 @@ class Fluxora:
     def EstornarLancamentoFX(
         self, HistoricoDoEstorno: str, IdLancamento: int, IdConcorrencia: int
     ) -> None: ...
-    def Saldos(self, data: _Data, dimensao: str = ..., nivel: int = ...) -> List[Linha]: ...
+    def Saldos(
+        self,
+        data: _Data,
+        dimensao: str = ...,
+        nivel: int = ...,
+        conta: Optional[str] = ...,
+        tipo: Optional[str] = ...,
+        centro: Optional[str] = ...,
+        parceiro: int = ...,
+        situacao: Optional[str] = ...,
+        texto: Optional[str] = ...,
+        hoje: _Data = ...,
+    ) -> List[Linha]: ...
     def Previsao(
         self,
         de: _Data,
@@ -185,10 +197,25 @@ class Fluxora:
         dimensao: str = ...,
         codigo: Optional[str] = ...,
         hoje: _Data = ...,
+        realizado: bool = ...,
     ) -> List[Linha]: ...
     def Razao(
-        self, dimensao: str, codigo: Optional[str], de: _Data = ..., ate: _Data = ...
+        self,
+        dimensao: str,
+        codigo: Optional[str],
+        de: _Data = ...,
+        ate: _Data = ...,
+        conta: Optional[str] = ...,
+        tipo: Optional[str] = ...,
+        centro: Optional[str] = ...,
+        parceiro: int = ...,
+        situacao: Optional[str] = ...,
+        texto: Optional[str] = ...,
+        hoje: _Data = ...,
+        ordem: str = ...,
+        nivel: int = ...,
     ) -> List[Linha]: ...
+    def Transferencias(self, de: _Data = ..., ate: _Data = ...) -> List[Linha]: ...
     def Mestres(self, tabela: str) -> List[Linha]: ...
     # The bank reconciliation: objects whose attributes are the keys of the tool's JSON.
     def ImportarExtrato(

@@ -6,13 +6,15 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "fluxora_c_interno.h"
 #include "fluxora/fluxora.h"
+#include "fluxora_c_interno.h"
 
 struct FluxoraFX {
   fluxora::Fluxora valor;
@@ -31,6 +33,9 @@ struct FluxoraRecordset {
 };
 struct FluxoraCursor {
   fluxora::Cursor valor;
+};
+struct FluxoraFiltroDeLeitura {
+  fluxora::FiltroDeLeitura valor;
 };
 
 namespace fluxora {
@@ -473,6 +478,79 @@ int32_t fluxora_Razao(FluxoraFX* fx, const char* dimensao, const char* codigo, c
 int32_t fluxora_Mestres(FluxoraFX* fx, const char* tabela, FluxoraRecordset** linhas) {
   return lerLinhas("fluxora_Mestres", fx, linhas,
                    [&](Fluxora& f) { return f.Mestres(texto(tabela)); });
+}
+
+FluxoraFiltroDeLeitura* fluxora_FiltroDeLeitura_criar(void) {
+  return criar<FluxoraFiltroDeLeitura>();
+}
+void fluxora_FiltroDeLeitura_liberar(FluxoraFiltroDeLeitura* filtro) {
+  delete filtro;
+}
+
+int32_t fluxora_FiltroDeLeitura_Definir(FluxoraFiltroDeLeitura* filtro, const char* campo,
+                                        const char* valor) {
+  return protegido("fluxora_FiltroDeLeitura_Definir", [&] {
+    FiltroDeLeitura& f = objeto(filtro).valor;
+    const std::string c = texto(campo), v = texto(valor);
+    if (c == "conta") {
+      f.conta = v;
+    } else if (c == "tipo") {
+      f.tipo = v;
+    } else if (c == "centro") {
+      f.centro = v;
+    } else if (c == "parceiro") {
+      char* fim = nullptr;
+      const long long id = v.empty() ? 0 : std::strtoll(v.c_str(), &fim, 10);
+      if ((fim && *fim) || id < 0 || id > INT32_MAX)
+        throw FluxoraError(5, "O parceiro deve ser informado pelo seu número (Id).");
+      f.parceiro = static_cast<int32_t>(id);
+    } else if (c == "situacao") {
+      f.situacao = v;
+    } else if (c == "texto") {
+      f.texto = v;
+    } else if (c == "hoje") {
+      f.hoje = dataParam(valor, "hoje");
+    } else {
+      throw FluxoraError(5, "Campo de filtro desconhecido: '" + c +
+                                "'; use conta, tipo, centro, parceiro, situacao, texto ou hoje.");
+    }
+  });
+}
+
+int32_t fluxora_SaldosFiltrados(FluxoraFX* fx, const char* data, const char* dimensao,
+                                int32_t nivel, const FluxoraFiltroDeLeitura* filtro,
+                                FluxoraRecordset** linhas) {
+  return lerLinhas("fluxora_SaldosFiltrados", fx, linhas, [&](Fluxora& f) {
+    return f.Saldos(dataParam(data, "data"), textoOuPadrao(dimensao, "conta"), nivel,
+                    filtro ? filtro->valor : FiltroDeLeitura());
+  });
+}
+
+int32_t fluxora_PrevisaoRealizada(FluxoraFX* fx, const char* de, const char* ate, const char* por,
+                                  const char* dimensao, const char* codigo, const char* hoje,
+                                  int32_t realizado, FluxoraRecordset** linhas) {
+  return lerLinhas("fluxora_PrevisaoRealizada", fx, linhas, [&](Fluxora& f) {
+    const DateTime desde = dataParam(de, "de"), depois = dataParam(ate, "ate");
+    return f.Previsao(desde, depois, textoOuPadrao(por, "mes"), textoOuPadrao(dimensao, "global"),
+                      texto(codigo), dataParam(hoje, "hoje"), realizado != 0);
+  });
+}
+
+int32_t fluxora_RazaoFiltrado(FluxoraFX* fx, const char* dimensao, const char* codigo,
+                              const char* de, const char* ate, const FluxoraFiltroDeLeitura* filtro,
+                              const char* ordem, int32_t nivel, FluxoraRecordset** linhas) {
+  return lerLinhas("fluxora_RazaoFiltrado", fx, linhas, [&](Fluxora& f) {
+    const DateTime desde = dataParam(de, "de"), depois = dataParam(ate, "ate");
+    return f.Razao(texto(dimensao), texto(codigo), desde, depois,
+                   filtro ? filtro->valor : FiltroDeLeitura(), textoOuPadrao(ordem, "data"), nivel);
+  });
+}
+
+int32_t fluxora_Transferencias(FluxoraFX* fx, const char* de, const char* ate,
+                               FluxoraRecordset** linhas) {
+  return lerLinhas("fluxora_Transferencias", fx, linhas, [&](Fluxora& f) {
+    return f.Transferencias(dataParam(de, "de"), dataParam(ate, "ate"));
+  });
 }
 
 // ---- The value classes: reads and writes of their properties ----

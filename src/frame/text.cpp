@@ -114,30 +114,38 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && equalsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
+namespace {
+
+// The base letter of the Latin-1 letter U+00C0 + `n` - 0x80 (the byte after 0xC3 in UTF-8), in its
+// case; 0 for the signs × and ÷.
+char baseLatina(unsigned char n) {
+  static constexpr char kBase[] =
+      "AAAAAAACEEEEIIIIDNOOOOO\0OUUUUYTs"
+      "aaaaaaaceeeeiiiidnooooo\0ouuuuyty";
+  return n >= 0x80 && n <= 0xBF ? kBase[n - 0x80] : 0;
+}
+
+}  // namespace
+
 std::string withoutAccents(std::string_view s) {
-  static const std::pair<const char*, char> kAcentos[] = {
-      {"á", 'a'}, {"à", 'a'}, {"â", 'a'}, {"ã", 'a'}, {"ä", 'a'}, {"é", 'e'}, {"ê", 'e'},
-      {"è", 'e'}, {"ë", 'e'}, {"í", 'i'}, {"ì", 'i'}, {"ï", 'i'}, {"ó", 'o'}, {"ô", 'o'},
-      {"õ", 'o'}, {"ò", 'o'}, {"ö", 'o'}, {"ú", 'u'}, {"ù", 'u'}, {"ü", 'u'}, {"ç", 'c'},
-      {"ñ", 'n'}, {"Á", 'A'}, {"À", 'A'}, {"Â", 'A'}, {"Ã", 'A'}, {"Ä", 'A'}, {"É", 'E'},
-      {"Ê", 'E'}, {"È", 'E'}, {"Ë", 'E'}, {"Í", 'I'}, {"Ì", 'I'}, {"Ï", 'I'}, {"Ó", 'O'},
-      {"Ô", 'O'}, {"Õ", 'O'}, {"Ò", 'O'}, {"Ö", 'O'}, {"Ú", 'U'}, {"Ù", 'U'}, {"Ü", 'U'},
-      {"Ç", 'C'}, {"Ñ", 'N'}};
   std::string out;
-  for (size_t i = 0; i < s.size();) {
-    bool trocado = false;
-    for (const auto& [acento, letra] : kAcentos) {
-      const std::string_view a(acento);
-      if (s.substr(i, a.size()) == a) {
-        out += letra;
-        i += a.size();
-        trocado = true;
-        break;
-      }
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char base = static_cast<unsigned char>(s[i]) == 0xC3 && i + 1 < s.size()
+                          ? baseLatina(static_cast<unsigned char>(s[i + 1]))
+                          : 0;
+    if (base) {
+      out += base;
+      ++i;
+    } else {
+      out += s[i];
     }
-    if (!trocado) out += s[i++];
   }
   return out;
+}
+
+std::string foldForSearch(std::string_view s) {
+  return lowerAscii(withoutAccents(s));
 }
 
 std::string amountBr(Currency c) {

@@ -26,6 +26,9 @@ void appendUtf8(std::string& out, uint32_t cp);
 // The text with its ASCII letters in lower case, as the database folds it for comparing.
 std::string lowerAscii(std::string_view s);
 bool startsWithNoCase(std::string_view s, std::string_view prefix);
+// The text as a search compares it: ASCII and Latin-1 letters in lower case without their
+// accents ("Aplicação" and "APLICACAO" are both "aplicacao"); other characters are kept.
+std::string foldForSearch(std::string_view s);
 
 // The text with the accented Latin letters of Portuguese in their plain form, case kept
 // ("Histórico" gives "Historico", "AÇÃO" gives "ACAO").

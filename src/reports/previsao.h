@@ -20,7 +20,8 @@ struct OpcoesPrevisao {
   DateTime hoje;     // forecasts dated before it and still open are overdue
   Periodicidade por = Periodicidade::dia;
   ledger::DimensaoDoSaldo dimensao = ledger::DimensaoDoSaldo::global;
-  std::string codigo;  // the account, type, centre or partner Id (with its sub-codes)
+  std::string codigo;      // the account, type, centre or partner Id (with its sub-codes)
+  bool realizado = false;  // only what is settled as realised counts, the opening balance too
 };
 
 // Money in (positive) and out (negative) of a period.
@@ -38,6 +39,9 @@ struct PeriodoDoFluxo {
   Movimento vencido;      // the part of `previsto` dated before today
   int64_t lancamentosVencidos = 0;
   Currency estornos;  // reversed rows with their counter-entries: they cancel out, so normally 0
+  // Money moved between two accounts of the view by a transfer whose two halves fall in the
+  // period: neither in nor out (the incoming halves' sum; the two halves cancel out).
+  Currency transferencias;
 
   Currency entradas() const { return realizado.entradas + previsto.entradas; }
   Currency saidas() const { return realizado.saidas + previsto.saidas; }
@@ -46,7 +50,10 @@ struct PeriodoDoFluxo {
 // The periods of `o`, from one consistent read: the opening balance of the range from the stored
 // running balances, then the counting rows of the range in ledger order (rows settled as not
 // realised do not count; the transfer type counts only under itself), so that each closing
-// balance is the opening plus what moved. Raises error 5 when `o.de` is after `o.ate`.
+// balance is the opening plus what moved. A transfer whose two halves are both in the view (the
+// global one, an account holding both, the transfer type) is kept apart in `transferencias`. With
+// `o.realizado` only the rows settled as realised count, and the opening balance is their sum
+// before the range. Raises error 5 when `o.de` is after `o.ate`.
 std::vector<PeriodoDoFluxo> preverFluxo(engine::Connection& db, const OpcoesPrevisao& o);
 
 // Raises error 5 when the day of `ate` is before the day of `de`.
@@ -54,6 +61,11 @@ void exigirPeriodo(DateTime de, DateTime ate);
 
 // The periodicity named "dia", "semana" or "mes" ("mês" too); raises error 5 otherwise.
 Periodicidade periodicidadeDeNome(const std::string& nome);
+
+// The first day of the period of `p` that holds the day `d`, and the first day of the period
+// after the one that begins on `inicio`.
+DateTime inicioDoPeriodo(DateTime d, Periodicidade p);
+DateTime proximoPeriodo(DateTime inicio, Periodicidade p);
 
 // The day after and the day before `d`.
 DateTime diaSeguinte(DateTime d);

@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fluxora/currency.h"
 #include "fluxora/datetime.h"
+#include "fluxora/filtro.h"
 #include "frame/engine.h"
 #include "ledger/saldos.h"
 
@@ -37,6 +39,8 @@ struct FiltroDeCodigo {
   // Appends " AND ..." conditions on the dimension's column (nothing for the global one).
   void restringir(engine::Sql& sql, const engine::Connection& db) const;
   bool pertence(const std::string& codigoDaLinha) const;
+  // As `pertence`, deciding the partner dimension too (by a partner's Id in digits).
+  bool inclui(const std::string& codigoDaLinha) const;
 };
 
 struct LinhaDoRazao {
@@ -48,17 +52,69 @@ struct LinhaDoRazao {
   bool estorno = false, estornado = false;
 };
 
+// A row's code in the dimension `dim`: a partner's Id in digits, "" for none (and for the
+// global dimension).
+std::string codigoNaDimensao(const LinhaDoRazao& l, ledger::DimensaoDoSaldo dim);
+
 // The state of an entry as the registers write it: "previsto", "realizado", "não realizado" or
 // "estornado", by its Realizado code.
 const char* situacaoDoLancamento(const std::string& realizado);
 
+// Whether a row with this Realizado code counts in the balances (one settled as not realised
+// does not).
+bool contaNosSaldos(const std::string& realizado);
+
+// The states a read can be narrowed to. An overdue row is a forecast still open ("?") dated
+// before the day taken as today.
+enum class Situacao { todas, previsto, realizado, naoRealizado, vencido, estornado };
+
+// The state named "previsto", "realizado", "nao-realizado" ("não-realizado" too), "vencido" or
+// "estornado"; "" for every state. Raises error 5 otherwise.
+Situacao situacaoDeNome(const std::string& nome);
+
+// Which rows a read shows besides those of its own code: codes of any dimension (each with its
+// sub-codes, as the running balances nest them), a state, a text that the history or the
+// document holds (case and accents aside). An empty filter shows every row. The balances of a
+// filtered read are sums of the rows that pass the filter, its rows before the period included,
+// since no stored running balance holds them.
+struct FiltroDeLinhas {
+  std::vector<FiltroDeCodigo> codigos;  // every one must hold
+  Situacao situacao = Situacao::todas;
+  std::string texto;
+  DateTime hoje;  // the day an overdue forecast is dated before
+
+  // The filter a host asks for: blank codes and texts let every row through, an empty `hoje`
+  // is today. Raises error 5 for a partner that is not a positive number or an unknown state.
+  static FiltroDeLinhas de(const FiltroDeLeitura& f);
+
+  bool vazio() const;
+  // Appends the index ranges of the codes (" AND ..."), a statement's narrowing to the rows that
+  // may pass; `aceita` decides among them.
+  void restringir(engine::Sql& sql, const engine::Connection& db) const;
+  bool aceita(const LinhaDoRazao& l) const;
+};
+
+// The columns a LinhaDoRazao is read from, for a SELECT of Lancamentos whose table is named
+// `tabela` in the statement ("" for the table's own name), and the reading of a row whose first
+// such column is the cursor's column `primeira` (the balance is left as it was).
+std::string colunasDaLinha(const std::string& tabela);
+void lerLinha(const engine::Cursor& c, int primeira, LinhaDoRazao& l);
+constexpr int kColunasDaLinha = 15;
+
+// The balance of the rows of `filtro` that pass `linhas` at the end of the day before `de` (0
+// without `de`): with no row filter the stored running balance, otherwise the sum of the
+// earlier rows that pass.
+Currency saldoAntesDe(engine::Connection& db, const FiltroDeCodigo& filtro,
+                      const FiltroDeLinhas& linhas, std::optional<DateTime> de);
+
 // Reads the register of `filtro` dated from `de` to `ate` (each optional, both included) in one
 // consistent read, a row at a time. A row settled as not realised is listed with its amount but
-// does not count.
+// does not count. With `linhas`, only the rows that pass it are listed, and the balance is that
+// of the listed rows: the sum of those of the code before `de` that pass, then each listed row.
 class LeitorDoRazao {
  public:
   LeitorDoRazao(engine::Connection& db, const FiltroDeCodigo& filtro, std::optional<DateTime> de,
-                std::optional<DateTime> ate);
+                std::optional<DateTime> ate, const FiltroDeLinhas& linhas = {});
   ~LeitorDoRazao();
   LeitorDoRazao(const LeitorDoRazao&) = delete;
   LeitorDoRazao& operator=(const LeitorDoRazao&) = delete;
@@ -69,12 +125,38 @@ class LeitorDoRazao {
   const LinhaDoRazao* proxima();
 
  private:
+  bool passa(const LinhaDoRazao& l) const;
+
   ledger::LeituraConsistente leitura_;
   FiltroDeCodigo filtro_;
+  FiltroDeLinhas linhas_;
   Currency saldoAnterior_;
   Currency saldo_;
   std::unique_ptr<engine::Cursor> cursor_;
   LinhaDoRazao linha_;
 };
+
+// The order of a register's rows: the ledger's, or by amount (the most negative first; rows of
+// one amount in the ledger's order). Each row keeps the balance after it in the ledger's order.
+enum class OrdemDoRazao { data, valor };
+// The order named "data" or "valor"; raises error 5 otherwise.
+OrdemDoRazao ordemDeNome(const std::string& nome);
+
+struct OpcoesRazao {
+  FiltroDeCodigo codigo;
+  std::optional<DateTime> de, ate;
+  FiltroDeLinhas linhas;
+  OrdemDoRazao ordem = OrdemDoRazao::data;
+  int nivel = 0;  // accounts, types and centres shown by their code at this level, a deeper code
+                  // by the one above it there (1: the codes under no other); 0 as they are
+};
+
+struct RazaoLido {
+  Currency saldoAnterior;  // as LeitorDoRazao's
+  std::vector<LinhaDoRazao> linhas;
+};
+
+// The whole register of `o` (LeitorDoRazao), in its order and at its level.
+RazaoLido lerRazao(engine::Connection& db, const OpcoesRazao& o);
 
 }  // namespace fluxora::reports

@@ -9,6 +9,7 @@
 #include "fluxora/datetime.h"
 #include "frame/engine.h"
 #include "ledger/saldos.h"
+#include "reports/razao.h"
 
 namespace fluxora::reports {
 
@@ -27,12 +28,15 @@ struct SaldoDeCodigo {
 
 struct ArvoreDeSaldos {
   std::vector<SaldoDeCodigo> codigos;  // in code order, parents before their sub-codes
-  Currency global;                     // the balance of every counting row
+  Currency global;                     // the balance of every counting row (that passes the filter)
 };
 
 // The tree at the end of `o.data`, from one consistent read: each balance is the library's
 // balance at the end of the day (ledger::saldoAoFimDoDia), so rows settled as not realised do
-// not count and the transfer type counts only under itself. The cost follows the number of codes.
-ArvoreDeSaldos calcularSaldos(engine::Connection& db, const OpcoesSaldos& o);
+// not count and the transfer type counts only under itself. The cost follows the number of codes;
+// with a row filter `linhas` the balances are instead sums of the rows up to that day that pass
+// it, and a code of the tree's own dimension in it limits the tree to that code's subtree.
+ArvoreDeSaldos calcularSaldos(engine::Connection& db, const OpcoesSaldos& o,
+                              const FiltroDeLinhas& linhas = {});
 
 }  // namespace fluxora::reports

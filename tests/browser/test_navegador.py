@@ -336,6 +336,11 @@ class NoNavegador(Paginas):
                               "IdConcorrencia": lanc["IdConcorrencia"], "ValorBaixado": lanc["Valor"],
                               "DataRealizacao": dia(d)})
                 self.assertTrue(r["ok"], r)
+        # Money moved between two of the company's accounts is neither in nor out: a series apart.
+        r = joao.api({"op": "FazerTransferenciaFX", "CodContaOrigem": "1.0201", "CodContaDestino": "2.01",
+                      "Valor": "500.00", "DataDaTransferencia": dia(5), "HistoricoSaida": "Aplicação",
+                      "HistoricoEntrada": "Aplicação"})
+        self.assertTrue(r["ok"], r)
         self.ir("/")
         canvas = self.esperar(EC.presence_of_element_located((By.CSS_SELECTOR, "#grafico-fluxo.desenhado")))
         self.assertEqual(canvas.get_attribute("data-pontos"), "121")
@@ -349,6 +354,7 @@ class NoNavegador(Paginas):
         for serie in ("Entradas realizadas", "Saídas realizadas", "Entradas previstas", "Saídas previstas",
                       "Entradas vencidas", "Saídas vencidas"):
             self.assertGreater(por_serie[serie][1], 0, serie)
+        self.assertEqual(por_serie["Transferências entre contas"][1], 1)
         # What is overdue is drawn apart, inflows and outflows each, in the overdue colour, on
         # its own day, and stays out of what is still forecast.
         vencidas = self.b.execute_script(

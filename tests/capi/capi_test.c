@@ -404,6 +404,52 @@ static void leituras(FluxoraFX* fx) {
         "Cadastro inválido: 'planeta'; use conta, tipo, centro, parceiro ou usuario.",
         "em Fluxora.Mestres");
   FALHA(fluxora_Mestres(NULL, "conta", &rs), 91, kSemObjeto, "fluxora_Mestres");
+
+  /* The filtered reads: only what the filter lets through counts. */
+  {
+    FluxoraFiltroDeLeitura* f = fluxora_FiltroDeLeitura_criar();
+    OK(fluxora_FiltroDeLeitura_Definir(f, "situacao", "vencido"));
+    OK(fluxora_FiltroDeLeitura_Definir(f, "hoje", "2027-03-10"));
+    OK(fluxora_FiltroDeLeitura_Definir(f, "parceiro", "1"));
+    OK(fluxora_RazaoFiltrado(fx, "conta", "1", NULL, NULL, f, "valor", 1, &rs));
+    CONFERE(fluxora_Recordset_RecordCount(rs) == 1);
+    IGUAL(campo(rs, "conta", NULL), "1");
+    IGUAL(campo(rs, "saldo", NULL), "100.01");
+    fluxora_Recordset_liberar(rs);
+    OK(fluxora_SaldosFiltrados(fx, "2027-03-31", "conta", 2, f, &rs));
+    CONFERE(procurar(rs, "codigo", "1.01"));
+    IGUAL(campo(rs, "saldo", NULL), "100.01");
+    fluxora_Recordset_liberar(rs);
+    OK(fluxora_FiltroDeLeitura_Definir(f, "parceiro", NULL));
+    OK(fluxora_FiltroDeLeitura_Definir(f, "texto", "saída"));
+    OK(fluxora_FiltroDeLeitura_Definir(f, "situacao", ""));
+    OK(fluxora_RazaoFiltrado(fx, "global", NULL, "2027-03-01", NULL, f, NULL, 0, &rs));
+    IGUAL(campo(rs, "saldo", NULL), "0.00");
+    fluxora_Recordset_MoveNext(rs);
+    IGUAL(campo(rs, "valor", NULL), "-25.00");
+    fluxora_Recordset_liberar(rs);
+    FALHA(fluxora_FiltroDeLeitura_Definir(f, "cor", "azul"), 5,
+          "Campo de filtro desconhecido: 'cor'; use conta, tipo, centro, parceiro, situacao, "
+          "texto ou hoje.",
+          "fluxora_FiltroDeLeitura_Definir");
+    FALHA(fluxora_FiltroDeLeitura_Definir(f, "parceiro", "um"), 5,
+          "O parceiro deve ser informado pelo seu número (Id).", "fluxora_FiltroDeLeitura_Definir");
+    OK(fluxora_FiltroDeLeitura_Definir(f, "situacao", "pago"));
+    FALHA(fluxora_SaldosFiltrados(fx, "2027-03-31", NULL, 0, f, &rs), 5,
+          "Situação inválida: 'pago'; use previsto, realizado, nao-realizado, vencido ou "
+          "estornado.",
+          "em Fluxora.Saldos");
+    fluxora_FiltroDeLeitura_liberar(f);
+    OK(fluxora_PrevisaoRealizada(fx, "2027-03-01", "2027-03-31", NULL, "conta", "1.01", NULL, 1,
+                                 &rs));
+    IGUAL(campo(rs, "entradas", NULL), "0.00");
+    IGUAL(campo(rs, "saldo_final", NULL), "0.00");
+    fluxora_Recordset_liberar(rs);
+    OK(fluxora_Transferencias(fx, NULL, NULL, &rs));
+    OK(fluxora_Recordset_FieldIndex(rs, "id_saida", &tipo));
+    CONFERE(fluxora_Recordset_RecordCount(rs) == 0);
+    fluxora_Recordset_liberar(rs);
+  }
 }
 
 static void objetos(void) {
@@ -555,8 +601,10 @@ static void estorno(FluxoraFX* fx, int32_t id) {
 
 /* ---- fluxora_capi_test --leitura BANCO LOGIN SENHA: the reads of standard input ----------
  * Each line a read and its arguments, separated by tabs (an empty one is NULL):
- *   saldos DATA DIMENSAO NIVEL | previsao DE ATE POR DIMENSAO CODIGO HOJE
- *   razao DIMENSAO CODIGO DE ATE | mestres TABELA
+ *   saldos DATA DIMENSAO NIVEL [FILTRO] | previsao DE ATE POR DIMENSAO CODIGO HOJE [REALIZADO]
+ *   razao DIMENSAO CODIGO DE ATE [FILTRO ORDEM NIVEL] | mestres TABELA | transferencias DE ATE
+ * where FILTRO is "campo=valor;campo=valor" (the fields of fluxora_FiltroDeLeitura_Definir), a
+ * filtered read when it or REALIZADO is given,
  * and for each one line on standard output: its rows as a JSON array of objects keyed by their
  * columns (amounts, dates and texts as strings, integers and flags bare, empty cells null), or
  * "erro N descricao". */
@@ -610,6 +658,24 @@ static void escreverLinhasJson(FluxoraRecordset* rs) {
   free(texto);
 }
 
+/* The filter of a "campo=valor;campo=valor" text; NULL when the text is NULL. */
+static FluxoraFiltroDeLeitura* filtroDe(const char* texto) {
+  FluxoraFiltroDeLeitura* f;
+  char copia[1024];
+  char* par;
+  char* resto;
+  if (!texto) return NULL;
+  f = fluxora_FiltroDeLeitura_criar();
+  snprintf(copia, sizeof copia, "%s", texto);
+  for (par = strtok_r(copia, ";", &resto); par; par = strtok_r(NULL, ";", &resto)) {
+    char* igual = strchr(par, '=');
+    if (!igual) continue;
+    *igual = '\0';
+    OK(fluxora_FiltroDeLeitura_Definir(f, par, igual + 1));
+  }
+  return f;
+}
+
 static int leituraDaEntrada(const char* banco, const char* login, const char* senha) {
   char linha[4096];
   FluxoraFX* fx = fluxora_Fluxora_criar();
@@ -619,13 +685,14 @@ static int leituraDaEntrada(const char* banco, const char* login, const char* se
     return 2;
   }
   while (fgets(linha, sizeof linha, stdin)) {
-    const char* a[7] = {NULL};
+    const char* a[9] = {NULL};
     char* resto = linha;
     FluxoraRecordset* rs = NULL;
+    FluxoraFiltroDeLeitura* filtro = NULL;
     int32_t r = 5;
     int n;
     linha[strcspn(linha, "\n")] = '\0';
-    for (n = 0; n < 7 && resto; ++n) {
+    for (n = 0; n < 9 && resto; ++n) {
       char* fim = strchr(resto, '\t');
       if (fim) *fim = '\0';
       a[n] = *resto ? resto : NULL;
@@ -633,19 +700,30 @@ static int leituraDaEntrada(const char* banco, const char* login, const char* se
     }
     if (!a[0])
       continue;
+    else if (strcmp(a[0], "saldos") == 0 && a[4])
+      r = fluxora_SaldosFiltrados(fx, a[1], a[2], a[3] ? atoi(a[3]) : 0, filtro = filtroDe(a[4]),
+                                  &rs);
     else if (strcmp(a[0], "saldos") == 0)
       r = fluxora_Saldos(fx, a[1], a[2], a[3] ? atoi(a[3]) : 0, &rs);
+    else if (strcmp(a[0], "previsao") == 0 && a[7])
+      r = fluxora_PrevisaoRealizada(fx, a[1], a[2], a[3], a[4], a[5], a[6], atoi(a[7]), &rs);
     else if (strcmp(a[0], "previsao") == 0)
       r = fluxora_Previsao(fx, a[1], a[2], a[3], a[4], a[5], a[6], &rs);
+    else if (strcmp(a[0], "razao") == 0 && (a[5] || a[6] || a[7]))
+      r = fluxora_RazaoFiltrado(fx, a[1], a[2], a[3], a[4], filtro = filtroDe(a[5]), a[6],
+                                a[7] ? atoi(a[7]) : 0, &rs);
     else if (strcmp(a[0], "razao") == 0)
       r = fluxora_Razao(fx, a[1], a[2], a[3], a[4], &rs);
     else if (strcmp(a[0], "mestres") == 0)
       r = fluxora_Mestres(fx, a[1], &rs);
+    else if (strcmp(a[0], "transferencias") == 0)
+      r = fluxora_Transferencias(fx, a[1], a[2], &rs);
     if (r == 0)
       escreverLinhasJson(rs);
     else
       printf("erro %d %s\n", r, fluxora_erro_descricao());
     fluxora_Recordset_liberar(rs);
+    fluxora_FiltroDeLeitura_liberar(filtro);
   }
   fluxora_Fluxora_liberar(fx);
   return falhas ? 1 : 0;

@@ -150,7 +150,7 @@ TEST_F(CorrecoesNaFerramenta, CommandsForPeopleTransferReverseAndDelete) {
       << s.texto;
   EXPECT_EQ(texto(raw(), "SELECT Documento FROM Lancamentos WHERE Id = 1"), "CHQ-7");
 
-  s = comando("estornar " + banco + " --id 2 --historico 'desfeita'");
+  s = comando("estornar " + banco + " --id 2 --historico 'desfeita' --sim");
   EXPECT_EQ(s.status, 0) << s.texto;
   EXPECT_NE(s.texto.find("Lançamento 2 estornado"), std::string::npos) << s.texto;
   EXPECT_NE(s.texto.find("com a outra metade da transferência"), std::string::npos) << s.texto;
@@ -158,10 +158,16 @@ TEST_F(CorrecoesNaFerramenta, CommandsForPeopleTransferReverseAndDelete) {
 
   // An outdated version given on purpose is refused with the library's message.
   post(D(2027, 3, 6), "10.00");
-  s = comando("excluir " + banco + " --id 5 --concorrencia 3");
+  s = comando("excluir " + banco + " --id 5 --concorrencia 3 --sim");
   EXPECT_EQ(s.status, 1);
   EXPECT_NE(s.texto.find("A exclusão não se realizou."), std::string::npos) << s.texto;
+  // Without a terminal nobody is asked: without --sim nothing is deleted.
   s = comando("excluir " + banco + " --id 5");
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.texto.find("sem terminal para confirmar: acrescente --sim"), std::string::npos)
+      << s.texto;
+  EXPECT_TRUE(existe(raw(), 5));
+  s = comando("excluir " + banco + " --id 5 --sim");
   EXPECT_EQ(s.status, 0) << s.texto;
   EXPECT_NE(s.texto.find("Lançamento 5 excluído"), std::string::npos) << s.texto;
   EXPECT_FALSE(existe(raw(), 5));

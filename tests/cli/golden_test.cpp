@@ -7,6 +7,9 @@
 //                            (the sample master data and the user teste, password
 //                            senha-de-teste; the default), or absent
 //   @env NOME=valor -NOME    sets or removes variables for the steps that follow
+//   @terminal entrada saida  the steps that follow run at a terminal with their standard input,
+//                            output or both on it (what they write there is then "%" lines);
+//                            "@terminal" alone ends that
 //   @arquivo CAMINHO         writes a file: its lines follow as "> " lines (none: empty)
 //   @guarda CAMINHO          remembers the bytes of a file ...
 //   @inalterado CAMINHO      ... and requires them unchanged
@@ -20,7 +23,8 @@
 //   ? N                      the exit status, ending the step
 //
 // {banco} and {dir} (the scenario's folder) are replaced in commands and in outputs, and
-// "fluxora {versao}" stands for the tool's version line (the build's version). With
+// "fluxora {versao}" stands for the tool's version line (the build's version), and "^[" for the
+// escape character that begins a terminal's colour codes. With
 // FLUXORA_GOLDEN=atualizar in the environment the files are rewritten with what the tool gave.
 #include <gtest/gtest.h>
 
@@ -252,6 +256,7 @@ class Golden : public ::testing::TestWithParam<std::string> {
     substituir(s, banco_, "{banco}");
     substituir(s, dir_.path(), "{dir}");
     substituir(s, "fluxora " FLUXORA_VERSION_STRING "\n", "fluxora {versao}\n");
+    substituir(s, "\x1b", "^[");
     std::vector<std::string> v = linhasDe(s);
     for (std::string& l : v)  // a prompt's blank at the end is kept by no editor
       while (!l.empty() && l.back() == ' ') l.pop_back();
@@ -260,6 +265,12 @@ class Golden : public ::testing::TestWithParam<std::string> {
 
   void executar(Passo& p, std::vector<std::string>& env,
                 std::map<std::string, std::string>& guardados) {
+    if (p.diretiva == "@terminal") {
+      const std::vector<std::string> w = palavras(p.argumento);
+      entradaNoTerminal_ = std::count(w.begin(), w.end(), "entrada") > 0;
+      saidaNoTerminal_ = std::count(w.begin(), w.end(), "saida") > 0;
+      return;
+    }
     const std::string arg = troca(p.argumento);
     if (p.diretiva == "@banco") {
       EXPECT_TRUE(arg == "nenhum" || arg == "modelo") << "linha " << p.linhaNoArquivo;
@@ -291,6 +302,8 @@ class Golden : public ::testing::TestWithParam<std::string> {
     run.input = juntar(p.entrada);
     run.env = env;
     run.typed = p.digitado;
+    run.inputAtTerminal = entradaNoTerminal_;
+    run.outputAtTerminal = saidaNoTerminal_;
     run.cwd = dir_.path();
     const ToolResult r = runTool(run);
     conferir(p, p.saida, normalizado(r.out), "saída padrão");
@@ -312,6 +325,7 @@ class Golden : public ::testing::TestWithParam<std::string> {
 
   TempDir dir_;
   std::string banco_ = dir_.file("razao.db");
+  bool entradaNoTerminal_ = false, saidaNoTerminal_ = false;
   const bool atualizar_ = [] {
     const char* v = std::getenv("FLUXORA_GOLDEN");
     return v && std::string(v) == "atualizar";

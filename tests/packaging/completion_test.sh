@@ -38,16 +38,19 @@ done <<'CASES'
 # commands, and the tool's own options
 fluxora sal|saldos
 fluxora ex|excluir exportar extrato
+fluxora transf|transferencias transferir
 fluxora --v|--version
 # a command's options
 fluxora lancar razao.db --hi|--historico
-fluxora saldos razao.db --|--data --dimensao --formato --help --nivel --version
+fluxora saldos razao.db --|--centro --conta --cor --data --dimensao --formato --help --hoje --nivel --parceiro --realizado --situacao --texto --tipo --version
 # the values an option offers: dimensions, tables, formats, kinds of settlement
 fluxora saldos razao.db --dimensao |centro conta parceiro tipo
 fluxora saldos razao.db --dimensao=p|parceiro
 fluxora exportar razao.db razao.csv --tabela |historico lancamentos
 fluxora razao razao.db --formato j|json
 fluxora baixar razao.db --id 3 --tipo n|nao-realizado
+fluxora razao razao.db --situacao v|vencido
+fluxora previsao razao.db --cor |auto nunca sempre
 fluxora importar razao.db lancamentos.csv --separador |, \;
 # an option whose value cannot be offered: nothing, not the files
 fluxora lancar razao.db --data |

@@ -191,3 +191,32 @@ def test_a_register_row_carries_the_entry_and_bad_arguments_are_refused(razao):
         with pytest.raises(FluxoraError) as erro:
             chamada()
         assert (erro.value.numero, erro.value.descricao) == (5, descricao)
+
+
+def test_the_filtered_reads_and_the_transfers_are_the_tools(razao):
+    path, fx, rng = razao
+    hoje = D(2027, 3, 20)
+    for _ in range(4):
+        tipo, centro = rng.choice(["2", "1.01", None]), rng.choice(["01", None])
+        situacao = rng.choice(["previsto", "realizado", "vencido", None])
+        de = D(2027, 3, 1) + datetime.timedelta(days=rng.randrange(30))
+        args = ["--de", de.isoformat(), "--hoje", hoje.isoformat(), "--ordem", "valor"] + \
+            (["--tipo", tipo] if tipo else []) + (["--centro", centro] if centro else []) + \
+            (["--situacao", situacao] if situacao else [])
+        linhas = fx.Razao("global", None, de, tipo=tipo, centro=centro, situacao=situacao,
+                          hoje=hoje, ordem="valor")
+        modelo = json_da_ferramenta("razao", path, *args)
+        assert como_json(linhas, modelo) == modelo, args
+        linhas = fx.Saldos(D(2027, 3, 31), "tipo", conta="1.02", situacao=situacao, hoje=hoje)
+        modelo = json_da_ferramenta("saldos", path, "--data", "2027-03-31", "--dimensao", "tipo",
+                                    "--conta", "1.02", "--hoje", hoje.isoformat(),
+                                    *(["--situacao", situacao] if situacao else []))
+        assert como_json(linhas, modelo) == modelo, situacao
+    linhas = fx.Previsao(D(2027, 3, 1), D(2027, 4, 10), "semana", hoje=hoje, realizado=True)
+    modelo = json_da_ferramenta("previsao", path, "--de", "2027-03-01", "--ate", "2027-04-10",
+                                "--por", "semana", "--hoje", hoje.isoformat(), "--realizado")
+    assert como_json(linhas, modelo) == modelo
+    assert all(l.entradas_previstas == 0 and l.saidas_previstas == 0 for l in linhas)
+    linhas = fx.Transferencias(D(2027, 3, 1), D(2027, 3, 31))
+    modelo = json_da_ferramenta("transferencias", path, "--mes", "2027-03")
+    assert linhas and como_json(linhas, modelo) == modelo

@@ -49,7 +49,7 @@ int64_t centavos(const std::string& quantia) {
 }
 
 // `consulta` narrows or regroups the postings ("--pivot centro conta:": the accounts' postings by
-// the value of their centre tag).
+// the value of their centre tag; "-C": the cleared, realised, transactions alone).
 Balancos hledgerPorDia(const std::string& journal, DateTime de, DateTime ate,
                        const std::string& consulta = "--tree --no-elide") {
   const Saida s =
@@ -96,7 +96,10 @@ class Hledger : public LedgerTest {
     }
     return m;
   }
-  void conferir(const Balancos& b, DateTime de, DateTime ate) {
+  // hledger's balances `b` of every day from `de` to `ate` are the ledger's trees, counting the
+  // rows `linhas` lets through.
+  void conferir(const Balancos& b, DateTime de, DateTime ate,
+                const reports::FiltroDeLinhas& linhas = {}) {
     const auto contas = nomes(DimensaoDoSaldo::conta, "conta");
     const auto tipos = nomes(DimensaoDoSaldo::recDesp, "tipo");
     ASSERT_FALSE(b.empty());
@@ -110,13 +113,13 @@ class Hledger : public LedgerTest {
     for (int64_t n = de.dayNumber(); n <= ate.dayNumber(); ++n) {
       const DateTime dia = DateTime::fromSeconds(n * 86400);
       for (const SaldoDeCodigo& s :
-           calcularSaldos(raw(), {dia, DimensaoDoSaldo::conta, 0}).codigos) {
+           calcularSaldos(raw(), {dia, DimensaoDoSaldo::conta, 0}, linhas).codigos) {
         EXPECT_EQ(em(contas.at(s.codigo), dia.isoDate()), s.saldo.cents())
             << "conta " << s.codigo << " em " << dia.isoDate();
         ++conferidos;
       }
       for (const SaldoDeCodigo& s :
-           calcularSaldos(raw(), {dia, DimensaoDoSaldo::recDesp, 0}).codigos) {
+           calcularSaldos(raw(), {dia, DimensaoDoSaldo::recDesp, 0}, linhas).codigos) {
         // The transfer type counts under no other type, so it and its sub-codes stand as an
         // account of their own: a type above it leaves those sub-codes out in the journal.
         if (s.codigo != "001" && std::string("001").rfind(s.codigo, 0) == 0) continue;
@@ -180,6 +183,17 @@ TEST_F(Hledger, BalancosDoHledgerSaoOsSaldosDoRazao) {
           << codigo << " em " << dia.isoDate();
     }
   }
+}
+
+// What is in the bank: the trees counting only what was settled as realised are hledger's
+// cleared-only balances (the journal marks realised transactions "*").
+TEST_F(Hledger, SaldosRealizadosSaoOsBalancosConferidosDoHledger) {
+  const DateTime de = D(2027, 3, 10), ate = D(2027, 3, 31);
+  reports::FiltroDeLinhas realizados;
+  realizados.situacao = reports::Situacao::realizado;
+  conferir(hledgerPorDia(exportarJournal("realizado.journal", std::nullopt), de, ate,
+                         "-C --tree --no-elide"),
+           de, ate, realizados);
 }
 
 TEST_F(Hledger, JournalDeUmPeriodoParteDosSaldosDoDiaAnterior) {

@@ -106,7 +106,8 @@ TEST_F(Importar, OCabecalhoERecusadoAntesDeQualquerLinha) {
       {"Data,Valor,Historico,CodConta,Cor\n2027-03-02,-1,a,1.0101,azul\n",
        "fluxora importar: coluna desconhecida no cabeçalho: 'Cor' (colunas aceitas: Data, "
        "DataReferencia, Valor, Historico, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, "
-       "Documento, CodContaDestino, HistoricoEntrada, DocumentoEntrada)\n"},
+       "Documento, CodContaDestino, HistoricoEntrada, DocumentoEntrada, Id, Realizado, "
+       "Transferencia, Estorno, Estornado e as demais que o exportar grava)\n"},
       {"Data,Valor,Historico,Tipo\n2027-03-02,-1,a,2\n",
        "fluxora importar: falta a coluna CodConta no cabeçalho\n"},
       {"Data,Valor,Conta,CodConta\n",

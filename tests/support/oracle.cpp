@@ -41,8 +41,8 @@ std::vector<LedgerRow> readLedgerRows(engine::Connection& db) {
   std::vector<LedgerRow> rows;
   auto cur = db.open(engine::Sql(
       "SELECT DataId, Data, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, Valor, "
-      "Realizado, Id, SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal "
-      "FROM Lancamentos"));
+      "Realizado, Id, SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal, "
+      "Historico, Documento FROM Lancamentos"));
   while (cur->next()) {
     LedgerRow r;
     r.id = cur->integer(8);
@@ -57,6 +57,8 @@ std::vector<LedgerRow> readLedgerRows(engine::Connection& db) {
     r.partner = r.hasPartner ? cur->integer(5) : 0;
     r.valor = cur->integer(6);
     r.realizado = cur->text(7);
+    r.historico = cur->text(14);
+    r.documento = cur->isNull(15) ? "" : cur->text(15);
     rows.push_back(r);
   }
   return rows;

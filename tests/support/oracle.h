@@ -22,6 +22,7 @@ std::vector<OracleDifference> recomputeFromScratch(engine::Connection& db);
 struct LedgerRow {
   int64_t id = 0;
   std::string key, date, conta, tipo, centro, realizado;  // date as "YYYY-MM-DD"
+  std::string historico, documento;
   bool hasCentre = false, hasPartner = false;
   int64_t partner = 0, valor = 0;
   int64_t stored[5] =

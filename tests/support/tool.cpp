@@ -99,7 +99,7 @@ ToolResult runTool(const ToolRun& run) {
   for (auto& e : envText) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  const bool atTerminal = !run.typed.empty();
+  const bool atTerminal = !run.typed.empty() || run.inputAtTerminal || run.outputAtTerminal;
   int master = -1, slave = -1;
   if (atTerminal && ::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
     throw std::runtime_error("openpty falhou");
@@ -118,8 +118,8 @@ ToolResult runTool(const ToolRun& run) {
     const int fout = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int ferr = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fin < 0 || fout < 0 || ferr < 0) ::_exit(126);
-    ::dup2(fin, 0);
-    ::dup2(fout, 1);
+    ::dup2(run.inputAtTerminal ? slave : fin, 0);
+    ::dup2(run.outputAtTerminal ? slave : fout, 1);
     ::dup2(ferr, 2);
     if (!run.cwd.empty() && ::chdir(run.cwd.c_str()) != 0) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());

@@ -24,6 +24,9 @@ struct ToolRun {
   // With lines here the tool runs at a pseudo-terminal of its own: each line is typed, without
   // its line feed, once the tool has asked for it (a prompt ending in ": ").
   std::vector<std::string> typed;
+  // Standard input, standard output: at that terminal too (what the tool writes there is then in
+  // `terminal`), as when a person runs it by hand. Either gives the tool the terminal.
+  bool inputAtTerminal = false, outputAtTerminal = false;
   std::string cwd;  // the working directory ("" for the test's own)
 };
 

@@ -146,14 +146,15 @@ TEST_F(RazaoWeb, DashboardTreeAndDailyFlowAgreeWithTheRows) {
   }
   EXPECT_EQ(saldos, (std::vector<std::string>{"0.00", "100.00", "120.00", "120.00", "120.00"}));
   // Forecasts still open and dated before today are overdue, inflows apart from outflows; the
-  // one settled as not realised does not count at all; the transfer's halves move money in and
-  // out on their day.
+  // one settled as not realised does not count at all; the transfer between two of the
+  // company's accounts is neither money in nor out of the global view: it is kept apart.
   EXPECT_EQ(vencidos, (std::vector<std::string>{"0.00/0.00/0", "100.00/0.00/1", "50.00/-30.00/2",
                                                 "0.00/0.00/0", "0.00/0.00/0"}));
   EXPECT_EQ(dias[2].entradasPrevistas.toString(), "50.00");
   EXPECT_EQ(dias[2].saidasPrevistas.toString(), "-30.00");
-  EXPECT_EQ(dias[4].entradasPrevistas.toString(), "10.00");
-  EXPECT_EQ(dias[4].saidasPrevistas.toString(), "-10.00");
+  EXPECT_EQ(dias[4].entradasPrevistas.toString(), "0.00");
+  EXPECT_EQ(dias[4].saidasPrevistas.toString(), "0.00");
+  EXPECT_EQ(dias[4].transferencias.toString(), "10.00");
 }
 
 }  // namespace

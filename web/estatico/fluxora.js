@@ -168,6 +168,7 @@
       saidaRealizada: "#c62828",
       saidaPrevista: "rgba(198, 40, 40, 0.35)",
       vencido: "#ef6c00",
+      transferencia: "#6a1b9a",
     };
     const barra = (rotulo, dados, cor) => ({ type: "bar", label: rotulo, data: dados, backgroundColor: cor, stack: "movimento", order: 2 });
     const rotulos = g.rotulos.map((r, i) => (i === g.hoje ? r + " (hoje)" : r));
@@ -182,6 +183,7 @@
           barra("Saídas previstas", g.saidasPrevistas, cores.saidaPrevista),
           barra("Entradas vencidas", g.entradasVencidas, cores.vencido),
           barra("Saídas vencidas", g.saidasVencidas, cores.vencido),
+          { ...barra("Transferências entre contas", g.transferencias, cores.transferencia), stack: "transferencia" },
         ],
       },
       options: {
