@@ -521,6 +521,10 @@ class PgConnection final : public Connection {
     values.push_back(nullptr);
     conn_ = PQconnectStartParams(keys.data(), values.data(), 1);
     if (!conn_) throw FluxoraError(kCodeNoMemory, "Memória insuficiente.");
+    // The library writes no log: the server's notices (also one that comes while the connection
+    // is still being made, a server shutting down) are not libpq's to print.
+    PQsetNoticeProcessor(
+        conn_, [](void*, const char*) {}, nullptr);
     if (!finishConnecting()) {
       const FluxoraError e = connectionFailure(o);
       PQfinish(conn_);
@@ -528,8 +532,6 @@ class PgConnection final : public Connection {
       throw e;
     }
     PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
-    PQsetNoticeProcessor(
-        conn_, [](void*, const char*) {}, nullptr);
   }
 
   // Drives the connection attempt to its end, within its connect_timeout; the server's refusal
