@@ -18,10 +18,9 @@ class Conciliar final : public Comando {
  public:
   void declarar(CLI::App& app) override {
     declararBanco(app, banco_);
-    declararTexto(app, "--conta", conta_, "CONTA",
-                  "a conta do razão: lista as linhas dos seus extratos, ou aplica o que é certo");
-    declararData(app, "--de", de_, "só as linhas deste dia em diante");
-    declararData(app, "--ate", ate_, "só as linhas até este dia");
+    declararCodigo(app, "--conta", conta_, "CONTA",
+                   "a conta do razão: lista as linhas dos seus extratos, ou aplica o que é certo");
+    declararPeriodo(app, periodo_, "só as linhas deste dia em diante", "só as linhas até este dia");
     declararNumero(app, "--dias", dias_,
                    "quantos dias antes ou depois da linha um previsto pode estar (7 sem ela)", 0,
                    366);
@@ -33,15 +32,16 @@ class Conciliar final : public Comando {
                   "com --linha: os previstos que ela baixa, por inteiro no dia da linha");
     declararChave(app, "--parcial", parcial_,
                   "com --lancamentos: o último é baixado só em parte, e o resto continua previsto");
-    declararTexto(app, "--tarifa", tarifa_, "TIPO",
-                  "com --lancamentos: a diferença para o valor da linha é lançada e baixada como "
-                  "tarifa deste tipo");
-    declararTexto(app, "--criar", criar_, "TIPO",
-                  "com --linha: lança e baixa um realizado deste tipo pelo valor da linha");
+    declararCodigo(app, "--tarifa", tarifa_, "TIPO",
+                   "com --lancamentos: a diferença para o valor da linha é lançada e baixada como "
+                   "tarifa deste tipo");
+    declararCodigo(app, "--criar", criar_, "TIPO",
+                   "com --linha: lança e baixa um realizado deste tipo pelo valor da linha");
     declararChave(app, "--ignorar", ignorar_, "com --linha: a linha não baixa nada");
     declararTexto(app, "--historico", historico_, "TEXTO",
                   "com --criar ou --tarifa: o histórico (sem ele, a descrição da linha)");
-    declararTexto(app, "--centro", centro_, "CENTRO", "com --criar ou --tarifa: o centro de custo");
+    declararCodigo(app, "--centro", centro_, "CENTRO",
+                   "com --criar ou --tarifa: o centro de custo");
     declararNumero(app, "--parceiro", parceiro_, "com --criar ou --tarifa: o parceiro (o seu Id)",
                    1);
     declararNumero(app, "--concorrencia", concorrencia_,
@@ -53,6 +53,7 @@ class Conciliar final : public Comando {
   int executar() override {
     json_ = lerEscolha(formato_, "--formato", {"tabela", "json"}) == "json";
     validarOpcoes();
+    periodo_.resolver(DateTime::now().dateOnly());
     Fluxora fx;
     entrar(fx, banco_);
     CConciliacao c(fx);
@@ -73,8 +74,8 @@ class Conciliar final : public Comando {
   void validarOpcoes() const {
     const int decisoes = (lancamentos_ && !tarifa_) + bool(tarifa_) + bool(criar_) + ignorar_;
     if (linha_) {
-      if (conta_ || aplicar_ || de_ || ate_ || dias_)
-        throw UsoIncorreto("--linha não se usa com --conta, --aplicar, --de, --ate ou --dias");
+      if (conta_ || aplicar_ || periodo_.de || periodo_.ate || !periodo_.formas.empty() || dias_)
+        throw UsoIncorreto("--linha não se usa com --conta, --aplicar, um período ou --dias");
       if (decisoes != 1)
         throw UsoIncorreto(
             "com --linha, diga o que ela faz: --lancamentos (com --parcial ou --tarifa), "
@@ -98,8 +99,8 @@ class Conciliar final : public Comando {
   FiltroDoExtrato filtro() const {
     FiltroDoExtrato f;
     f.CodConta = conta_.value_or("");
-    f.De = de_.value_or(DateTime());
-    f.Ate = ate_.value_or(DateTime());
+    f.De = periodo_.de.value_or(DateTime());
+    f.Ate = periodo_.ate.value_or(DateTime());
     f.Dias = dias_.value_or(7);
     return f;
   }
@@ -159,7 +160,7 @@ class Conciliar final : public Comando {
 
   std::string banco_, formato_ = "tabela";
   std::optional<std::string> conta_, lancamentos_, tarifa_, criar_, historico_, centro_;
-  std::optional<DateTime> de_, ate_;
+  OpcoesDePeriodo periodo_;
   std::optional<int32_t> dias_, linha_, parceiro_, concorrencia_;
   bool aplicar_ = false, simular_ = false, parcial_ = false, ignorar_ = false;
   bool json_ = false;

@@ -32,7 +32,7 @@ class Extrato final : public Comando {
     declararBanco(app, banco_);
     declararArgumento(app, "ARQUIVO", arquivo_, "o extrato: .ofx, .qfx (OFX 1.x ou 2.x) ou .csv")
         ->required();
-    declararTexto(app, "--conta", conta_, "CONTA", "a conta do razão de que é o extrato")
+    declararCodigo(app, "--conta", conta_, "CONTA", "a conta do razão de que é o extrato")
         ->required();
     declararChave(app, "--simular", simular_, "confere e conta as linhas, sem gravar nada");
     declararTexto(app, "--formato", formato_, "tabela|json",
