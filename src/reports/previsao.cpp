@@ -15,7 +15,8 @@ using ledger::DimensaoDoSaldo;
 
 constexpr int64_t kDia = 86400;
 
-// The first day of the period that holds `d`.
+}  // namespace
+
 DateTime inicioDoPeriodo(DateTime d, Periodicidade p) {
   switch (p) {
     case Periodicidade::dia:
@@ -33,7 +34,6 @@ DateTime inicioDoPeriodo(DateTime d, Periodicidade p) {
   return d.dateOnly();
 }
 
-// The first day of the period after the one that begins on `inicio`.
 DateTime proximoPeriodo(DateTime inicio, Periodicidade p) {
   switch (p) {
     case Periodicidade::dia:
@@ -47,6 +47,8 @@ DateTime proximoPeriodo(DateTime inicio, Periodicidade p) {
   }
   return diaSeguinte(inicio);
 }
+
+namespace {
 
 std::vector<PeriodoDoFluxo> periodos(const OpcoesPrevisao& o) {
   std::vector<PeriodoDoFluxo> v;

@@ -55,6 +55,11 @@ void exigirPeriodo(DateTime de, DateTime ate);
 // The periodicity named "dia", "semana" or "mes" ("mês" too); raises error 5 otherwise.
 Periodicidade periodicidadeDeNome(const std::string& nome);
 
+// The first day of the period of kind `p` that holds `d`, and the first day of the period after
+// the one that begins on `inicio`.
+DateTime inicioDoPeriodo(DateTime d, Periodicidade p);
+DateTime proximoPeriodo(DateTime inicio, Periodicidade p);
+
 // The day after and the day before `d`.
 DateTime diaSeguinte(DateTime d);
 DateTime diaAnterior(DateTime d);
