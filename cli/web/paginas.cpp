@@ -465,7 +465,7 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p, DateTime
   }
   d.set("linhas", linhas);
   d.set("vazio", r.linhas.empty());
-  d.set("total", std::to_string(r.total));
+  d.set("total", cli::contagem(r.total, "lançamento", "lançamentos"));
   d.set("pagina", std::to_string(f.pagina));
   d.set("paginas", std::to_string(r.paginas));
   if (f.pagina > 1) d.set("anterior", enderecoDoRazao(f, f.de, f.ate, f.pagina - 1));

@@ -80,10 +80,8 @@ TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
       {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, D(2027, 3, 2)),
        {{1, "100.00"}, {2, "150.00"}, {3, "120.00"}},
        "0.00"},
-      // A state filter shows fewer rows, each with the code's true balance after it.
-      {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, std::nullopt, "N"),
-       {{4, "120.00"}},
-       "120.00"},
+      // Settled as not realised, a row counts in no balance, also among its own kind.
+      {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, std::nullopt, "N"), {{4, "0.00"}}, "0.00"},
       {filtro(DimensaoDoSaldo::global, "", std::nullopt, std::nullopt, "", 2, 2),
        {{3, "120.00"}, {4, "120.00"}},
        "150.00"},
@@ -111,6 +109,44 @@ TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
   EXPECT_EQ(
       refusalOf([&] { web::lerRazao(raw(), filtro(DimensaoDoSaldo::parceiro, "abc")); }).numero(),
       5);
+}
+
+// With a state filter the balance column is the running balance of the rows shown, from their sum
+// before the period: the register of what is still forecast, or of what is in the bank.
+TEST_F(RazaoWeb, AStateFilterShowsTheRunningBalanceOfItsOwnRows) {
+  CBaixa b;
+  b.TipoBaixa(BAIXA_TOTAL);
+  b.DataRealizacao(Variant(D(2027, 3, 2)));
+  b.IdLancamento(2);
+  b.IdConcorrencia(0);
+  b.ValorBaixado(M("50.00"));
+  fx_.BaixarLancamentoFX(b);  // 50.00 of 1.0102 realised; the rest still forecast
+  using Linhas = std::vector<std::pair<int32_t, std::string>>;
+  struct Caso {
+    FiltroDoRazao filtro;
+    Linhas linhas;
+    std::string anterior;
+  } casos[] = {
+      {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, std::nullopt, "?"),
+       {{1, "100.00"}, {3, "70.00"}, {5, "60.00"}, {6, "70.00"}},
+       "0.00"},
+      {filtro(DimensaoDoSaldo::conta, "1", D(2027, 3, 2), std::nullopt, "?"),
+       {{3, "70.00"}, {5, "60.00"}, {6, "70.00"}},
+       "100.00"},
+      {filtro(DimensaoDoSaldo::conta, "1", D(2027, 3, 3), D(2027, 3, 3), "?"), {}, "70.00"},
+      {filtro(DimensaoDoSaldo::conta, "1.01", std::nullopt, std::nullopt, "S"),
+       {{2, "50.00"}},
+       "0.00"},
+      {filtro(DimensaoDoSaldo::global, "", D(2027, 3, 4), std::nullopt, "S"), {}, "50.00"},
+      {filtro(DimensaoDoSaldo::global, "", std::nullopt, std::nullopt, "?", 2, 2),
+       {{5, "60.00"}, {6, "70.00"}},
+       "70.00"},
+  };
+  for (const Caso& c : casos) {
+    const auto [linhas, anterior] = ler(c.filtro);
+    EXPECT_EQ(linhas, c.linhas) << c.filtro.codigo << " " << c.filtro.situacao;
+    EXPECT_EQ(anterior, c.anterior) << c.filtro.codigo << " " << c.filtro.situacao;
+  }
 }
 
 TEST_F(RazaoWeb, DashboardTreeAndDailyFlowAgreeWithTheRows) {

@@ -93,7 +93,7 @@ TEST_F(Web, LoginTakesTheFormsTokenAndTheLibrarysCredentialsOnly) {
   };
   std::string ultimo = form->body;
   for (Caso& c : casos) {
-    // Every form the server renders carries a token of its own, replacing the one before.
+    // Every form the server renders carries the token of this browser's login cookie.
     for (auto& [k, v] : c.campos)
       if (v == atual) v = Navegador::campoCsrf(ultimo);
     auto r = n.postar(c.caminho, c.campos);
@@ -103,7 +103,6 @@ TEST_F(Web, LoginTakesTheFormsTokenAndTheLibrarysCredentialsOnly) {
     EXPECT_EQ(n.cookies.count("fluxora_sessao"), 0u);
   }
   ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
-  EXPECT_EQ(n.cookies.count("fluxora_entrada"), 0u);
   ASSERT_EQ(n.cookies.count("fluxora_sessao"), 1u);
   auto painel = n.get("/");
   ASSERT_EQ(painel->status, 200);
@@ -380,10 +379,117 @@ TEST(WebSafeguards, AnIdleSessionExpires) {
   ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
   const std::string token = n.token();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  auto r = n.get("/razao");
+  auto r = n.get("/razao?dimensao=conta&codigo=1.01");
   EXPECT_EQ(r->status, 303);
-  EXPECT_EQ(r->get_header_value("Location"), "/entrar?expirada=1");
+  // (cpp-httplib's client hands the Location over decoded)
+  EXPECT_EQ(r->get_header_value("Location"),
+            "/entrar?expirada=1&voltar=/razao?dimensao=conta&codigo=1.01");
   EXPECT_EQ(n.api(R"({"op":"AbrirRecordsetFX","SQL":"SELECT 1"})", token)->status, 401);
+}
+
+// A login leads back to the page it was asked from, and only to a page of this server; two login
+// forms open in two tabs of one browser both log in, and the pages of the first tab go on
+// working after the second tab's login.
+TEST(WebEntrada, ALoginLeadsBackAndTwoTabsBothWork) {
+  TempDir dir;
+  ServidorEmTeste s(configuracao(novoRazao(dir, "razao.db")));
+  Navegador n(s.porta());
+  auto r = n.get("/lancamento?id=5");
+  EXPECT_EQ(r->status, 303);
+  EXPECT_EQ(r->get_header_value("Location"), "/entrar?voltar=/lancamento?id=5");  // decoded
+  const std::string aba1 = n.get("/entrar?voltar=%2Flancamento%3Fid%3D5")->body;
+  EXPECT_NE(aba1.find(R"(<input type="hidden" name="voltar" value="/lancamento?id=5">)"),
+            std::string::npos)
+      << aba1;
+  const std::string aba2 = n.get("/entrar")->body;  // a second tab
+  EXPECT_EQ(Navegador::campoCsrf(aba2), Navegador::campoCsrf(aba1));
+  EXPECT_NE(Navegador::campoCsrf(Navegador(s.porta()).get("/entrar")->body),
+            Navegador::campoCsrf(aba1));  // another browser's own
+
+  auto entrar = [&](const std::string& form, const std::string& usuario, const char* senha) {
+    httplib::Params campos{
+        {"usuario", usuario}, {"senha", senha}, {"csrf", Navegador::campoCsrf(form)}};
+    const std::string voltar = Navegador::aspasDepoisDe(form, R"(name="voltar" value=")");
+    if (!voltar.empty()) campos.emplace("voltar", voltar);
+    return n.postar("/entrar", campos);
+  };
+  r = entrar(aba1, "maria", kSenhaMaria);
+  ASSERT_EQ(r->status, 303) << r->body;
+  EXPECT_EQ(r->get_header_value("Location"), "/lancamento?id=5");
+  const std::string tokenDaAba1 = n.token(), cookieDaAba1 = n.cookies["fluxora_sessao"];
+  r = entrar(aba2, "maria", kSenhaMaria);
+  ASSERT_EQ(r->status, 303) << r->body;
+  EXPECT_EQ(r->get_header_value("Location"), "/");
+  EXPECT_NE(n.cookies["fluxora_sessao"], cookieDaAba1);  // a new session cookie at every login
+  const std::string contar = R"({"op":"AbrirRecordsetFX","SQL":"SELECT count(*) FROM Usuarios"})";
+  EXPECT_EQ(n.api(contar, tokenDaAba1)->body.rfind(R"({"ok":true)", 0), 0u);
+  Navegador velho(s.porta());
+  velho.cookies["fluxora_sessao"] = cookieDaAba1;
+  EXPECT_EQ(velho.api(contar, tokenDaAba1)->status, 401);  // the first session is closed
+  // Another user's login in the same browser gets a token of its own.
+  r = entrar(aba2, "joao", kSenhaJoao);
+  ASSERT_EQ(r->status, 303) << r->body;
+  EXPECT_EQ(n.api(contar, tokenDaAba1)->status, 403);
+  EXPECT_EQ(n.api(contar, n.token())->body.rfind(R"({"ok":true)", 0), 0u);
+
+  // Never to another site, nor with a line of its own.
+  for (const char* voltar : {"//outro.example/x", "/\\outro.example", "https://outro.example/",
+                             "/razao\r\nSet-Cookie: x=1", "razao", "/a b"}) {
+    Navegador m(s.porta());
+    const std::string form = m.get("/entrar")->body;
+    r = m.postar("/entrar", {{"usuario", "maria"},
+                             {"senha", kSenhaMaria},
+                             {"csrf", Navegador::campoCsrf(form)},
+                             {"voltar", voltar}});
+    ASSERT_EQ(r->status, 303) << voltar;
+    EXPECT_EQ(r->get_header_value("Location"), "/") << voltar;
+    EXPECT_EQ(m.get(std::string("/entrar?voltar=") + httplib::detail::encode_query_param(voltar))
+                  ->get_header_value("Location"),
+              "/")
+        << voltar;
+  }
+  EXPECT_EQ(s.registro().find("voltar"), std::string::npos) << s.registro();
+}
+
+// A form's dates are read as the tool reads them, whatever the browser's language; without the
+// form's header the contract's forms stand as they are.
+TEST_F(Web, FormDatesAreReadAsTheToolReadsThem) {
+  Navegador n(porta());
+  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
+  const std::string token = n.token();
+  const struct {
+    const char* digitado;
+    bool doFormulario;
+    const char* gravado;  // null: refused
+    const char* recusa;
+  } casos[] = {
+      {"05/03/2027", true, "2027-03-05", nullptr},
+      {"5/3/2027", true, "2027-03-05", nullptr},
+      {"2027-03-05", true, "2027-03-05", nullptr},
+      {" 05/03/2027 ", true, "2027-03-05", nullptr},
+      {"03/15/2027", true, nullptr, "Data inválida em DataPrevisao: '03/15/2027'. Formas aceitas"},
+      {"31/02/2027", true, nullptr, "Data inválida em DataPrevisao: '31/02/2027'"},
+      {"05/03/27", true, nullptr, "Data inválida em DataPrevisao: '05/03/27'"},
+      {"05/03/2027 10:00", true, nullptr, "Data com hora em DataPrevisao"},
+      {"30/12/1899", true, nullptr, "Data anterior a 1900 em DataPrevisao"},
+      {"2027-03-05", false, "2027-03-05", nullptr},
+      {"05/03/2027", false, "2027-03-05", nullptr},
+  };
+  for (const auto& c : casos) {
+    const std::string pedido =
+        std::string(R"({"op":"FazerLancamentoFX","DataPrevisao":")") + c.digitado +
+        R"(","DataReferencia":"2027-03-01","Valor":")" + (c.doFormulario ? "1,00" : "1.00") +
+        R"(","Historico":"data digitada","CodConta":"1.0101","CodRecDesp":"3"})";
+    auto r = n.api(pedido, token, c.doFormulario);
+    ASSERT_TRUE(r);
+    if (c.gravado) {
+      EXPECT_NE(r->body.find(std::string(R"("Data":")") + c.gravado), std::string::npos)
+          << c.digitado << ": " << r->body;
+    } else {
+      EXPECT_EQ(r->body.rfind(R"({"ok":false,"erro":{"numero":13,)", 0), 0u) << r->body;
+      EXPECT_NE(r->body.find(c.recusa), std::string::npos) << r->body;
+    }
+  }
 }
 
 TEST(WebSafeguards, BodiesOverTheLimitAreRefusedAndAStopFinishesRequestsInFlight) {
