@@ -238,7 +238,8 @@
     } catch (e) {
       p = null;
     }
-    if (!p || location.pathname === "/entrar") return; // it waits for the login
+    if (!p) return;
+    if (location.pathname === "/entrar") return avisarQueEspera(p); // it waits for the login
     sessionStorage.removeItem(CHAVE_DO_PENDENTE);
     if (p.usuario !== usuarioDaPagina())
       return mostrarAviso({ ok: false, descricao: "O que foi digitado antes de a sessão terminar não foi enviado: quem entrou agora é outro usuário." });
@@ -257,6 +258,19 @@
     });
     form.querySelectorAll(CAMPOS_LIDOS).forEach(conferirCampo);
     if (p.enviar) enviar(form);
+  }
+
+  const GUARDADO = "O que você digitou foi guardado: será enviado quando você entrar de novo.";
+
+  // The login form says that what was typed waits for it.
+  function avisarQueEspera(p) {
+    const area = document.getElementById("avisos");
+    if (!p.enviar || !area) return;
+    const nota = document.createElement("p");
+    nota.className = "aviso info";
+    nota.id = "digitado-guardado";
+    nota.textContent = GUARDADO;
+    area.append(nota);
   }
 
   // After a refusal: when the entry (or the statement line) the form acted on is no longer as the
@@ -343,11 +357,11 @@
   // sent once the same user has logged in again, back on this page.
   function sessaoTerminou(form, aviso, descricao) {
     guardarPendente(form, true);
-    aviso.detalhes = ["O que você digitou foi guardado: será enviado quando você entrar de novo."];
+    aviso.detalhes = [GUARDADO];
     mostrarAviso(aviso);
     const motivo = descricao.includes("desativado ou a sua senha mudou") ? "encerrada" : "expirada";
     const voltar = encodeURIComponent(estaPagina());
-    window.setTimeout(() => window.location.assign(`/entrar?${motivo}=1&voltar=${voltar}`), 2500);
+    window.setTimeout(() => window.location.assign(`/entrar?${motivo}=1&voltar=${voltar}`), 1200);
   }
 
   // The page holds the token of a session that is over (a new login in another tab): it is shown
