@@ -471,6 +471,7 @@ class NoNavegador(Paginas):
         self.assertEqual(self.b.find_element(By.ID, "sem-baixa").text, "Baixa\nJá realizado: não há o que baixar.")
         self.assertEqual(self.b.find_elements(By.ID, "valor-pago"), [])
         self.assertNotIn("0,00", [c.text for c in self.b.find_elements(By.CSS_SELECTOR, "#historicos td:nth-child(5)")])
+        self.b.execute_script("window.scrollTo(0, 0)")
         self.capturar("lancamento.png")
         self.ir("/razao?dimensao=conta&codigo=1.01&de=&ate=")
         linha = self.linha_do_razao(id_)
