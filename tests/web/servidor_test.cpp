@@ -252,38 +252,54 @@ TEST_F(Web, SessionsWorkAtOnceEachAsItsOwnUser) {
   EXPECT_EQ(ledger::verificarSaldos(*db).linhasDivergentes, 0);
 }
 
-// A form's amounts are read as people type them, by the tool's own rule; without the form's
-// header the contract's "." decimals stand as they are.
-TEST_F(Web, FormAmountsAreReadTheBrazilianWayAndNothingIsRounded) {
+// A form's amounts and dates are read as people type them, by the tool's own rules, whatever the
+// browser's language; without the form's header the contract's forms stand as they are.
+TEST_F(Web, FormAmountsAndDatesAreReadTheBrazilianWayAndNothingIsRounded) {
   Navegador n(porta());
   ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
   const std::string token = n.token();
+  const char* const kFormasDeValor = "'. Formas aceitas: 1500, 1500,50, 1.500 (mil e quinhentos)";
   const struct {
-    const char* digitado;
+    std::string data, valor;
     bool doFormulario;
-    const char* gravado;  // null: refused
+    std::string gravado;  // what the answer holds; "" when refused with error 13 and `recusa`
+    std::string recusa;
   } casos[] = {
-      {"1.500,50", true, "1500.50"},   {"1500,50", true, "1500.50"}, {"1500", true, "1500.00"},
-      {"-1.850,00", true, "-1850.00"}, {" 7,5 ", true, "7.50"},      {"1500.50", true, nullptr},
-      {"1,005", true, nullptr},        {"1.5", true, nullptr},       {"1500,50", false, nullptr},
-      {"1500.50", false, "1500.50"},
+      {"2027-07-01", "1.500,50", true, R"("Valor":"1500.50")", ""},
+      {"2027-07-01", "1500,50", true, R"("Valor":"1500.50")", ""},
+      {"2027-07-01", "1500", true, R"("Valor":"1500.00")", ""},
+      {"2027-07-01", "-1.850,00", true, R"("Valor":"-1850.00")", ""},
+      {"2027-07-01", " 7,5 ", true, R"("Valor":"7.50")", ""},
+      {"2027-07-01", "1500.50", true, "",
+       std::string("Valor inválido em Valor: '1500.50") + kFormasDeValor},
+      {"2027-07-01", "1,005", true, "",
+       std::string("Valor inválido em Valor: '1,005") + kFormasDeValor},
+      {"2027-07-01", "1.5", true, "",
+       std::string("Valor inválido em Valor: '1.5") + kFormasDeValor},
+      {"2027-07-01", "1500,50", false, "", ""},
+      {"2027-07-01", "1500.50", false, R"("Valor":"1500.50")", ""},
+      {"05/03/2027", "1,00", true, R"("Data":"2027-03-05)", ""},
+      {"5/3/2027", "1,00", true, R"("Data":"2027-03-05)", ""},
+      {" 2027-03-05 ", "1,00", true, R"("Data":"2027-03-05)", ""},
+      {"03/15/2027", "1,00", true, "",
+       "Data inválida em DataPrevisao: '03/15/2027'. Formas aceitas"},
+      {"31/02/2027", "1,00", true, "", "Data inválida em DataPrevisao: '31/02/2027'"},
+      {"05/03/27", "1,00", true, "", "Data inválida em DataPrevisao: '05/03/27'"},
+      {"05/03/2027 10:00", "1,00", true, "", "Data com hora em DataPrevisao"},
+      {"30/12/1899", "1,00", true, "", "Data anterior a 1900 em DataPrevisao"},
+      {"05/03/2027", "1.00", false, R"("Data":"2027-03-05)", ""},
   };
   for (const auto& c : casos) {
-    auto r = n.api(lancamento("2027-07-01", c.digitado, "valor digitado", "1.0101", "3"), token,
+    auto r = n.api(lancamento(c.data.c_str(), c.valor.c_str(), "digitado", "1.0101", "3"), token,
                    c.doFormulario);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
-    if (c.gravado) {
-      EXPECT_NE(r->body.find(std::string(R"("Valor":")") + c.gravado + "\""), std::string::npos)
-          << c.digitado << ": " << r->body;
+    if (!c.gravado.empty()) {
+      EXPECT_NE(r->body.find(c.gravado), std::string::npos)
+          << c.data << " " << c.valor << ": " << r->body;
     } else {
       EXPECT_EQ(r->body.rfind(R"({"ok":false,"erro":{"numero":13,)", 0), 0u) << r->body;
-      if (c.doFormulario) {
-        EXPECT_NE(r->body.find("Valor inválido em Valor: '" + std::string(c.digitado) +
-                               "'. Formas aceitas: 1500, 1500,50, 1.500 (mil e quinhentos)"),
-                  std::string::npos)
-            << r->body;
-      }
+      EXPECT_NE(r->body.find(c.recusa), std::string::npos) << r->body;
     }
   }
   // A partial settlement's amount too.
@@ -449,47 +465,6 @@ TEST(WebEntrada, ALoginLeadsBackAndTwoTabsBothWork) {
         << voltar;
   }
   EXPECT_EQ(s.registro().find("voltar"), std::string::npos) << s.registro();
-}
-
-// A form's dates are read as the tool reads them, whatever the browser's language; without the
-// form's header the contract's forms stand as they are.
-TEST_F(Web, FormDatesAreReadAsTheToolReadsThem) {
-  Navegador n(porta());
-  ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
-  const std::string token = n.token();
-  const struct {
-    const char* digitado;
-    bool doFormulario;
-    const char* gravado;  // null: refused
-    const char* recusa;
-  } casos[] = {
-      {"05/03/2027", true, "2027-03-05", nullptr},
-      {"5/3/2027", true, "2027-03-05", nullptr},
-      {"2027-03-05", true, "2027-03-05", nullptr},
-      {" 05/03/2027 ", true, "2027-03-05", nullptr},
-      {"03/15/2027", true, nullptr, "Data inválida em DataPrevisao: '03/15/2027'. Formas aceitas"},
-      {"31/02/2027", true, nullptr, "Data inválida em DataPrevisao: '31/02/2027'"},
-      {"05/03/27", true, nullptr, "Data inválida em DataPrevisao: '05/03/27'"},
-      {"05/03/2027 10:00", true, nullptr, "Data com hora em DataPrevisao"},
-      {"30/12/1899", true, nullptr, "Data anterior a 1900 em DataPrevisao"},
-      {"2027-03-05", false, "2027-03-05", nullptr},
-      {"05/03/2027", false, "2027-03-05", nullptr},
-  };
-  for (const auto& c : casos) {
-    const std::string pedido =
-        std::string(R"({"op":"FazerLancamentoFX","DataPrevisao":")") + c.digitado +
-        R"(","DataReferencia":"2027-03-01","Valor":")" + (c.doFormulario ? "1,00" : "1.00") +
-        R"(","Historico":"data digitada","CodConta":"1.0101","CodRecDesp":"3"})";
-    auto r = n.api(pedido, token, c.doFormulario);
-    ASSERT_TRUE(r);
-    if (c.gravado) {
-      EXPECT_NE(r->body.find(std::string(R"("Data":")") + c.gravado), std::string::npos)
-          << c.digitado << ": " << r->body;
-    } else {
-      EXPECT_EQ(r->body.rfind(R"({"ok":false,"erro":{"numero":13,)", 0), 0u) << r->body;
-      EXPECT_NE(r->body.find(c.recusa), std::string::npos) << r->body;
-    }
-  }
 }
 
 TEST(WebSafeguards, BodiesOverTheLimitAreRefusedAndAStopFinishesRequestsInFlight) {
