@@ -93,14 +93,16 @@ list opcoesDeDimensao(DimensaoDoSaldo atual, bool comGlobal) {
   return l;
 }
 
-// The states the register filters by: the choice's name, and the rows it shows in the plural.
+// The states the register filters by: the choice's name, the rows it shows in the plural, and
+// whether they count in the balances (a row settled as not realised counts in none).
 struct Situacao {
   const char *codigo, *nome, *plural;
+  bool conta;
 };
-constexpr Situacao kSituacoes[] = {{"?", "Previstos", "previstos"},
-                                   {"S", "Realizados", "realizados"},
-                                   {"N", "Não realizados", "não realizados"},
-                                   {"E", "Estornados", "estornados"}};
+constexpr Situacao kSituacoes[] = {{"?", "Previstos", "previstos", true},
+                                   {"S", "Realizados", "realizados", true},
+                                   {"N", "Não realizados", "não realizados", false},
+                                   {"E", "Estornados", "estornados", true}};
 
 // The state chosen, null for every state.
 const Situacao* situacaoDoFiltro(const std::string& codigo) {
@@ -119,7 +121,7 @@ list opcoesDeSituacao(const std::string& atual) {
 
 // What the balance column of a register filtered by state holds.
 std::string sobreOSaldo(const Situacao& s, const std::string& titulo) {
-  if (s.codigo == std::string("N"))
+  if (!s.conta)
     return "Os não realizados não contam em nenhum saldo: sem o filtro de situação, a última "
            "coluna traz o saldo de todos os lançamentos.";
   return "A coluna “" + titulo + "” soma só os " + s.plural + " mostrados, a partir dos " +
@@ -312,6 +314,11 @@ void operacoesDoLancamento(Dados& d, const std::string& realizado, bool transfer
   d.set("podeExcluir", !estornado);
 }
 
+// What was paid, for people; nothing where nothing was (the library never writes it).
+std::string pagoParaPessoas(Currency pago) {
+  return pago.isZero() ? "" : cli::valorBr(pago);
+}
+
 const char* nomeDaAcao(int64_t acao) {
   switch (acao) {
     case 1:
@@ -440,9 +447,10 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p, DateTime
         oQueSeMostra(f, f.dimensao == DimensaoDoSaldo::global ? nullptr : &todos.at(f.dimensao)));
   const std::string saldo =
       f.dimensao == DimensaoDoSaldo::global ? "Saldo global" : "Saldo " + f.codigo;
-  d.set("comSaldo", !situacao || situacao->codigo != std::string("N"));
-  d.set("tituloDoSaldo", situacao ? saldo + " dos " + situacao->plural : saldo);
-  if (situacao) d.set("sobreOSaldo", sobreOSaldo(*situacao, saldo + " dos " + situacao->plural));
+  const std::string titulo = situacao ? saldo + " dos " + situacao->plural : saldo;
+  d.set("comSaldo", !situacao || situacao->conta);
+  d.set("tituloDoSaldo", titulo);
+  if (situacao) d.set("sobreOSaldo", sobreOSaldo(*situacao, titulo));
   montante(d, "saldoAnterior", r.saldoAnterior);
   list linhas;
   for (const LinhaDoRazao& l : r.linhas) {
@@ -457,7 +465,7 @@ void dadosDoRazao(Dados& d, engine::Connection& db, const Parametro& p, DateTime
     x.set("documento", l.documento);
     montante(x, "valor", l.valor);
     montante(x, "saldo", l.saldo);
-    x.set("pago", l.valorPago.isZero() ? "" : cli::valorBr(l.valorPago));
+    x.set("pago", pagoParaPessoas(l.valorPago));
     x.set("situacao", reports::situacaoDoLancamento(l.realizado));
     x.set("classe", classeDaSituacao(l.realizado));
     x.set("transferencia", l.transferencia != 0);
@@ -538,8 +546,8 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
   montante(d, "valor", valor);
   d.set("valorParaDigitar", cli::valorBr(valor));
   d.set("valorDoContrato", valor.toString());
-  const Currency pago = Currency::fromCents(c->integer(11));
-  if (!pago.isZero()) d.set("valorPago", cli::valorBr(pago));
+  if (const std::string pago = pagoParaPessoas(Currency::fromCents(c->integer(11))); !pago.empty())
+    d.set("valorPago", pago);
   const std::string realizado = texto(12);
   const bool transferencia = c->integer(13) != 0;
   d.set("situacao", reports::situacaoDoLancamento(realizado));
@@ -563,8 +571,7 @@ void dadosDoLancamento(Dados& d, engine::Connection& db, const Parametro& p, Dat
     x.set("quem", hc->isNull(1) ? "" : hc->text(1));
     x.set("acao", nomeDaAcao(hc->integer(2)));
     montante(x, "valor", Currency::fromCents(hc->integer(3)));
-    const Currency pagoNaAlteracao = Currency::fromCents(hc->integer(4));
-    x.set("pago", pagoNaAlteracao.isZero() ? "" : cli::valorBr(pagoNaAlteracao));
+    x.set("pago", pagoParaPessoas(Currency::fromCents(hc->integer(4))));
     x.set("situacao", reports::situacaoDoLancamento(hc->isNull(5) ? "?" : hc->text(5)));
     x.set("historico", hc->isNull(6) ? "" : hc->text(6));
     historico.push_back(x);
