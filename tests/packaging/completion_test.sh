@@ -37,7 +37,7 @@ while IFS='|' read -r line expected; do
 done <<'CASES'
 # commands, and the tool's own options
 fluxora sal|saldos
-fluxora ex|excluir exportar
+fluxora ex|excluir exportar extrato
 fluxora --v|--version
 # a command's options
 fluxora lancar razao.db --hi|--historico
