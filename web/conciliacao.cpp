@@ -105,8 +105,8 @@ void dadosDaConciliacao(Dados& d, engine::Connection& db, const Parametro& p) {
   }
   d.set("contas", opcoes);
   d.set("semContas", contas.empty());
-  d.set("de", f.De.isZero() ? "" : f.De.isoDate());
-  d.set("ate", f.Ate.isZero() ? "" : f.Ate.isoDate());
+  d.set("de", dataParaPessoas(f.De));
+  d.set("ate", dataParaPessoas(f.Ate));
   d.set("dias", std::to_string(f.Dias));
   if (f.CodConta.empty()) return;
   const std::vector<LinhaDoExtrato> ls = CConciliacao::LinhasDoExtrato(f);

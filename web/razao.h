@@ -29,16 +29,18 @@ struct FiltroDoRazao {
 
 struct Razao {
   Currency saldoAnterior;  // the balance before the page's first row
-  Currency saldoFinal;     // the balance after the last row of the period
+  Currency saldoFinal;     // the balance after the last row of the period shown
   std::vector<LinhaDoRazao> linhas;
   int64_t total = 0;  // rows of every page
   int paginas = 1;
 };
 
-// The page of rows of the filter's code (reports::LeitorDoRazao: only the period's rows
-// are read, the balance before it comes from the stored running balances); the running balance
-// counts the rows of every state, whatever the state filter shows. Raises error 5 with a
-// Portuguese message for a partner code that is not a number.
+// The page of rows of the filter's code (reports::LeitorDoRazao). Without a state filter only the
+// period's rows are read, the balance before it coming from the stored running balances, and the
+// running balance is the code's. With a state filter it is the running balance of the rows of
+// that state alone, from their sum before the period (so the rows before it are read too); a row
+// settled as not realised counts in no balance. Raises error 5 with a Portuguese message for a
+// partner code that is not a number.
 Razao lerRazao(engine::Connection& db, const FiltroDoRazao& f);
 
 }  // namespace fluxora::web

@@ -361,7 +361,7 @@ struct Servidor::Impl {
     if (!sessao) {
       const bool tinha = !cookie(req, kCookieDaSessao).empty();
       if (tinha) apagarCookie(res, kCookieDaSessao);
-      return redirecionar(res, tinha ? "/entrar?expirada=1" : "/entrar");
+      return redirecionar(res, paraEntrar(tinha ? "expirada" : "", req.target));
     }
     Sessao& s = *sessao;
     Dados d = dadosBase(titulo, &s, menu);
@@ -377,7 +377,7 @@ struct Servidor::Impl {
     if (r != Estacao::Resultado::feito) return ocupado(res, &s, false, r);
     if (!valido) {
       apagarCookie(res, kCookieDaSessao);
-      return redirecionar(res, "/entrar?encerrada=1");
+      return redirecionar(res, paraEntrar("encerrada", req.target));
     }
     if (recusa) {
       comAviso(d, *recusa);
@@ -393,8 +393,11 @@ struct Servidor::Impl {
 
   void rotas() {
     httplib::Server& h = *http;
-    h.Get("/entrar",
-          [this](const Request& req, Response& res) { formularioDeEntrada(req, res, {}, ""); });
+    h.Get("/entrar", [this](const Request& req, Response& res) {
+      formularioDeEntrada(
+          req, res, {}, "",
+          destinoLocal(req.has_param("voltar") ? req.get_param_value("voltar") : ""));
+    });
     h.Post("/entrar", [this](const Request& req, Response& res) { entrar(req, res); });
     h.Post("/sair", [this](const Request& req, Response& res) { sair(req, res); });
     h.Post("/api", [this](const Request& req, Response& res) { api(req, res); });
@@ -402,16 +405,19 @@ struct Servidor::Impl {
     h.Get("/estatico/([a-z.]+)", [this](const Request& req, Response& res) { estatico(req, res); });
 
     auto parametro = [](const Request& req) {
-      return
-          [&req](const char* nome) { return req.has_param(nome) ? req.get_param_value(nome) : ""; };
+      return Parametro([&req](const char* nome) {
+        return req.has_param(nome) ? std::optional<std::string>(req.get_param_value(nome))
+                                   : std::nullopt;
+      });
     };
     h.Get("/", [this](const Request& req, Response& res) {
       paginaLida(req, res, "painel", "Painel", "/",
                  [this](Dados& d, engine::Connection& db) { dadosDoPainel(d, db, hoje()); });
     });
     h.Get("/razao", [this, parametro](const Request& req, Response& res) {
-      paginaLida(req, res, "razao", "Razão", "/razao",
-                 [&](Dados& d, engine::Connection& db) { dadosDoRazao(d, db, parametro(req)); });
+      paginaLida(req, res, "razao", "Razão", "/razao", [&](Dados& d, engine::Connection& db) {
+        dadosDoRazao(d, db, parametro(req), hoje());
+      });
     });
     h.Get("/saldos", [this, parametro](const Request& req, Response& res) {
       paginaLida(req, res, "saldos", "Saldos", "/saldos", [&](Dados& d, engine::Connection& db) {
@@ -513,14 +519,45 @@ struct Servidor::Impl {
 
   // ---- logging in ------------------------------------------------------------------------
 
+  // The login form, saying why (`motivo`: "expirada", "encerrada" or none), that leads back to
+  // the page at `voltar` (a path of this server, with its query) after the login.
+  static std::string paraEntrar(const std::string& motivo, const std::string& voltar) {
+    std::string q = motivo.empty() ? "" : motivo + "=1";
+    if (!destinoLocal(voltar).empty() && voltar != "/")
+      q += (q.empty() ? "" : "&") + std::string("voltar=") +
+           httplib::detail::encode_query_param(voltar);
+    return q.empty() ? "/entrar" : "/entrar?" + q;
+  }
+
+  // `voltar` when it is a path of this server ("/lancamento?id=5"), else "": never another
+  // site ("//outro", "/\\outro", "https:..."), a control character or an endless text.
+  static std::string destinoLocal(const std::string& voltar) {
+    if (voltar.size() < 1 || voltar.size() > 2048 || voltar[0] != '/') return "";
+    if (voltar.size() > 1 && (voltar[1] == '/' || voltar[1] == '\\')) return "";
+    for (unsigned char c : voltar)
+      if (c <= 0x20 || c >= 0x7F) return "";
+    return voltar;
+  }
+
+  // The login form's token: the one this browser's login cookie already holds, so that every
+  // login form open in its tabs can be sent, or a new one.
+  static std::string tokenDeEntrada(const Request& req) {
+    const std::string t = cookie(req, kCookieDeEntrada);
+    const bool valido =
+        t.size() == 64 && t.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return valido ? t : tokenAleatorio();
+  }
+
   void formularioDeEntrada(const Request& req, Response& res, const std::optional<Aviso>& a,
-                           const std::string& ultimoUsuario, int status = 200) {
-    if (!a && sessaoDe(req)) return redirecionar(res, "/");
-    const std::string token = tokenAleatorio();
+                           const std::string& ultimoUsuario, const std::string& voltar,
+                           int status = 200) {
+    if (!a && sessaoDe(req)) return redirecionar(res, voltar.empty() ? "/" : voltar);
+    const std::string token = tokenDeEntrada(req);
     definirCookie(res, kCookieDeEntrada, token);
     Dados d = dadosBase("Entrar", nullptr, "");
     d.set("csrf", token);
     d.set("ultimoUsuario", ultimoUsuario);
+    if (!voltar.empty()) d.set("voltar", voltar);
     d.set("falhasPorLogin", std::to_string(cfg.entradas.falhasPorLogin));
     d.set("janela", esperaParaPessoas(cfg.entradas.janela));
     if (a)
@@ -537,9 +574,10 @@ struct Servidor::Impl {
   void entrar(const Request& req, Response& res) {
     if (req.target.find('?') != std::string::npos)
       return formularioDeEntrada(req, res, Aviso{"A senha só é aceita no corpo do formulário."}, "",
-                                 400);
+                                 "", 400);
     httplib::Params f = camposDoFormulario(req);
-    const std::string usuario = campo(f, "usuario"), token = campo(f, "csrf");
+    const std::string usuario = campo(f, "usuario"), token = campo(f, "csrf"),
+                      voltar = destinoLocal(campo(f, "voltar"));
     std::string senha = campo(f, "senha");
     for (auto& campo : f) sodium_memzero(campo.second.data(), campo.second.size());
     struct Apagar {
@@ -550,10 +588,10 @@ struct Servidor::Impl {
       return formularioDeEntrada(req, res,
                                  Aviso{"O formulário de entrada expirou ou não veio desta página: "
                                        "entre novamente."},
-                                 usuario, 403);
+                                 usuario, voltar, 403);
     const std::string cliente = req.remote_addr;
     if (auto recusa = tentativas.reservar(usuario, cliente))
-      return recusarPorTentativas(req, res, usuario, *recusa);
+      return recusarPorTentativas(req, res, usuario, voltar, *recusa);
     // The reserved attempt is concluded however the login ends (not judged, unless said).
     struct Conclusao {
       Tentativas& tentativas;
@@ -579,21 +617,30 @@ struct Servidor::Impl {
     if (r != Estacao::Resultado::feito) return ocupado(res, nullptr, false, r);
     if (recusa) {
       if (recusa->numero() == FX_ERRO_LOGIN) conclusao.resultado = Tentativas::Resultado::falhou;
-      return formularioDeEntrada(req, res, Aviso{recusa->descricao()}, usuario, 401);
+      return formularioDeEntrada(req, res, Aviso{recusa->descricao()}, usuario, voltar, 401);
     }
     conclusao.resultado = Tentativas::Resultado::acertou;
-    const std::string anterior = cookie(req, kCookieDaSessao);
-    if (!anterior.empty()) sessoes.fechar(anterior);
+    substituirSessaoAnterior(req, *sessao);
     sessoes.expirarOciosas();
     sessao->login = usuario;
     std::shared_ptr<Sessao> s = sessoes.abrir(std::move(sessao));
     if (!s)
       return formularioDeEntrada(
           req, res, Aviso{"Há sessões demais abertas neste servidor; tente mais tarde."}, usuario,
-          503);
-    apagarCookie(res, kCookieDeEntrada);
+          voltar, 503);
     definirCookie(res, kCookieDaSessao, s->id);
-    redirecionar(res, "/");
+    redirecionar(res, voltar.empty() ? "/" : voltar);
+  }
+
+  // A login closes the session this browser held. When it was the same user's (a login in
+  // another tab of the same browser), the new session keeps its forms' token, so that the pages
+  // already open in the other tabs go on working with the new cookie.
+  void substituirSessaoAnterior(const Request& req, Sessao& nova) {
+    const std::string anterior = cookie(req, kCookieDaSessao);
+    if (anterior.empty()) return;
+    if (std::shared_ptr<Sessao> s = sessoes.achar(anterior); s && s->idUsuario == nova.idUsuario)
+      nova.csrf = s->csrf;
+    sessoes.fechar(anterior);
   }
 
   // The stored hash of the password of the user just logged in on this thread's connection.
@@ -605,7 +652,7 @@ struct Servidor::Impl {
   }
 
   void recusarPorTentativas(const Request& req, Response& res, const std::string& usuario,
-                            const Tentativas::Recusa& r) {
+                            const std::string& voltar, const Tentativas::Recusa& r) {
     res.set_header("Retry-After", std::to_string(r.espera.count()));
     const std::string espera = esperaParaPessoas(r.espera);
     formularioDeEntrada(
@@ -617,7 +664,7 @@ struct Servidor::Impl {
                         : "Muitas tentativas de entrada sem sucesso a partir deste endereço. "
                           "Aguarde " +
                               espera + " e tente de novo."},
-        usuario, 429);
+        usuario, voltar, 429);
   }
 
   void sair(const Request& req, Response& res) {
@@ -667,7 +714,7 @@ struct Servidor::Impl {
                              tipo);
     }
     if (req.get_header_value("X-Fluxora-Valores") == "pt-BR") {
-      if (std::optional<std::string> erro = valoresDoFormulario(linha))
+      if (std::optional<std::string> erro = lidoComoPessoasDigitam(linha))
         return res.set_content(json::dump(automacao::failure(13, *erro, kOrigem)) + "\n", tipo);
     }
     std::string resposta;
@@ -684,34 +731,36 @@ struct Servidor::Impl {
     res.set_content(resposta + "\n", tipo);
   }
 
-  // A form's request, whose amounts are texts as people type them: each is read by the tool's
-  // one rule (1.500,50, 1500,50 and 1500 accepted; 1500.50 and 1,005 refused, nothing rounded)
-  // and written back in the contract's form. Returns the refusal of the first one that fits no
+  // A form's request, whose amounts and dates are texts as people type them: each is read by the
+  // tool's one rule (amounts: 1.500,50, 1500,50 and 1500 accepted, 1500.50 and 1,005 refused,
+  // nothing rounded; dates: dd/mm/aaaa or aaaa-mm-dd, whatever the browser's language) and
+  // written back in the contract's form. Returns the refusal of the first one that fits no
   // accepted form; a request that is no object is left for the contract to refuse.
-  static std::optional<std::string> valoresDoFormulario(std::string& linha) {
+  static std::optional<std::string> lidoComoPessoasDigitam(std::string& linha) {
     std::string erro;
     const auto v = json::parse(linha, erro);
     const json::Value* op = v ? v->find("op") : nullptr;
     if (!op || op->type() != json::Value::Type::String) return std::nullopt;
-    std::vector<std::string> valores;
+    std::map<std::string, std::string> tipos;  // the operation's parameters typed by people
     for (const automacao::OpDeclaration& d : automacao::declaredOps())
       if (d.name == op->text())
-        for (const automacao::OpParam& p : d.params)
-          if (std::string(p.type) == "amount") valores.push_back(p.name);
+        for (const automacao::OpParam& p : d.params) tipos.emplace(p.name, p.type);
     json::Value novo = json::Value::object();
     for (const auto& [k, valor] : v->members()) {
-      if (valor.type() != json::Value::Type::String ||
-          std::find(valores.begin(), valores.end(), k) == valores.end()) {
+      const auto tipo = tipos.find(k);
+      if (valor.type() != json::Value::Type::String || tipo == tipos.end()) {
         novo.set(k, valor);
         continue;
       }
       try {
-        novo.set(k, json::Value::string(comum::lerValor(valor.text(), k).toString()));
+        if (tipo->second == "amount")
+          novo.set(k, json::Value::string(comum::lerValor(valor.text(), k).toString()));
+        else if (tipo->second == "date" || tipo->second == "date or text")
+          novo.set(k, json::Value::string(comum::lerData(valor.text(), k).isoDate()));
+        else
+          novo.set(k, valor);
       } catch (const comum::UsoIncorreto& e) {
-        std::string texto = e.what();
-        if (!texto.empty())
-          texto[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(texto[0])));
-        return texto + ".";
+        return frase(e.what());
       }
     }
     linha = json::dump(novo);

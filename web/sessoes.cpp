@@ -33,7 +33,7 @@ bool Sessoes::ociosa(const Sessao& s, Relogio::time_point agora) const {
 std::shared_ptr<Sessao> Sessoes::abrir(std::unique_ptr<Sessao> nova) {
   std::shared_ptr<Sessao> s(std::move(nova));
   s->id = tokenAleatorio();
-  s->csrf = tokenAleatorio();
+  if (s->csrf.empty()) s->csrf = tokenAleatorio();
   s->aberta = Relogio::now();
   s->ultimoUso = s->aberta.time_since_epoch().count();
   std::vector<std::shared_ptr<Sessao>> fechadas;  // closed outside the lock, as they go

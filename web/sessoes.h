@@ -42,8 +42,9 @@ class Sessoes {
   // At most `maximo` sessions at once, and `porUsuario` of one user.
   Sessoes(std::chrono::seconds inatividade, size_t maximo, size_t porUsuario);
 
-  // Keeps a session whose workstation has just logged in (`s` without its tokens and clocks,
-  // which are given here). A user already at the limit of sessions loses the oldest of them.
+  // Keeps a session whose workstation has just logged in (`s` without its cookie's value and
+  // clocks, which are given here, and with the forms' token it keeps, or none for a new one). A
+  // user already at the limit of sessions loses the oldest of them.
   // nullptr when the server holds as many sessions as allowed.
   std::shared_ptr<Sessao> abrir(std::unique_ptr<Sessao> s);
   // The session of the cookie value `id`, its inactivity clock restarted; nullptr when there is

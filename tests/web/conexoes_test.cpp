@@ -153,8 +153,7 @@ TEST_F(Conexoes, AnAddressMayHoldOnlySoManyConnections) {
   const std::string r = quinta.resposta(3s);
   EXPECT_EQ(r.rfind("HTTP/1.1 503", 0), 0u) << r;
   EXPECT_NE(r.find("Retry-After: 5"), std::string::npos);
-  EXPECT_NE(r.find("Conexões demais abertas (até 4 por endereço, 512 ao todo)"),
-            std::string::npos);
+  EXPECT_NE(r.find("Conexões demais abertas (até 4 por endereço, 512 ao todo)"), std::string::npos);
   EXPECT_TRUE(quinta.fechaDepoisDoFimDoEnvio(3s));
   abertas.clear();
   std::string depois;

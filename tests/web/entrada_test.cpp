@@ -108,7 +108,7 @@ TEST(SessoesDeUmUsuario, LoggingInAgainAndAgainLocksNoOneElseOut) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(Navegador(s.porta()).entrar("maria", kSenhaMaria), 303);
   auto r = primeira.get("/razao");
   EXPECT_EQ(r->status, 303);
-  EXPECT_EQ(r->get_header_value("Location"), "/entrar?expirada=1");
+  EXPECT_EQ(r->get_header_value("Location"), "/entrar?expirada=1&voltar=/razao");
   EXPECT_EQ(Navegador(s.porta()).entrar("joao", kSenhaJoao), 303);
   EXPECT_EQ(Navegador(s.porta()).entrar(kLogin, kSenha), 303);
 }
@@ -134,9 +134,9 @@ TEST(SessoesDeUmUsuario, ASessionEndsOnceItsUserIsDeactivatedOrChangesPassword) 
   EXPECT_EQ(r->status, 401);
   EXPECT_NE(r->body.find(encerrada), std::string::npos) << r->body;
   EXPECT_EQ(lancamentos(), antes);
-  auto pagina = outraDoJoao.get("/");
+  auto pagina = outraDoJoao.get("/lancar");
   EXPECT_EQ(pagina->status, 303);
-  EXPECT_EQ(pagina->get_header_value("Location"), "/entrar?encerrada=1");
+  EXPECT_EQ(pagina->get_header_value("Location"), "/entrar?encerrada=1&voltar=/lancar");
   EXPECT_NE(outraDoJoao.get("/entrar?encerrada=1")->body.find(encerrada), std::string::npos);
   EXPECT_EQ(joao.get("/")->status, 303);  // the session is gone for good
   auto daMaria = maria.api(lancamento("2027-03-05", "10.00", "da maria"), tokenDaMaria);

@@ -177,5 +177,64 @@ TEST_F(LeiturasNaWeb, PaginasMostramAsLinhasDaFerramenta) {
   }
 }
 
+// Opened without a period, the register shows the current month, from the balance before it; with
+// a state filter its balance column sums only the rows of that state, from their sum before the
+// period (worked out here from the rows alone), and a state that counts in no balance has no
+// balance column.
+TEST_F(LeiturasNaWeb, ORazaoAbreNoMesEFiltradoSomaSoOQueMostra) {
+  auto lidas = [](const std::string& html) {
+    std::vector<std::string> v;
+    for (const auto& c : linhas(html, "<tr class=\"")) {
+      const std::string id = entre(c.front(), "data-id=\"", "\"").first;
+      if (c.front().rfind("saldo-anterior", 0) == 0) v.push_back("anterior|" + c.back());
+      if (!id.empty()) v.push_back(id + "|" + c.back());
+    }
+    return v;
+  };
+  const json::Value doMes =
+      jsonDaFerramenta({"razao", db_, "--conta", "1.0201", "--de", "2027-03-01", "--ate",
+                        "2027-03-31", "--formato", "json"});
+  std::vector<std::string> esperadas{"anterior|" +
+                                     paraPessoas(*doMes.items().front().find("saldo"))};
+  for (const json::Value& l : doMes.items())
+    if (!l.find("id")->isNull())
+      esperadas.push_back(l.find("id")->text() + "|" + paraPessoas(*l.find("saldo")));
+  ASSERT_LT(esperadas.size(), 51u) << "one page";
+  const std::string mes = pagina("/razao?dimensao=conta&codigo=1.0201");
+  EXPECT_EQ(lidas(mes), esperadas);
+  EXPECT_NE(mes.find(R"(name="de" value="01/03/2027")"), std::string::npos);
+  EXPECT_NE(mes.find(R"(name="ate" value="31/03/2027")"), std::string::npos);
+  EXPECT_NE(mes.find("Conta 1.0201 · BANCO DO BRASIL, com os subcódigos, de 01/03/2027 a "
+                     "31/03/2027"),
+            std::string::npos);
+
+  for (const char* situacao : {"?", "S", "N", "E"}) {
+    auto c = raw().open(engine::Sql(
+        "SELECT Id, Data, Valor, Realizado FROM Lancamentos WHERE CodConta LIKE '1%' ORDER BY "
+        "DataId"));
+    Currency soma;
+    std::vector<std::string> esperado{""};
+    while (c->next()) {
+      if (c->text(3) != situacao) continue;
+      const std::string valor = comum::valorBr(Currency::fromCents(c->integer(2)));
+      if (std::string(situacao) != "N") soma = soma + Currency::fromCents(c->integer(2));
+      if (c->text(1) < "2027-03-08") esperado.front() = "anterior|" + comum::valorBr(soma);
+      if (c->text(1) >= "2027-03-08" && c->text(1) < "2027-03-17")
+        esperado.push_back(std::to_string(c->integer(0)) + "|" +
+                           (std::string(situacao) == "N" ? "não realizado" : comum::valorBr(soma)));
+    }
+    if (esperado.front().empty()) esperado.front() = "anterior|0,00";
+    if (std::string(situacao) == "N") esperado.erase(esperado.begin());
+    const std::string html = pagina(
+        std::string("/razao?dimensao=conta&codigo=1&de=08/03/2027&ate=2027-03-16&situacao=") +
+        (std::string(situacao) == "?" ? "%3F" : situacao));
+    EXPECT_EQ(lidas(html), esperado) << situacao;
+    EXPECT_NE(html.find(R"(id="sobre-o-saldo")"), std::string::npos) << situacao;
+    EXPECT_EQ(html.find(R"(id="titulo-do-saldo")") == std::string::npos,
+              std::string(situacao) == "N")
+        << situacao;
+  }
+}
+
 }  // namespace
 }  // namespace fluxora::testing

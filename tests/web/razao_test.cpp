@@ -48,22 +48,34 @@ class RazaoWeb : public LedgerTest {
     fx_.FazerTransferenciaFX(transferencia("1.0101", "1.0201", "10.00", D(2027, 3, 4)));
   }
 
+  using Linhas = std::vector<std::pair<int32_t, std::string>>;
+
   // (Id, running balance) of each row of the page, then the balance before it.
-  std::pair<std::vector<std::pair<int32_t, std::string>>, std::string> ler(FiltroDoRazao f) {
+  std::pair<Linhas, std::string> ler(FiltroDoRazao f) {
     const web::Razao r = web::lerRazao(raw(), f);
-    std::vector<std::pair<int32_t, std::string>> v;
+    Linhas v;
     for (const auto& l : r.linhas) v.emplace_back(l.id, l.saldo.toString());
     return {v, r.saldoAnterior.toString()};
   }
-};
 
-TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
-  using Linhas = std::vector<std::pair<int32_t, std::string>>;
   struct Caso {
     FiltroDoRazao filtro;
     Linhas linhas;
     std::string anterior;
-  } casos[] = {
+  };
+  void conferir(std::initializer_list<Caso> casos) {
+    for (const Caso& c : casos) {
+      const auto [linhas, anterior] = ler(c.filtro);
+      const std::string qual = std::string(reports::nomeDaDimensao(c.filtro.dimensao)) + " " +
+                               c.filtro.codigo + " " + c.filtro.situacao;
+      EXPECT_EQ(linhas, c.linhas) << qual;
+      EXPECT_EQ(anterior, c.anterior) << qual;
+    }
+  }
+};
+
+TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
+  conferir({
       {filtro(DimensaoDoSaldo::conta, "1.01"),
        {{1, "100.00"}, {2, "150.00"}, {4, "150.00"}, {5, "140.00"}},
        "0.00"},
@@ -80,22 +92,13 @@ TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
       {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, D(2027, 3, 2)),
        {{1, "100.00"}, {2, "150.00"}, {3, "120.00"}},
        "0.00"},
-      // A state filter shows fewer rows, each with the code's true balance after it.
-      {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, std::nullopt, "N"),
-       {{4, "120.00"}},
-       "120.00"},
+      // Settled as not realised, a row counts in no balance, also among its own kind.
+      {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, std::nullopt, "N"), {{4, "0.00"}}, "0.00"},
       {filtro(DimensaoDoSaldo::global, "", std::nullopt, std::nullopt, "", 2, 2),
        {{3, "120.00"}, {4, "120.00"}},
        "150.00"},
       {filtro(DimensaoDoSaldo::global, "", std::nullopt, std::nullopt, "", 9, 2), {}, "120.00"},
-  };
-  for (const Caso& c : casos) {
-    const auto [linhas, anterior] = ler(c.filtro);
-    EXPECT_EQ(linhas, c.linhas) << reports::nomeDaDimensao(c.filtro.dimensao) << " "
-                                << c.filtro.codigo;
-    EXPECT_EQ(anterior, c.anterior)
-        << reports::nomeDaDimensao(c.filtro.dimensao) << " " << c.filtro.codigo;
-  }
+  });
   // On a code without sub-codes the running balance is the one stored on each row.
   for (const auto& [id, saldo] : ler(filtro(DimensaoDoSaldo::conta, "1.0201")).first) {
     const int64_t guardado =
@@ -111,6 +114,34 @@ TEST_F(RazaoWeb, RunningBalancesFollowTheChosenCodeWithItsSubCodes) {
   EXPECT_EQ(
       refusalOf([&] { web::lerRazao(raw(), filtro(DimensaoDoSaldo::parceiro, "abc")); }).numero(),
       5);
+}
+
+// With a state filter the balance column is the running balance of the rows shown, from their sum
+// before the period: the register of what is still forecast, or of what is in the bank.
+TEST_F(RazaoWeb, AStateFilterShowsTheRunningBalanceOfItsOwnRows) {
+  CBaixa b;
+  b.TipoBaixa(BAIXA_TOTAL);
+  b.DataRealizacao(Variant(D(2027, 3, 2)));
+  b.IdLancamento(2);
+  b.IdConcorrencia(0);
+  b.ValorBaixado(M("50.00"));
+  fx_.BaixarLancamentoFX(b);  // 50.00 of 1.0102 realised; the rest still forecast
+  conferir({
+      {filtro(DimensaoDoSaldo::conta, "1", std::nullopt, std::nullopt, "?"),
+       {{1, "100.00"}, {3, "70.00"}, {5, "60.00"}, {6, "70.00"}},
+       "0.00"},
+      {filtro(DimensaoDoSaldo::conta, "1", D(2027, 3, 2), std::nullopt, "?"),
+       {{3, "70.00"}, {5, "60.00"}, {6, "70.00"}},
+       "100.00"},
+      {filtro(DimensaoDoSaldo::conta, "1", D(2027, 3, 3), D(2027, 3, 3), "?"), {}, "70.00"},
+      {filtro(DimensaoDoSaldo::conta, "1.01", std::nullopt, std::nullopt, "S"),
+       {{2, "50.00"}},
+       "0.00"},
+      {filtro(DimensaoDoSaldo::global, "", D(2027, 3, 4), std::nullopt, "S"), {}, "50.00"},
+      {filtro(DimensaoDoSaldo::global, "", std::nullopt, std::nullopt, "?", 2, 2),
+       {{5, "60.00"}, {6, "70.00"}},
+       "70.00"},
+  });
 }
 
 TEST_F(RazaoWeb, DashboardTreeAndDailyFlowAgreeWithTheRows) {

@@ -93,7 +93,7 @@ TEST_F(Web, LoginTakesTheFormsTokenAndTheLibrarysCredentialsOnly) {
   };
   std::string ultimo = form->body;
   for (Caso& c : casos) {
-    // Every form the server renders carries a token of its own, replacing the one before.
+    // Every form the server renders carries the token of this browser's login cookie.
     for (auto& [k, v] : c.campos)
       if (v == atual) v = Navegador::campoCsrf(ultimo);
     auto r = n.postar(c.caminho, c.campos);
@@ -103,7 +103,6 @@ TEST_F(Web, LoginTakesTheFormsTokenAndTheLibrarysCredentialsOnly) {
     EXPECT_EQ(n.cookies.count("fluxora_sessao"), 0u);
   }
   ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
-  EXPECT_EQ(n.cookies.count("fluxora_entrada"), 0u);
   ASSERT_EQ(n.cookies.count("fluxora_sessao"), 1u);
   auto painel = n.get("/");
   ASSERT_EQ(painel->status, 200);
@@ -253,38 +252,54 @@ TEST_F(Web, SessionsWorkAtOnceEachAsItsOwnUser) {
   EXPECT_EQ(ledger::verificarSaldos(*db).linhasDivergentes, 0);
 }
 
-// A form's amounts are read as people type them, by the tool's own rule; without the form's
-// header the contract's "." decimals stand as they are.
-TEST_F(Web, FormAmountsAreReadTheBrazilianWayAndNothingIsRounded) {
+// A form's amounts and dates are read as people type them, by the tool's own rules, whatever the
+// browser's language; without the form's header the contract's forms stand as they are.
+TEST_F(Web, FormAmountsAndDatesAreReadTheBrazilianWayAndNothingIsRounded) {
   Navegador n(porta());
   ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
   const std::string token = n.token();
+  const char* const kFormasDeValor = "'. Formas aceitas: 1500, 1500,50, 1.500 (mil e quinhentos)";
   const struct {
-    const char* digitado;
+    std::string data, valor;
     bool doFormulario;
-    const char* gravado;  // null: refused
+    std::string gravado;  // what the answer holds; "" when refused with error 13 and `recusa`
+    std::string recusa;
   } casos[] = {
-      {"1.500,50", true, "1500.50"},   {"1500,50", true, "1500.50"}, {"1500", true, "1500.00"},
-      {"-1.850,00", true, "-1850.00"}, {" 7,5 ", true, "7.50"},      {"1500.50", true, nullptr},
-      {"1,005", true, nullptr},        {"1.5", true, nullptr},       {"1500,50", false, nullptr},
-      {"1500.50", false, "1500.50"},
+      {"2027-07-01", "1.500,50", true, R"("Valor":"1500.50")", ""},
+      {"2027-07-01", "1500,50", true, R"("Valor":"1500.50")", ""},
+      {"2027-07-01", "1500", true, R"("Valor":"1500.00")", ""},
+      {"2027-07-01", "-1.850,00", true, R"("Valor":"-1850.00")", ""},
+      {"2027-07-01", " 7,5 ", true, R"("Valor":"7.50")", ""},
+      {"2027-07-01", "1500.50", true, "",
+       std::string("Valor inválido em Valor: '1500.50") + kFormasDeValor},
+      {"2027-07-01", "1,005", true, "",
+       std::string("Valor inválido em Valor: '1,005") + kFormasDeValor},
+      {"2027-07-01", "1.5", true, "",
+       std::string("Valor inválido em Valor: '1.5") + kFormasDeValor},
+      {"2027-07-01", "1500,50", false, "", ""},
+      {"2027-07-01", "1500.50", false, R"("Valor":"1500.50")", ""},
+      {"05/03/2027", "1,00", true, R"("Data":"2027-03-05)", ""},
+      {"5/3/2027", "1,00", true, R"("Data":"2027-03-05)", ""},
+      {" 2027-03-05 ", "1,00", true, R"("Data":"2027-03-05)", ""},
+      {"03/15/2027", "1,00", true, "",
+       "Data inválida em DataPrevisao: '03/15/2027'. Formas aceitas"},
+      {"31/02/2027", "1,00", true, "", "Data inválida em DataPrevisao: '31/02/2027'"},
+      {"05/03/27", "1,00", true, "", "Data inválida em DataPrevisao: '05/03/27'"},
+      {"05/03/2027 10:00", "1,00", true, "", "Data com hora em DataPrevisao"},
+      {"30/12/1899", "1,00", true, "", "Data anterior a 1900 em DataPrevisao"},
+      {"05/03/2027", "1.00", false, R"("Data":"2027-03-05)", ""},
   };
   for (const auto& c : casos) {
-    auto r = n.api(lancamento("2027-07-01", c.digitado, "valor digitado", "1.0101", "3"), token,
+    auto r = n.api(lancamento(c.data.c_str(), c.valor.c_str(), "digitado", "1.0101", "3"), token,
                    c.doFormulario);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
-    if (c.gravado) {
-      EXPECT_NE(r->body.find(std::string(R"("Valor":")") + c.gravado + "\""), std::string::npos)
-          << c.digitado << ": " << r->body;
+    if (!c.gravado.empty()) {
+      EXPECT_NE(r->body.find(c.gravado), std::string::npos)
+          << c.data << " " << c.valor << ": " << r->body;
     } else {
       EXPECT_EQ(r->body.rfind(R"({"ok":false,"erro":{"numero":13,)", 0), 0u) << r->body;
-      if (c.doFormulario) {
-        EXPECT_NE(r->body.find("Valor inválido em Valor: '" + std::string(c.digitado) +
-                               "'. Formas aceitas: 1500, 1500,50, 1.500 (mil e quinhentos)"),
-                  std::string::npos)
-            << r->body;
-      }
+      EXPECT_NE(r->body.find(c.recusa), std::string::npos) << r->body;
     }
   }
   // A partial settlement's amount too.
@@ -380,10 +395,76 @@ TEST(WebSafeguards, AnIdleSessionExpires) {
   ASSERT_EQ(n.entrar("maria", kSenhaMaria), 303);
   const std::string token = n.token();
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  auto r = n.get("/razao");
+  auto r = n.get("/razao?dimensao=conta&codigo=1.01");
   EXPECT_EQ(r->status, 303);
-  EXPECT_EQ(r->get_header_value("Location"), "/entrar?expirada=1");
+  // (cpp-httplib's client hands the Location over decoded)
+  EXPECT_EQ(r->get_header_value("Location"),
+            "/entrar?expirada=1&voltar=/razao?dimensao=conta&codigo=1.01");
   EXPECT_EQ(n.api(R"({"op":"AbrirRecordsetFX","SQL":"SELECT 1"})", token)->status, 401);
+}
+
+// A login leads back to the page it was asked from, and only to a page of this server; two login
+// forms open in two tabs of one browser both log in, and the pages of the first tab go on
+// working after the second tab's login.
+TEST(WebEntrada, ALoginLeadsBackAndTwoTabsBothWork) {
+  TempDir dir;
+  ServidorEmTeste s(configuracao(novoRazao(dir, "razao.db")));
+  Navegador n(s.porta());
+  auto r = n.get("/lancamento?id=5");
+  EXPECT_EQ(r->status, 303);
+  EXPECT_EQ(r->get_header_value("Location"), "/entrar?voltar=/lancamento?id=5");  // decoded
+  const std::string aba1 = n.get("/entrar?voltar=%2Flancamento%3Fid%3D5")->body;
+  EXPECT_NE(aba1.find(R"(<input type="hidden" name="voltar" value="/lancamento?id=5">)"),
+            std::string::npos)
+      << aba1;
+  const std::string aba2 = n.get("/entrar")->body;  // a second tab
+  EXPECT_EQ(Navegador::campoCsrf(aba2), Navegador::campoCsrf(aba1));
+  EXPECT_NE(Navegador::campoCsrf(Navegador(s.porta()).get("/entrar")->body),
+            Navegador::campoCsrf(aba1));  // another browser's own
+
+  auto entrar = [&](const std::string& form, const std::string& usuario, const char* senha) {
+    httplib::Params campos{
+        {"usuario", usuario}, {"senha", senha}, {"csrf", Navegador::campoCsrf(form)}};
+    const std::string voltar = Navegador::aspasDepoisDe(form, R"(name="voltar" value=")");
+    if (!voltar.empty()) campos.emplace("voltar", voltar);
+    return n.postar("/entrar", campos);
+  };
+  r = entrar(aba1, "maria", kSenhaMaria);
+  ASSERT_EQ(r->status, 303) << r->body;
+  EXPECT_EQ(r->get_header_value("Location"), "/lancamento?id=5");
+  const std::string tokenDaAba1 = n.token(), cookieDaAba1 = n.cookies["fluxora_sessao"];
+  r = entrar(aba2, "maria", kSenhaMaria);
+  ASSERT_EQ(r->status, 303) << r->body;
+  EXPECT_EQ(r->get_header_value("Location"), "/");
+  EXPECT_NE(n.cookies["fluxora_sessao"], cookieDaAba1);  // a new session cookie at every login
+  const std::string contar = R"({"op":"AbrirRecordsetFX","SQL":"SELECT count(*) FROM Usuarios"})";
+  EXPECT_EQ(n.api(contar, tokenDaAba1)->body.rfind(R"({"ok":true)", 0), 0u);
+  Navegador velho(s.porta());
+  velho.cookies["fluxora_sessao"] = cookieDaAba1;
+  EXPECT_EQ(velho.api(contar, tokenDaAba1)->status, 401);  // the first session is closed
+  // Another user's login in the same browser gets a token of its own.
+  r = entrar(aba2, "joao", kSenhaJoao);
+  ASSERT_EQ(r->status, 303) << r->body;
+  EXPECT_EQ(n.api(contar, tokenDaAba1)->status, 403);
+  EXPECT_EQ(n.api(contar, n.token())->body.rfind(R"({"ok":true)", 0), 0u);
+
+  // Never to another site, nor with a line of its own.
+  for (const char* voltar : {"//outro.example/x", "/\\outro.example", "https://outro.example/",
+                             "/razao\r\nSet-Cookie: x=1", "razao", "/a b"}) {
+    Navegador m(s.porta());
+    const std::string form = m.get("/entrar")->body;
+    r = m.postar("/entrar", {{"usuario", "maria"},
+                             {"senha", kSenhaMaria},
+                             {"csrf", Navegador::campoCsrf(form)},
+                             {"voltar", voltar}});
+    ASSERT_EQ(r->status, 303) << voltar;
+    EXPECT_EQ(r->get_header_value("Location"), "/") << voltar;
+    EXPECT_EQ(m.get(std::string("/entrar?voltar=") + httplib::detail::encode_query_param(voltar))
+                  ->get_header_value("Location"),
+              "/")
+        << voltar;
+  }
+  EXPECT_EQ(s.registro().find("voltar"), std::string::npos) << s.registro();
 }
 
 TEST(WebSafeguards, BodiesOverTheLimitAreRefusedAndAStopFinishesRequestsInFlight) {

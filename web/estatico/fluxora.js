@@ -1,15 +1,23 @@
 // The pages' script: forms of operations sent to POST /api (the automation contract), the
-// library's answers shown as messages, and the cash-flow chart drawn with Chart.js.
+// library's answers shown as messages, amounts and dates read the Brazilian way, what was typed
+// kept across a new login, and the cash-flow chart drawn with Chart.js.
 "use strict";
 
 (function () {
   const brl = new Intl.NumberFormat("pt-BR", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-  const valor = (t) => brl.format(Number(t));
+  const porExtenso = new Intl.DateTimeFormat("pt-BR", {
+    weekday: "long", day: "numeric", month: "long", year: "numeric", timeZone: "UTC",
+  });
   const data = (t) => (t ? t.slice(0, 10).split("-").reverse().join("/") : "");
   const CHAVE_DO_AVISO = "fluxora-aviso";
+  const CHAVE_DO_PENDENTE = "fluxora-pendente";
   const FORMAS_DE_VALOR =
     "Formas aceitas: 1500, 1500,50, 1.500 (mil e quinhentos), 1.234,56 e -100,00: o ponto só " +
     "separa milhares e a vírgula separa os centavos (até duas casas)";
+  const FORMAS_DE_DATA = "Formas aceitas: dd/mm/aaaa (05/03/2027) e aaaa-mm-dd (2027-03-05)";
+  const PRIMEIRO_ANO = 1900; // 30/12/1899 is the ledger's "no date"
+
+  // ---- amounts ---------------------------------------------------------------------------
 
   // An amount as people type it, by the rule the server applies again ("." only groups
   // thousands, "," separates at most two decimals; nothing is rounded): its sign, whole part and
@@ -23,23 +31,95 @@
     return { negativo: m[1] === "-" && !zero, inteiros, centavos };
   }
 
-  // "-1.234,56": the amount as it will be posted.
+  // "-1.234,56": an amount read from what was typed, as it will be posted.
   function valorParaPessoas(v) {
     const grupos = v.inteiros.replace(/\B(?=(\d{3})+(?!\d))/g, ".");
     return (v.negativo ? "-" : "") + grupos + "," + v.centavos;
   }
 
-  // Under each amount field, what will be posted, or why the text is not an amount.
-  function mostrarValorLido(campo) {
-    const saida = campo.form.querySelector(`output.valor-lido[data-de="${campo.name}"]`);
-    const t = campo.value.trim();
-    const v = t === "" ? null : lerValor(t);
-    campo.setCustomValidity(t === "" || v ? "" : `Valor inválido: '${t}'. ${FORMAS_DE_VALOR}.`);
-    if (!saida) return;
-    saida.classList.toggle("invalido", t !== "" && !v);
-    saida.textContent =
-      t === "" ? "" : v ? `Será gravado: R$ ${valorParaPessoas(v)}` : campo.validationMessage;
+  // An amount in cents, exactly: from what was typed, or from the contract's form ("-600.00").
+  function centavos(v) {
+    return BigInt((v.negativo ? "-" : "") + v.inteiros + v.centavos);
   }
+  function centavosDoContrato(t) {
+    const [inteiros, decimais = ""] = String(t).replace("-", "").split(".");
+    return BigInt((String(t).startsWith("-") ? "-" : "") + inteiros + decimais.padEnd(2, "0").slice(0, 2));
+  }
+
+  // Cents for people: "-1.234,56".
+  function centavosParaPessoas(c) {
+    const digitos = (c < 0n ? -c : c).toString().padStart(3, "0");
+    return valorParaPessoas({
+      negativo: c < 0n, inteiros: digitos.slice(0, -2), centavos: digitos.slice(-2),
+    });
+  }
+  const valor = (t) => centavosParaPessoas(centavosDoContrato(t));
+
+  // A partial settlement makes the entry the part realised, and what was forecast beyond it stops
+  // being forecast (no entry is left for it): said, as the tool says it.
+  function restante(previsto, realizado) {
+    const r = previsto > realizado ? previsto - realizado : realizado - previsto;
+    return r === 0n ? "" : `; o restante de R$ ${centavosParaPessoas(r)} deixa de ser previsto`;
+  }
+
+  // Under the settlement's amount, when it is partial and less than the forecast: what leaves it.
+  function restanteDaBaixa(campo, v) {
+    const form = campo.form;
+    if (!form.dataset.previsto || !form.elements.TipoBaixa || form.elements.TipoBaixa.value !== "2") return "";
+    const previsto = centavosDoContrato(form.dataset.previsto), baixado = centavos(v);
+    const menor = (previsto < 0n ? baixado < 0n && baixado > previsto : baixado > 0n && baixado < previsto);
+    return menor ? restante(previsto, baixado) : "";
+  }
+
+  function lerCampoDeValor(campo, t) {
+    const v = lerValor(t);
+    if (!v) return { erro: `Valor inválido: '${t}'. ${FORMAS_DE_VALOR}.` };
+    return { lido: `Será gravado: R$ ${valorParaPessoas(v)}${restanteDaBaixa(campo, v)}` };
+  }
+
+  // ---- dates -----------------------------------------------------------------------------
+
+  // A day as people type it, by the rule the server applies again: dd/mm/aaaa (a one-digit day
+  // or month too) or aaaa-mm-dd, a real day from 1900 on, without a time of day; whatever the
+  // browser's language.
+  function lerCampoDeData(campo, t) {
+    const dia = t.split(" ")[0];
+    if (dia.length < t.length && formaDeDia(dia))
+      return { erro: `Data com hora: '${t}'. O lançamento guarda só o dia: informe ${dia}.` };
+    const d = formaDeDia(t);
+    if (!d) return { erro: `Data inválida: '${t}'. ${FORMAS_DE_DATA}.` };
+    if (d.ano < PRIMEIRO_ANO) return { erro: `Data anterior a ${PRIMEIRO_ANO}: '${t}'. Confira o ano (05/03/2027).` };
+    const x = new Date(Date.UTC(d.ano, d.mes - 1, d.dia));
+    if (x.getUTCMonth() !== d.mes - 1 || x.getUTCDate() !== d.dia)
+      return { erro: `Data inválida: '${t}'. ${FORMAS_DE_DATA}.` };
+    return { lido: "Será gravado: " + porExtenso.format(x) };
+  }
+
+  // The day, month and year of "5/3/2027", "05/03/2027" or "2027-03-05", or null.
+  function formaDeDia(t) {
+    let m = /^(\d{1,2})\/(\d{1,2})\/(\d{4})$/.exec(t);
+    if (m) return { dia: +m[1], mes: +m[2], ano: +m[3] };
+    m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(t);
+    return m ? { ano: +m[1], mes: +m[2], dia: +m[3] } : null;
+  }
+
+  // ---- typed fields ----------------------------------------------------------------------
+
+  const CAMPOS_LIDOS = "input[data-valor], input[data-data]";
+
+  // A typed amount or date: refused in the page when it fits no accepted form (and then not
+  // sent), and under it, when the form has the place, what will be posted or why it cannot be.
+  function conferirCampo(campo) {
+    const t = campo.value.trim();
+    const r = t === "" ? {} : ("valor" in campo.dataset ? lerCampoDeValor : lerCampoDeData)(campo, t);
+    campo.setCustomValidity(r.erro || "");
+    const saida = campo.form && campo.form.querySelector(`output.valor-lido[data-de="${campo.name}"]`);
+    if (!saida) return;
+    saida.classList.toggle("invalido", !!r.erro);
+    saida.textContent = r.erro || r.lido || "";
+  }
+
+  // ---- messages --------------------------------------------------------------------------
 
   function mostrarAviso(aviso) {
     const area = document.getElementById("avisos");
@@ -63,6 +143,12 @@
       box.append(titulo, texto);
       caixa.append(box);
     }
+    for (const linha of aviso.detalhes || []) {
+      const d = document.createElement("p");
+      d.className = "detalhe";
+      d.textContent = linha;
+      caixa.append(d);
+    }
     if (aviso.link) {
       const a = document.createElement("a");
       a.href = aviso.link.href;
@@ -73,9 +159,9 @@
     area.scrollIntoView({ block: "nearest" });
   }
 
-  function descreverSucesso(op, r, pedido) {
+  function descreverSucesso(form, r, pedido) {
     const l = r.lancamento;
-    switch (op) {
+    switch (pedido.op) {
       case "FazerLancamentoFX":
         return {
           descricao: `Lançamento ${l.Id} gravado em ${data(l.Data)}: ${valor(l.Valor)}. Saldo da conta ${l.CodConta}: ${valor(l.SaldoConta)}.`,
@@ -86,10 +172,15 @@
           descricao: `Transferência gravada: lançamentos ${r.lancamentos.map((x) => x.Id).join(" e ")}.`,
           link: { href: "/lancamento?id=" + r.lancamentos[0].Id, texto: "Abrir a saída" },
         };
-      case "BaixarLancamentoFX":
+      case "BaixarLancamentoFX": {
+        if (l.Realizado === "N")
+          return { descricao: `Lançamento ${l.Id} baixado como não realizado: ${valor(l.Valor)} deixa de contar nos saldos.` };
+        const resto = form.dataset.previsto
+          ? restante(centavosDoContrato(form.dataset.previsto), centavosDoContrato(l.Valor)) : "";
         return {
-          descricao: `Lançamento ${l.Id} baixado: ${l.Realizado === "N" ? "não realizado" : "realizado"}, valor ${valor(l.Valor)}, pago ${valor(l.ValorPago)}.`,
+          descricao: `Lançamento ${l.Id} baixado em ${data(l.Data)}: ${valor(l.Valor)} realizado${resto}. Saldo da conta ${l.CodConta}: ${valor(l.SaldoConta)}.`,
         };
+      }
       case "EstornarLancamentoFX":
         return { descricao: `Lançamento ${pedido.IdLancamento} estornado.` };
       case "ExcluirLancamentoFX":
@@ -106,9 +197,109 @@
     return { descricao: "Operação concluída." };
   }
 
+  // ---- what was typed, kept -----------------------------------------------------------------
+
+  const usuarioDaPagina = () => (document.querySelector('meta[name="fluxora-login"]') || {}).content || "";
+  const estaPagina = () => location.pathname + location.search;
+  const versao = (form) => (form.elements.IdConcorrencia ? form.elements.IdConcorrencia.value : undefined);
+
+  // What names a form across loads of its page: its operation and its hidden fields (the entry,
+  // the statement line), the session's token and the version seen aside.
+  function chaveDoFormulario(form) {
+    const partes = [form.dataset.op, form.id, form.className];
+    for (const c of form.querySelectorAll("input[type=hidden]"))
+      if (c.name !== "csrf" && c.name !== "IdConcorrencia") partes.push(c.name + "=" + c.value);
+    return partes.join("|");
+  }
+
+  function formularioDaChave(raiz, chave) {
+    return [...raiz.querySelectorAll("form.operacao")].find((f) => chaveDoFormulario(f) === chave);
+  }
+
+  // The form's fields as they stand (never the session's token), to be put back in the same form
+  // of the page once it is shown again; `enviar`: sent then, as the person asked.
+  function guardarPendente(form, enviar) {
+    const campos = [...form.elements].map((c) =>
+      c.name === "csrf" || c.tagName === "BUTTON" ? null : c.type === "checkbox" ? c.checked : c.value);
+    const resumo = [...form.elements]
+      .filter((c) => c.type !== "hidden" && c.tagName !== "BUTTON" && c.type !== "checkbox" && c.value !== "")
+      .map((c) => `${(c.closest("label") || {}).firstChild?.textContent.trim() || c.name}: ${c.value}`);
+    sessionStorage.setItem(CHAVE_DO_PENDENTE, JSON.stringify({
+      usuario: usuarioDaPagina(), caminho: estaPagina(), chave: chaveDoFormulario(form), campos, resumo, enviar,
+    }));
+  }
+
+  // Puts back what was typed before a new login (or before the page was shown again), and sends
+  // it when that was asked: only in the same page, the same form and for the same user.
+  function retomarPendente() {
+    let p;
+    try {
+      p = JSON.parse(sessionStorage.getItem(CHAVE_DO_PENDENTE));
+    } catch (e) {
+      p = null;
+    }
+    if (!p) return;
+    if (location.pathname === "/entrar") return avisarQueEspera(p); // it waits for the login
+    sessionStorage.removeItem(CHAVE_DO_PENDENTE);
+    if (p.usuario !== usuarioDaPagina())
+      return mostrarAviso({ ok: false, descricao: "O que foi digitado antes de a sessão terminar não foi enviado: quem entrou agora é outro usuário." });
+    const form = p.caminho === estaPagina() && formularioDaChave(document, p.chave);
+    if (!form)
+      return mostrarAviso({
+        ok: false,
+        descricao: "O formulário em que você digitou não está mais nesta página (o lançamento ou a linha mudou): nada foi enviado. O que você digitou:",
+        detalhes: p.resumo,
+      });
+    [...form.elements].forEach((c, i) => {
+      const v = p.campos[i];
+      if (v === null || v === undefined) return;
+      if (c.type === "checkbox") c.checked = v;
+      else c.value = v;
+    });
+    form.querySelectorAll(CAMPOS_LIDOS).forEach(conferirCampo);
+    if (p.enviar) enviar(form);
+  }
+
+  const GUARDADO = "O que você digitou foi guardado: será enviado quando você entrar de novo.";
+
+  // The login form says that what was typed waits for it.
+  function avisarQueEspera(p) {
+    const area = document.getElementById("avisos");
+    if (!p.enviar || !area) return;
+    const nota = document.createElement("p");
+    nota.className = "aviso info";
+    nota.id = "digitado-guardado";
+    nota.textContent = GUARDADO;
+    area.append(nota);
+  }
+
+  // After a refusal: when the entry (or the statement line) the form acted on is no longer as the
+  // page shows it, the page's data are read again, so that it shows what there is now. True when
+  // they were.
+  async function mostrarComoEstaAgora(form, pedido) {
+    if (pedido.IdConcorrencia === undefined) return false;
+    let pagina;
+    try {
+      const r = await fetch(location.href, { credentials: "same-origin" });
+      if (!r.ok || r.redirected) return false;
+      pagina = new DOMParser().parseFromString(await r.text(), "text/html");
+    } catch (e) {
+      return false;
+    }
+    const mesmo = formularioDaChave(pagina, chaveDoFormulario(form));
+    const novo = pagina.querySelector("main");
+    if ((mesmo && versao(mesmo) === pedido.IdConcorrencia) || !novo) return false;
+    const main = document.importNode(novo, true);
+    document.querySelector("main").replaceWith(main);
+    ligar(main);
+    return true;
+  }
+
+  // ---- sending ---------------------------------------------------------------------------
+
   async function enviar(form) {
-    for (const campo of form.querySelectorAll("input[data-valor]")) {
-      mostrarValorLido(campo);
+    for (const campo of form.querySelectorAll(CAMPOS_LIDOS)) {
+      conferirCampo(campo);
       if (!campo.checkValidity()) {
         mostrarAviso({ ok: false, descricao: campo.validationMessage + " Nada foi enviado." });
         campo.focus();
@@ -124,7 +315,7 @@
     const botao = form.querySelector("button[type=submit]");
     if (botao) botao.disabled = true;
     try {
-      // The amounts go as they were typed: the server reads them again by the same rule.
+      // Amounts and dates go as they were typed: the server reads them again by the same rules.
       const cabecalhos = { "Content-Type": "application/json", "X-Fluxora-Valores": "pt-BR" };
       if (token) cabecalhos["X-CSRF-Token"] = token;
       const resposta = await fetch("/api", {
@@ -140,7 +331,7 @@
         r = { ok: false, erro: { descricao: `O servidor respondeu ${resposta.status} sem uma resposta legível.` } };
       }
       if (r.ok) {
-        const aviso = descreverSucesso(pedido.op, r, pedido);
+        const aviso = descreverSucesso(form, r, pedido);
         aviso.ok = true;
         sessionStorage.setItem(CHAVE_DO_AVISO, JSON.stringify(aviso));
         if (form.dataset.depois) window.location.assign(form.dataset.depois);
@@ -149,14 +340,40 @@
       }
       const e = r.erro || {};
       const numero = e.numero !== undefined ? ` (erro ${e.numero})` : "";
-      mostrarAviso({ ok: false, descricao: (e.descricao || "Pedido recusado.") + numero, mensagem: r.mensagem });
-      if (resposta.status === 401) window.setTimeout(() => window.location.assign("/entrar?expirada=1"), 2500);
+      const aviso = { ok: false, descricao: (e.descricao || "Pedido recusado.") + numero, mensagem: r.mensagem };
+      if (resposta.status === 401) return sessaoTerminou(form, aviso, e.descricao || "");
+      if (resposta.status === 403 && form.querySelector("input[name=csrf]")) return paginaDeOutraSessao(form, aviso);
+      if (await mostrarComoEstaAgora(form, pedido))
+        aviso.detalhes = ["A página mudou desde que foi aberta: ela mostra agora como os dados estão."];
+      mostrarAviso(aviso);
     } catch (e) {
       mostrarAviso({ ok: false, descricao: "Sem resposta do servidor: " + e.message });
     } finally {
       if (botao) botao.disabled = false;
     }
   }
+
+  // The session ended (idle too long, or its user changed): what was typed is kept in this tab and
+  // sent once the same user has logged in again, back on this page.
+  function sessaoTerminou(form, aviso, descricao) {
+    guardarPendente(form, true);
+    aviso.detalhes = [GUARDADO];
+    mostrarAviso(aviso);
+    const motivo = descricao.includes("desativado ou a sua senha mudou") ? "encerrada" : "expirada";
+    const voltar = encodeURIComponent(estaPagina());
+    window.setTimeout(() => window.location.assign(`/entrar?${motivo}=1&voltar=${voltar}`), 1200);
+  }
+
+  // The page holds the token of a session that is over (a new login in another tab): it is shown
+  // again, with what was typed, to be sent from there.
+  function paginaDeOutraSessao(form, aviso) {
+    guardarPendente(form, false);
+    aviso.detalhes = ["A página era de uma sessão anterior: ela foi aberta de novo com o que você digitou. Confira e envie outra vez."];
+    sessionStorage.setItem(CHAVE_DO_AVISO, JSON.stringify(aviso));
+    window.location.reload();
+  }
+
+  // ---- the chart -------------------------------------------------------------------------
 
   function grafico(canvas) {
     if (typeof Chart === "undefined") return;
@@ -213,6 +430,34 @@
     canvas.classList.add("desenhado");
   }
 
+  // ---- the page --------------------------------------------------------------------------
+
+  // The register's code field offers the codes (and names) of the dimension chosen.
+  function listaDoCodigo(filtro) {
+    const codigo = filtro.elements.codigo;
+    const dim = filtro.elements.dimensao.value;
+    if (dim === "global") codigo.removeAttribute("list");
+    else codigo.setAttribute("list", "codigos-" + dim);
+  }
+
+  // Binds the forms and fields under `raiz` (the page, or its data read again).
+  function ligar(raiz) {
+    for (const form of raiz.querySelectorAll("form.operacao")) {
+      form.addEventListener("submit", (ev) => {
+        ev.preventDefault();
+        enviar(form);
+      });
+    }
+    for (const campo of raiz.querySelectorAll(CAMPOS_LIDOS)) {
+      campo.addEventListener("input", () => conferirCampo(campo));
+      conferirCampo(campo);
+    }
+    for (const tipo of raiz.querySelectorAll("form[data-previsto] select[name=TipoBaixa]"))
+      tipo.addEventListener("change", () => conferirCampo(tipo.form.elements.ValorBaixado));
+    const filtro = raiz.querySelector("#filtro-do-razao");
+    if (filtro) filtro.elements.dimensao.addEventListener("change", () => listaDoCodigo(filtro));
+  }
+
   document.addEventListener("DOMContentLoaded", () => {
     const guardado = sessionStorage.getItem(CHAVE_DO_AVISO);
     if (guardado) {
@@ -223,16 +468,8 @@
         /* a damaged note is dropped */
       }
     }
-    for (const form of document.querySelectorAll("form.operacao")) {
-      form.addEventListener("submit", (ev) => {
-        ev.preventDefault();
-        enviar(form);
-      });
-    }
-    for (const campo of document.querySelectorAll("input[data-valor]")) {
-      campo.addEventListener("input", () => mostrarValorLido(campo));
-      mostrarValorLido(campo);
-    }
+    ligar(document);
+    retomarPendente();
     const canvas = document.getElementById("grafico-fluxo");
     if (canvas) grafico(canvas);
   });
