@@ -6,28 +6,33 @@
 
 namespace fluxora::web {
 
+namespace {
+
+// The library's state filter of the page's state ("?", "S", "N", "E"; "" every state).
+reports::Situacao situacaoDoFiltro(const std::string& situacao) {
+  if (situacao == "?") return reports::Situacao::previsto;
+  if (situacao == "S") return reports::Situacao::realizado;
+  if (situacao == "N") return reports::Situacao::naoRealizado;
+  if (situacao == "E") return reports::Situacao::estornado;
+  return reports::Situacao::todas;
+}
+
+}  // namespace
+
 Razao lerRazao(engine::Connection& db, const FiltroDoRazao& f) {
-  const bool daSituacao = !f.situacao.empty();
+  reports::FiltroDeLinhas linhas;
+  linhas.situacao = situacaoDoFiltro(f.situacao);
   reports::LeitorDoRazao leitor(db, reports::FiltroDeCodigo::de(f.dimensao, text::trim(f.codigo)),
-                                daSituacao ? std::nullopt : f.de, f.ate);
+                                f.de, f.ate, linhas);
   Razao r;
   const int64_t primeira = int64_t(std::max(f.pagina, 1) - 1) * f.porPagina;
   Currency saldo = leitor.saldoAnterior();
   while (const LinhaDoRazao* l = leitor.proxima()) {
     const Currency antes = saldo;
-    if (!daSituacao) {
-      saldo = l->saldo;
-    } else {
-      if (l->realizado != f.situacao) continue;
-      if (l->realizado != "N") saldo = saldo + l->valor;
-      if (f.de && l->data.dayNumber() < f.de->dayNumber()) continue;  // counted, not shown
-    }
+    saldo = l->saldo;
     const int64_t n = r.total++;
     if (n == primeira) r.saldoAnterior = antes;
-    if (n >= primeira && n < primeira + f.porPagina) {
-      r.linhas.push_back(*l);
-      r.linhas.back().saldo = saldo;
-    }
+    if (n >= primeira && n < primeira + f.porPagina) r.linhas.push_back(*l);
   }
   r.saldoFinal = saldo;
   if (r.linhas.empty()) r.saldoAnterior = r.saldoFinal;

@@ -35,12 +35,12 @@ struct Razao {
   int paginas = 1;
 };
 
-// The page of rows of the filter's code (reports::LeitorDoRazao). Without a state filter only the
-// period's rows are read, the balance before it coming from the stored running balances, and the
-// running balance is the code's. With a state filter it is the running balance of the rows of
-// that state alone, from their sum before the period (so the rows before it are read too); a row
-// settled as not realised counts in no balance. Raises error 5 with a Portuguese message for a
-// partner code that is not a number.
+// The page of rows of the filter's code, read by the library's register reader
+// (reports::LeitorDoRazao). Without a state filter only the period's rows are read, the balance
+// before it coming from the stored running balances, and the running balance is the code's. With
+// a state filter it is the running balance of the rows of that state alone, from their sum before
+// the period; a row settled as not realised counts in no balance. Raises error 5 with a
+// Portuguese message for a partner code that is not a number.
 Razao lerRazao(engine::Connection& db, const FiltroDoRazao& f);
 
 }  // namespace fluxora::web
