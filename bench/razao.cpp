@@ -346,7 +346,7 @@ void desfazerLancamento(engine::Connection& db, int32_t id) {
   Sql apagar("DELETE FROM Lancamentos WHERE Id = ");
   apagar.bind(int64_t{id});
   db.execute(apagar);
-  if (conta) ledger::deslocarSaldosPosteriores(db, d, -valor, chave);
+  if (conta) db.execute(ledger::deslocamentoDosSaldosPosteriores(d, -valor, chave));
   db.commitLevel();
 }
 

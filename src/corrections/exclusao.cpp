@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "corrections/correcoes_ops.h"
 #include "corrections/versao.h"
 #include "frame/convert.h"
@@ -40,26 +42,34 @@ struct Exclusao {
   int64_t ajusteDoHistorico() const { return saiDosSaldos() ? retirada : 0; }
 };
 
-// Deletes the row only while it is in the version read: same Realizado (an empty one matches
-// nothing), not reversed, not a counter-entry, same IdConcorrencia.
-int64_t excluirSeInalterado(engine::Connection& db, const Exclusao& x) {
+// The delete of the row, taking effect only while it is in the version read: same Realizado (an
+// empty one matches nothing), not reversed, not a counter-entry, same IdConcorrencia.
+Sql exclusaoSeInalterado(const Exclusao& x) {
   Sql sql("DELETE FROM Lancamentos WHERE Id = ");
   sql.bind(int64_t{x.id}) << " AND Realizado = ";
   sql.bind(textOrNull(x.realizado)) << " AND Estornado = 0 AND Estorno = 0 AND IdConcorrencia = ";
   sql.bind(int64_t{x.idConcorrencia});
-  return db.execute(sql);
+  return sql;
 }
 
-// Inside the open transaction: the history row, the gated delete and the withdrawal of the
-// amount from the later rows.
+// Inside the open transaction, in one batch: the history row, the gated delete and the
+// withdrawal of the amount from the later rows.
 void excluir(engine::Connection& db, CDaoTrans& trans, const Exclusao& x, const Sql& historico) {
-  if (db.execute(historico) < 1)
+  engine::Batch escrita(db);
+  const size_t linhaDoHistorico = escrita.add(historico);
+  const size_t exclusao = escrita.add(exclusaoSeInalterado(x));
+  std::optional<size_t> retirada;
+  if (x.saiDosSaldos())
+    retirada =
+        escrita.add(ledger::deslocamentoDosSaldosPosteriores(x.dimensoes, x.retirada, x.dataId));
+  escrita.run();
+  if (escrita.changed(linhaDoHistorico) < 1)
     RaiseError(FX_ERRO_EXCLUSAO, twoLines(kHistoricoNaoGravado, kNaoExcluido));
-  if (excluirSeInalterado(db, x) < 1) {
+  if (escrita.changed(exclusao) < 1) {
     trans.RollBack();
     RaiseError(FX_ERRO_EXCLUSAO, kNaoExcluiu);
   }
-  if (x.saiDosSaldos()) ledger::deslocarSaldosPosteriores(db, x.dimensoes, x.retirada, x.dataId);
+  if (retirada) escrita.changed(*retirada);
 }
 
 Exclusao exclusaoDaMetade(const Recordset& par) {

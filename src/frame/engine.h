@@ -10,10 +10,13 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "fluxora/errors.h"
 
 namespace fluxora::engine {
 
@@ -28,6 +31,10 @@ inline Value nullValue() {
 inline bool isNull(const Value& v) {
   return std::holds_alternative<std::monostate>(v);
 }
+// A result value read as a cursor's integer() and text() read it: null is 0 and "", a number's
+// text its digits.
+int64_t integerOf(const Value& v);
+std::string textOf(const Value& v);
 
 // A statement text with its bound values, built piece by piece so that optional parts of a
 // statement keep their values in step with their placeholders.
@@ -92,6 +99,15 @@ struct ResultSet {
   std::vector<std::vector<Value>> rows;
 };
 
+// One statement of a batch (Connection::runBatch), and what came of it.
+struct Batched {
+  Sql sql;
+  bool query = false;                   // a query: its rows are kept
+  int64_t changed = 0;                  // the rows it inserted, updated or deleted
+  ResultSet rows;                       // a query's rows (columns by the engine's own names)
+  std::optional<FluxoraError> failure;  // its own, or, not run, the one that stopped the batch
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -103,6 +119,12 @@ class Connection {
   virtual std::unique_ptr<Cursor> open(const Sql& sql) = 0;
   // Reads every row of a query.
   ResultSet query(const Sql& sql);
+  // Runs the statements of `batch` in order, each as if run alone, and keeps what came of each:
+  // on a server they travel together, in one round trip; a file runs them one after the other
+  // (outside a transaction in one read). Once one fails, those after it are not run and carry
+  // its failure; inside a transaction the transaction is then to be rolled back, as after any
+  // failure. Raises only when the connection itself fails.
+  virtual void runBatch(std::vector<Batched>& batch);
   // Reads a host's query, refusing anything that is not one read-only statement: a write, a
   // second statement, ATTACH, PRAGMA, transaction control, functions with side effects.
   virtual ResultSet queryReadOnly(const std::string& sql) = 0;
@@ -120,12 +142,41 @@ class Connection {
   virtual void beginSnapshot() = 0;
   virtual void endSnapshot() noexcept = 0;
 
+  // The query whose one value marks the committed state the statements after it read (outside a
+  // transaction; on a file, inside a read scope or batch it is that read's state).
+  virtual Sql stateMarkQuery() const = 0;
+  // Inside the outermost transaction: true when no other connection committed anything between
+  // the state marked `mark` and the start of the transaction, so that whatever was read from the
+  // marked state still holds for the transaction's writes. False when unsure.
+  virtual bool unchangedSince(const std::string& mark) = 0;
+
   // The least text that sorts after every text beginning with `prefix`, as the engine compares
   // texts (without regard to case): codes under C lie between C and it.
   virtual std::string prefixEnd(const std::string& prefix) const = 0;
 
   enum class Kind { File, Server };
   virtual Kind kind() const = 0;
+};
+
+// Statements gathered for Connection::runBatch, each read back by its place in the batch.
+class Batch {
+ public:
+  explicit Batch(Connection& db) : db_(db) {}
+  // Adds a statement that returns no rows, or a query; returns its place.
+  size_t add(Sql sql);
+  size_t addQuery(Sql sql);
+  bool empty() const { return items_.empty(); }
+  // Runs the statements added (once).
+  void run();
+  // What statement `i` changed, or its rows; both raise its failure.
+  int64_t changed(size_t i) const;
+  const ResultSet& rows(size_t i) const;
+
+ private:
+  const Batched& item(size_t i) const;
+  Connection& db_;
+  std::vector<Batched> items_;
+  bool ran_ = false;
 };
 
 struct OpenOptions {

@@ -188,6 +188,52 @@ bool isActingStatement(const std::string& word) {
                      [&](const char* w) { return word == w; });
 }
 
+// The value of column `col` of row `row` of `data`, typed by the columns of `types` (the same
+// result, or the first one of a statement read row by row).
+Value valueAt(const PGresult* types, const PGresult* data, int row, int col) {
+  if (PQgetisnull(data, row, col)) return std::monostate{};
+  const char* s = PQgetvalue(data, row, col);
+  switch (PQftype(types, col)) {
+    case kBool:
+      return int64_t{*s == 't'};
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+      return static_cast<int64_t>(std::strtoll(s, nullptr, 10));
+    case kFloat4:
+    case kFloat8:
+      return std::strtod(s, nullptr);
+    case kNumeric: {
+      // A sum of integers is an integer, as the file gives it; anything with decimals a real.
+      if (std::strpbrk(s, ".eEN") == nullptr) {
+        errno = 0;
+        const long long n = std::strtoll(s, nullptr, 10);
+        if (errno == 0) return static_cast<int64_t>(n);
+      }
+      return std::strtod(s, nullptr);
+    }
+    default:
+      return std::string(s, static_cast<size_t>(PQgetlength(data, row, col)));
+  }
+}
+
+// The rows of a whole result, its columns by the server's names.
+ResultSet rowsOf(const PGresult* r) {
+  ResultSet rs;
+  const int n = PQnfields(r);
+  for (int c = 0; c < n; ++c) rs.columns.push_back(Column{PQfname(r, c), ""});
+  const int rows = PQntuples(r);
+  rs.rows.reserve(static_cast<size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    std::vector<Value> v;
+    v.reserve(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) v.push_back(valueAt(r, r, row, c));
+    rs.rows.push_back(std::move(v));
+  }
+  return rs;
+}
+
 class PgConnection;
 
 // A statement's rows: read from the server one by one as they come (single-row mode), or, once
@@ -305,9 +351,7 @@ class PgConnection final : public Connection {
     if (depth_ == 0) {
       if (snapshotOpen_)
         throw FluxoraError(kCodeError, "Uma transação não pode começar dentro de uma leitura.");
-      simple("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(" +
-                 std::to_string(kWriterLockKey) + ", " + std::to_string(schemaKey_) + ")",
-             /*rollbackOnFailure=*/true);
+      beginAsWriter();
     } else {
       simple("SAVEPOINT nivel" + std::to_string(depth_ + 1));
     }
@@ -348,6 +392,17 @@ class PgConnection final : public Connection {
   }
 
   int depth() const override { return depth_; }
+
+  void runBatch(std::vector<Batched>& batch) override;
+
+  // The snapshot of the statement: the transactions it sees as committed. Two equal snapshots
+  // see the same committed state; any transaction that got an identity or ended in between (on
+  // any database of the server) makes them differ.
+  Sql stateMarkQuery() const override { return Sql("SELECT pg_current_snapshot()::text"); }
+
+  bool unchangedSince(const std::string& mark) override {
+    return depth_ > 0 && !writerMark_.empty() && writerMark_ == mark;
+  }
 
   // Outside a transaction a read-only REPEATABLE READ transaction holds one snapshot.
   void beginSnapshot() override {
@@ -533,6 +588,31 @@ class PgConnection final : public Connection {
                                             ". O razão é criado num banco de dados vazio.");
   }
 
+  // Begins the outermost transaction as the ledger's single writer, and keeps the snapshot its
+  // first statement after the lock sees: the state every other writer had left by then. All in
+  // one round trip.
+  void beginAsWriter() {
+    writerMark_.clear();
+    Result r = simple("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(" +
+                          std::to_string(kWriterLockKey) + ", " + std::to_string(schemaKey_) +
+                          "); " + stateMarkQuery().text(),
+                      /*rollbackOnFailure=*/true);
+    writerMark_ = PQgetvalue(r.get(), 0, 0);
+  }
+
+  // The next result of a batch in flight; the connection's loss raises.
+  Result batchResult() {
+    Result r = own(PQgetResult(conn_));
+    if (!r && PQstatus(conn_) == CONNECTION_BAD) raiseLost();
+    return r;
+  }
+
+  // Reads what is left of one statement of a batch, up to the end of its results.
+  void endOfBatchStatement() {
+    while (Result rest = batchResult()) {
+    }
+  }
+
   void ensureUsable() {
     if (broken_ || PQstatus(conn_) == CONNECTION_BAD) raiseLost();
   }
@@ -631,11 +711,129 @@ class PgConnection final : public Connection {
   std::vector<bool> snapshots_;  // per open read scope: whether it began the read
   bool broken_ = false;
   bool committing_ = false;
+  std::string writerMark_;         // the snapshot the open write transaction began with
   PgCursor* streaming_ = nullptr;  // the cursor the connection is still sending rows to
   std::unordered_map<std::string, std::string> statements_;
   size_t statementCount_ = 0;
   std::map<Oid, std::map<int, TableColumn>> tables_;
 };
+
+// The statements of a batch go to the server together in libpq's pipeline mode: one round trip
+// for all of them, each prepared on its first use within the same trip. The server runs them in
+// order; after a failure it skips the rest up to the end of the batch.
+void PgConnection::runBatch(std::vector<Batched>& batch) {
+  if (batch.empty()) return;
+  struct Pedido {
+    std::string text;
+    Bound bound;
+    std::string name;       // the prepared form; empty for a statement without values
+    std::string preparing;  // its cache key, when it is prepared in this trip
+  };
+  std::vector<Pedido> pedidos;
+  pedidos.reserve(batch.size());
+  for (size_t i = 0; i < batch.size(); ++i) {
+    testhook::reach(kStatementPoint);
+    size_t count = 0;
+    try {
+      pedidos.push_back(Pedido{sql::numberPlaceholders(batch[i].sql.text(), count),
+                               Bound(batch[i].sql.params()),
+                               {},
+                               {}});
+    } catch (const FluxoraError& e) {  // a value the server cannot take: not sent
+      for (size_t k = i; k < batch.size(); ++k) batch[k].failure = e;
+      break;
+    }
+  }
+  if (pedidos.empty()) return;
+  freeLine();
+  if (statements_.size() + pedidos.size() >= kMaxStatements) {
+    PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+    statements_.clear();
+  }
+  if (PQenterPipelineMode(conn_) != 1) raiseLost();
+  struct Leave {
+    PGconn* c;
+    ~Leave() { PQexitPipelineMode(c); }
+  } leave{conn_};
+  std::unordered_map<std::string, std::string> nestaViagem;  // prepared in this trip
+  for (Pedido& p : pedidos) {
+    int sent = 1;
+    if (p.bound.count() > 0) {
+      const std::string key = p.bound.key(p.text);
+      if (auto it = statements_.find(key); it != statements_.end()) {
+        p.name = it->second;
+      } else if (auto jt = nestaViagem.find(key); jt != nestaViagem.end()) {
+        p.name = jt->second;
+      } else {
+        p.name = "fx" + std::to_string(++statementCount_);
+        p.preparing = key;
+        nestaViagem.emplace(key, p.name);
+        sent =
+            PQsendPrepare(conn_, p.name.c_str(), p.text.c_str(), p.bound.count(), p.bound.types());
+      }
+      sent = sent && PQsendQueryPrepared(conn_, p.name.c_str(), p.bound.count(), p.bound.values(),
+                                         nullptr, nullptr, 0);
+    } else {
+      sent = PQsendQueryParams(conn_, p.text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    if (!sent) raiseLost();
+  }
+  if (PQpipelineSync(conn_) != 1) raiseLost();
+
+  std::optional<FluxoraError> stop;
+  auto failed = [&](const PGresult* r) {
+    FluxoraError e = failureOf(r);
+    if (broken_) throw e;
+    if (!stop) stop = e;
+    return e;
+  };
+  for (size_t i = 0; i < pedidos.size(); ++i) {
+    Pedido& p = pedidos[i];
+    Batched& b = batch[i];
+    if (!p.preparing.empty()) {
+      Result r = batchResult();
+      const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+      if (st == PGRES_COMMAND_OK) {
+        statements_.emplace(p.preparing, p.name);
+      } else if (st != PGRES_PIPELINE_ABORTED) {
+        failed(r.get());
+      }
+      endOfBatchStatement();
+    }
+    Result r = batchResult();
+    // libpq may still be in the single-row mode of the connection's last cursor for the first
+    // statement of a pipeline: its rows then come one result each, then an empty one.
+    std::vector<Result> linhas;
+    while (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
+      linhas.push_back(std::move(r));
+      r = batchResult();
+    }
+    switch (r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR) {
+      case PGRES_COMMAND_OK: {
+        const char* n = PQcmdTuples(r.get());
+        b.changed = n && *n ? std::strtoll(n, nullptr, 10) : 0;
+        break;
+      }
+      case PGRES_TUPLES_OK:
+        b.rows = rowsOf(r.get());
+        for (const Result& l : linhas) {
+          ResultSet um = rowsOf(l.get());
+          if (b.rows.columns.empty()) b.rows.columns = um.columns;
+          for (auto& v : um.rows) b.rows.rows.push_back(std::move(v));
+        }
+        break;
+      case PGRES_PIPELINE_ABORTED:
+        b.failure = stop ? *stop : FluxoraError(kCodeError, "Instrução não executada.");
+        break;
+      default:
+        b.failure = failed(r.get());
+    }
+    if (!b.failure && stop) b.failure = stop;  // after a failure nothing more counts
+    endOfBatchStatement();
+  }
+  Result sync = batchResult();
+  if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) raiseLost();
+}
 
 PgCursor::~PgCursor() {
   if (streaming_ && c_) {
@@ -715,31 +913,7 @@ void PgCursor::detach() noexcept {
 }
 
 Value PgCursor::value(int i) const {
-  if (isNull(i)) return std::monostate{};
-  const char* s = raw(i);
-  switch (PQftype(meta_.get(), i)) {
-    case kBool:
-      return int64_t{*s == 't'};
-    case kInt2:
-    case kInt4:
-    case kInt8:
-    case kOid:
-      return static_cast<int64_t>(std::strtoll(s, nullptr, 10));
-    case kFloat4:
-    case kFloat8:
-      return std::strtod(s, nullptr);
-    case kNumeric: {
-      // A sum of integers is an integer, as the file gives it; anything with decimals a real.
-      if (std::strpbrk(s, ".eEN") == nullptr) {
-        errno = 0;
-        const long long n = std::strtoll(s, nullptr, 10);
-        if (errno == 0) return static_cast<int64_t>(n);
-      }
-      return std::strtod(s, nullptr);
-    }
-    default:
-      return std::string(s, static_cast<size_t>(PQgetlength(row(), row_, i)));
-  }
+  return valueAt(meta_.get(), row(), row_, i);
 }
 
 int64_t PgCursor::integer(int i) const {

@@ -295,7 +295,21 @@ class SqliteConnection final : public Connection {
     if (snapshots_.empty()) return;
     const bool opened = snapshots_.back();
     snapshots_.pop_back();
-    if (opened) sqlite3_exec(db_, "RELEASE leitura", nullptr, nullptr, nullptr);
+    if (!opened) return;
+    try {
+      execute(Sql("RELEASE leitura"));
+    } catch (...) {  // a read that cannot be released ends with the connection
+    }
+  }
+
+  // The connection's count of the commits other connections made, as the read it is in sees it:
+  // it changes whenever another connection has committed since the last read began.
+  Sql stateMarkQuery() const override { return Sql("PRAGMA data_version"); }
+
+  bool unchangedSince(const std::string& mark) override {
+    if (depth_ == 0) return false;
+    auto cur = open(stateMarkQuery());
+    return cur->next() && std::to_string(cur->integer(0)) == mark;
   }
 
   // No text holds the byte 0xFF, which compares above every other.

@@ -87,9 +87,8 @@ CLancamento novaEntrada(const Dimensoes& d, int64_t cents, const SerialESaldos& 
   return e;
 }
 
-void reivindicarOuRecusar(engine::Connection& db, CDaoTrans& trans, int32_t serial,
-                          int32_t numeroErro) {
-  if (reivindicarSerial(db, serial) >= 1) return;
+void exigirSerialReivindicado(CDaoTrans& trans, int64_t afetadas, int32_t numeroErro) {
+  if (afetadas >= 1) return;
   trans.RollBack();
   RaiseError(numeroErro, msg::kErroBloqueio);
 }

@@ -1,6 +1,7 @@
 #include "ledger/saldos.h"
 
 #include <cstdlib>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -74,14 +75,15 @@ Sql selecaoDeLinha(const char* saldo) {
              " FROM Lancamentos WHERE ");
 }
 
-Linha lerLinha(engine::Cursor& cur) {
-  return Linha{cur.text(0), cur.integer(1), cur.integer(2) != 0, cur.integer(3)};
+Linha lerLinha(const std::vector<engine::Value>& v) {
+  return Linha{engine::textOf(v.at(0)), engine::integerOf(v.at(1)), engine::integerOf(v.at(2)) != 0,
+               engine::integerOf(v.at(3))};
 }
 
 // The last qualifying row whose `coluna` equals `valor` (no column: the last qualifying row of
 // all), with its balance `saldo`.
-std::optional<Linha> ultimaLinha(engine::Connection& db, const char* coluna,
-                                 const engine::Value& valor, const char* saldo, const Limite& lim) {
+Sql ultimaLinha(const char* coluna, const engine::Value& valor, const char* saldo,
+                const Limite& lim) {
   Sql sql = selecaoDeLinha(saldo);
   if (coluna) {
     sql << coluna << " = ";
@@ -91,9 +93,39 @@ std::optional<Linha> ultimaLinha(engine::Connection& db, const char* coluna,
   }
   restringir(sql, lim);
   sql << " ORDER BY DataId DESC LIMIT 1";
-  auto cur = db.open(sql);
-  if (!cur->next()) return std::nullopt;
-  return lerLinha(*cur);
+  return sql;
+}
+
+std::optional<Linha> linhaDe(const engine::ResultSet& rs) {
+  if (rs.rows.empty()) return std::nullopt;
+  return lerLinha(rs.rows.front());
+}
+
+// The row left aside, as the balances of the rows written while it stood in the ledger count it.
+struct Excluida {
+  bool existe = false;
+  std::string codigos[3];  // its account, type and centre ("" for none)
+  int64_t valorCents = 0;
+  bool conta = false;
+};
+
+Sql selecaoDaExcluida(const std::string& chave) {
+  Sql sql(
+      "SELECT CodConta, CodRecDesp, CodCentroCusto, Valor, Realizado <> 'N' FROM Lancamentos "
+      "WHERE DataId = ");
+  sql.bind(chave);
+  return sql;
+}
+
+Excluida lerExcluida(const engine::ResultSet& rs) {
+  Excluida x;
+  if (rs.rows.empty()) return x;
+  const std::vector<engine::Value>& v = rs.rows.front();
+  x.existe = true;
+  for (int d = 0; d < 3; ++d) x.codigos[d] = engine::textOf(v.at(d));
+  x.valorCents = engine::integerOf(v.at(3));
+  x.conta = engine::integerOf(v.at(4)) != 0;
+  return x;
 }
 
 // The balance of one hierarchical dimension at a place: the stored balance of r, the last row of
@@ -105,76 +137,127 @@ std::optional<Linha> ultimaLinha(engine::Connection& db, const char* coluna,
 // sub-codes. The cost follows the number of codes, not the length of the history. It relies on
 // the stored balances of the sub-codes' rows, which every operation keeps (the rows an operation
 // has moved but not yet rewritten are of the operation's own codes, never of a sub-code).
+//
+// The look-ups go in rounds: the first asks for r and for the codes under the code (one skip
+// scan of the index); each later round asks for f and l of every stretch of the depth below,
+// since a stretch of a sub-code is known once its parent's f and l are. Every look-up of a round
+// goes in one batch, which on a server is one round trip.
 class SaldoHierarquico {
  public:
   SaldoHierarquico(engine::Connection& db, const Dimensao& dim, const std::string& codigo,
-                   const Limite& lim)
-      : db_(db), dim_(dim), codigo_(codigo), lim_(lim) {}
+                   const Limite& lim, int indiceDaDimensao)
+      : db_(db), dim_(dim), codigo_(codigo), lim_(lim), indice_(indiceDaDimensao) {}
 
-  Currency calcular(std::string& chave) {
-    const std::optional<Linha> r = ultimaLinha(db_, dim_.codigo, codigo_, dim_.saldo, lim_);
-    chave = r ? r->chave : std::string();
-    int64_t total = r ? r->saldoCents : 0;
-    total = addCents(total, somaDosFilhos(subcodigos(), Intervalo{chave, ""}));
-    return Currency::fromCents(total);
+  void primeiraRodada(engine::Batch& b) {
+    ultima_ = b.addQuery(ultimaLinha(dim_.codigo, codigo_, dim_.saldo, lim_));
+    subcodigos_ = b.addQuery(selecaoDosSubcodigos());
   }
+
+  void lerPrimeiraRodada(const engine::Batch& b, const Excluida* excluida) {
+    excluida_ = excluida;
+    const std::optional<Linha> r = linhaDe(b.rows(ultima_));
+    chave = r ? r->chave : std::string();
+    total_ = r ? r->saldoCents : 0;
+    arvore_ = arvoreDe(b.rows(subcodigos_));
+    for (const No& f : arvore_)
+      pendentes_.push_back(Trecho{&f, Intervalo{chave, ""}, 0, Pedido::kNada});
+  }
+
+  bool temPendentes() const { return !pendentes_.empty(); }
+
+  void rodada(engine::Batch& b) {
+    for (Trecho& t : pendentes_) {
+      if (--buscasRestantes_ < 0) {
+        t.pedido = Pedido::kSoma;
+        t.indice = b.addQuery(somaDireta(*t.no, t.iv));
+      } else if (dim_.carveOut001 && ehTipoTransferencia(t.no->codigo)) {
+        // A row of type exactly "001" counts under no other code: its own rows stay out.
+        t.pedido = Pedido::kNada;
+      } else {
+        t.pedido = Pedido::kExtremos;
+        t.indice = b.addQuery(extremos(t.no->codigo, t.iv));
+      }
+    }
+  }
+
+  void lerRodada(const engine::Batch& b) {
+    std::vector<Trecho> seguintes;
+    for (const Trecho& t : pendentes_) {
+      auto filhos = [&](const Intervalo& iv) {
+        for (const No& f : t.no->filhos) seguintes.push_back(Trecho{&f, iv, 0, Pedido::kNada});
+      };
+      if (t.pedido == Pedido::kSoma) {
+        total_ = addCents(total_, engine::integerOf(b.rows(t.indice).rows.at(0).at(0)));
+        continue;
+      }
+      const engine::ResultSet* e = t.pedido == Pedido::kExtremos ? &b.rows(t.indice) : nullptr;
+      if (!e || e->rows.size() < 2) {
+        filhos(t.iv);
+        continue;
+      }
+      const Linha f = lerLinha(e->rows[0]);
+      const Linha l = lerLinha(e->rows[1]);
+      if (f.conta) total_ = addCents(total_, f.valorCents);
+      total_ = addCents(total_, addCents(l.saldoCents, -f.saldoCents));
+      total_ = addCents(total_, -excluidaEntre(*t.no, f.chave, l.chave));
+      filhos(Intervalo{t.iv.desde, f.chave});
+      filhos(Intervalo{l.chave, t.iv.ate});
+    }
+    pendentes_ = std::move(seguintes);
+  }
+
+  Currency saldo() const { return Currency::fromCents(total_); }
+  std::string chave;  // the key of r, empty when the code has no row before the place
 
  private:
   struct No {
     std::string codigo;
     std::vector<No> filhos;
   };
+  enum class Pedido { kNada, kExtremos, kSoma };
+  // A stretch of the ledger in which the rows under a sub-code are still to be counted.
+  struct Trecho {
+    const No* no;
+    Intervalo iv;
+    size_t indice;  // its look-up in the round's batch
+    Pedido pedido;
+  };
 
-  // The codes present in the ledger strictly under the code asked about, nested by prefix. One
-  // index seek per code: codes that begin with C sort between C and the engine's end of C's
-  // prefix range.
-  std::vector<No> subcodigos() {
+  // The codes present in the ledger strictly under the code asked about, in order: the index is
+  // walked from one code to the next (codes that begin with C sort between C and the engine's
+  // end of C's prefix range), one seek per code, in one statement.
+  Sql selecaoDosSubcodigos() const {
     const std::string fim = db_.prefixEnd(codigo_);
+    const std::string c = dim_.codigo;
+    Sql sql("WITH RECURSIVE sub(codigo) AS (SELECT (SELECT " + c + " FROM Lancamentos WHERE " + c +
+            " > ");
+    sql.bind(codigo_) << " AND " << c << " < ";
+    sql.bind(fim) << " ORDER BY " << c << " LIMIT 1) UNION ALL SELECT (SELECT " << c
+                  << " FROM Lancamentos WHERE " << c << " > sub.codigo AND " << c << " < ";
+    sql.bind(fim) << " ORDER BY " << c
+                  << " LIMIT 1) FROM sub WHERE sub.codigo IS NOT NULL) SELECT codigo FROM sub "
+                     "WHERE codigo IS NOT NULL";
+    return sql;
+  }
+
+  // The codes, nested by prefix.
+  std::vector<No> arvoreDe(const engine::ResultSet& rs) const {
     std::vector<No> raiz;
     std::vector<No*> caminho;  // the chain of the last code read, outermost first
-    std::string anterior = codigo_;
-    for (;;) {
-      Sql next(std::string("SELECT ") + dim_.codigo + " FROM Lancamentos WHERE " + dim_.codigo +
-               " > ");
-      next.bind(anterior) << " AND " << dim_.codigo << " < ";
-      next.bind(fim) << " ORDER BY " << dim_.codigo << " LIMIT 1";
-      auto cur = db_.open(next);
-      if (!cur->next()) break;
-      anterior = cur->text(0);
-      if (!text::startsWithNoCase(anterior, codigo_)) continue;
-      while (!caminho.empty() && !text::startsWithNoCase(anterior, caminho.back()->codigo))
+    for (const std::vector<engine::Value>& v : rs.rows) {
+      const std::string codigo = engine::textOf(v.at(0));
+      if (!text::startsWithNoCase(codigo, codigo_)) continue;
+      while (!caminho.empty() && !text::startsWithNoCase(codigo, caminho.back()->codigo))
         caminho.pop_back();
       std::vector<No>& irmaos = caminho.empty() ? raiz : caminho.back()->filhos;
-      irmaos.push_back(No{anterior, {}});
+      irmaos.push_back(No{codigo, {}});
       caminho.push_back(&irmaos.back());
     }
     return raiz;
   }
 
-  int64_t somaDosFilhos(const std::vector<No>& filhos, const Intervalo& iv) {
-    int64_t total = 0;
-    for (const No& f : filhos) total = addCents(total, somaDaSubarvore(f, iv));
-    return total;
-  }
-
-  // The counting rows of the interval whose code begins with `no`'s code.
-  int64_t somaDaSubarvore(const No& no, const Intervalo& iv) {
-    if (--buscasRestantes_ < 0) return somaDireta(no, iv);
-    // A row of type exactly "001" counts under no other code: its own rows and balances stay out.
-    if (dim_.carveOut001 && ehTipoTransferencia(no.codigo)) return somaDosFilhos(no.filhos, iv);
-    const std::optional<std::pair<Linha, Linha>> e = extremos(no.codigo, iv);
-    if (!e) return somaDosFilhos(no.filhos, iv);
-    const Linha& f = e->first;
-    const Linha& l = e->second;
-    int64_t total = somaDosFilhos(no.filhos, Intervalo{iv.desde, f.chave});
-    if (f.conta) total = addCents(total, f.valorCents);
-    total = addCents(total, addCents(l.saldoCents, -f.saldoCents));
-    total = addCents(total, -excluidaEntre(no, f.chave, l.chave));
-    return addCents(total, somaDosFilhos(no.filhos, Intervalo{l.chave, iv.ate}));
-  }
-
   // The first and the last qualifying row of exactly `codigo` in the interval.
-  std::optional<std::pair<Linha, Linha>> extremos(const std::string& codigo, const Intervalo& iv) {
+  Sql extremos(const std::string& codigo, const Intervalo& iv) const {
     Sql sql("SELECT * FROM (");
     for (const char* ordem : {"", " DESC"}) {
       if (*ordem) sql << ") AS primeira UNION ALL SELECT * FROM (";
@@ -184,36 +267,25 @@ class SaldoHierarquico {
       sql << " ORDER BY DataId" << ordem << " LIMIT 1";
     }
     sql << ") AS ultima";
-    auto cur = db_.open(sql);
-    if (!cur->next()) return std::nullopt;
-    Linha f = lerLinha(*cur);
-    cur->next();
-    return std::make_pair(std::move(f), lerLinha(*cur));
+    return sql;
   }
 
   // The amount of the row left aside when the stored balances of `no`'s rows between `de` and
   // `ate` include it (they were written while it stood in the ledger), so that it can be taken
   // out again.
-  int64_t excluidaEntre(const No& no, const std::string& de, const std::string& ate) {
+  int64_t excluidaEntre(const No& no, const std::string& de, const std::string& ate) const {
     const std::string& k = lim_.chaveExcluida;
-    if (k.empty() || !(de < k && k < ate)) return 0;
-    if (!excluida_) {
-      Sql sql(std::string("SELECT ") + dim_.codigo +
-              ", Valor, Realizado <> 'N' FROM Lancamentos WHERE DataId = ");
-      sql.bind(k);
-      auto cur = db_.open(sql);
-      excluida_ = cur->next() && !cur->isNull(0)
-                      ? Excluida{true, cur->text(0), cur->integer(1), cur->integer(2) != 0}
-                      : Excluida{};
-    }
+    if (!excluida_ || k.empty() || !(de < k && k < ate)) return 0;
     const Excluida& x = *excluida_;
-    if (!x.existe || !x.conta || !text::startsWithNoCase(x.codigo, no.codigo)) return 0;
-    if (dim_.carveOut001 && ehTipoTransferencia(x.codigo)) return 0;
+    const std::string& codigo = x.codigos[indice_];
+    if (!x.existe || codigo.empty() || !x.conta || !text::startsWithNoCase(codigo, no.codigo))
+      return 0;
+    if (dim_.carveOut001 && ehTipoTransferencia(codigo)) return 0;
     return x.valorCents;
   }
 
   // The same sum, row by row over the interval: the bound for very deep code chains.
-  int64_t somaDireta(const No& no, const Intervalo& iv) {
+  Sql somaDireta(const No& no, const Intervalo& iv) const {
     Sql sql("SELECT coalesce(sum(Valor), 0) FROM Lancamentos WHERE Realizado <> 'N' AND ");
     sql << dim_.codigo << " >= ";
     sql.bind(no.codigo) << " AND " << dim_.codigo << " < ";
@@ -223,50 +295,101 @@ class SaldoHierarquico {
       sql.bind(schema::kTransferType);
     }
     restringir(sql, lim_, iv);
-    auto cur = db_.open(sql);
-    cur->next();
-    return cur->integer(0);
+    return sql;
   }
-
-  struct Excluida {
-    bool existe = false;
-    std::string codigo;
-    int64_t valorCents = 0;
-    bool conta = false;
-  };
 
   engine::Connection& db_;
   const Dimensao& dim_;
   const std::string& codigo_;
   const Limite& lim_;
+  int indice_;  // the dimension's place among the left-aside row's codes
+  size_t ultima_ = 0, subcodigos_ = 0;
+  int64_t total_ = 0;
+  std::vector<No> arvore_;
+  std::vector<Trecho> pendentes_;
   int buscasRestantes_ = limiteBuscas;
-  std::optional<Excluida> excluida_;
+  const Excluida* excluida_ = nullptr;
 };
+
+// The rounds after the first, each in one batch, until no stretch is left to count.
+// (A round may ask nothing, when its stretches are all of the type "001": the stretches of
+// their sub-codes follow in the next.)
+void rodadasSeguintes(engine::Connection& db, std::deque<SaldoHierarquico>& hierarquicos) {
+  for (;;) {
+    engine::Batch b(db);
+    bool pendentes = false;
+    for (SaldoHierarquico& h : hierarquicos) {
+      if (!h.temPendentes()) continue;
+      pendentes = true;
+      h.rodada(b);
+    }
+    if (!pendentes) return;
+    b.run();
+    for (SaldoHierarquico& h : hierarquicos)
+      if (h.temPendentes()) h.lerRodada(b);
+  }
+}
 
 // The balance of a flat dimension (the partner, or with no column the global one): the stored
 // balance of the last qualifying row.
-Currency saldoDaUltima(engine::Connection& db, const char* coluna, const engine::Value& valor,
-                       const char* saldo, const Limite& lim, std::string& chave) {
-  const std::optional<Linha> r = ultimaLinha(db, coluna, valor, saldo, lim);
-  chave = r ? r->chave : std::string();
-  return Currency::fromCents(r ? r->saldoCents : 0);
-}
+struct SaldoDaUltima {
+  size_t indice = 0;
+  Currency saldo(const engine::Batch& b, std::string& chave) const {
+    const std::optional<Linha> r = linhaDe(b.rows(indice));
+    chave = r ? r->chave : std::string();
+    return Currency::fromCents(r ? r->saldoCents : 0);
+  }
+};
 
-SaldosAnteriores saldosAntes(engine::Connection& db, const std::string& conta,
-                             const std::string& recDesp, const std::string& centro,
-                             int32_t parceiro, const Limite& lim) {
-  const LeituraConsistente leitura(db);
-  SaldosAnteriores s;
-  s.conta = SaldoHierarquico(db, kConta, conta, lim).calcular(s.chaveConta);
-  s.recDesp = SaldoHierarquico(db, kRecDesp, recDesp, lim).calcular(s.chaveRecDesp);
-  // No centre is the absence of one, never a code that a centre could also have.
-  if (!centro.empty())
-    s.centro = SaldoHierarquico(db, kCentro, centro, lim).calcular(s.chaveCentro);
-  s.parceiro = saldoDaUltima(db, "IdParceiroComl", int64_t{parceiro}, "SaldoParceiroComl", lim,
-                             s.chaveParceiro);
-  s.global = saldoDaUltima(db, nullptr, engine::nullValue(), "SaldoGlobal", lim, s.chaveGlobal);
-  return s;
-}
+// The balances in force at the place `lim`: the first round's look-ups go into `primeira`
+// (which may hold statements of the caller's), the later rounds follow in batches of their own.
+class LeituraDosSaldos {
+ public:
+  LeituraDosSaldos(engine::Connection& db, const Dimensoes& d, const Limite& lim)
+      : db_(db), d_(d), lim_(lim) {
+    hierarquicos_.emplace_back(db, kConta, d_.conta, lim_, 0);
+    hierarquicos_.emplace_back(db, kRecDesp, d_.recDesp, lim_, 1);
+    // No centre is the absence of one, never a code that a centre could also have.
+    if (!d_.centro.empty()) hierarquicos_.emplace_back(db, kCentro, d_.centro, lim_, 2);
+  }
+
+  void primeiraRodada(engine::Batch& b) {
+    for (SaldoHierarquico& h : hierarquicos_) h.primeiraRodada(b);
+    if (d_.parceiro != 0)
+      parceiro_.indice = b.addQuery(
+          ultimaLinha("IdParceiroComl", int64_t{d_.parceiro}, "SaldoParceiroComl", lim_));
+    global_.indice = b.addQuery(ultimaLinha(nullptr, engine::nullValue(), "SaldoGlobal", lim_));
+    if (!lim_.chaveExcluida.empty()) excluida_ = b.addQuery(selecaoDaExcluida(lim_.chaveExcluida));
+  }
+
+  SaldosAnteriores resultado(const engine::Batch& primeira) {
+    if (excluida_) x_ = lerExcluida(primeira.rows(*excluida_));
+    for (SaldoHierarquico& h : hierarquicos_)
+      h.lerPrimeiraRodada(primeira, excluida_ ? &x_ : nullptr);
+    SaldosAnteriores s;
+    if (d_.parceiro != 0) s.parceiro = parceiro_.saldo(primeira, s.chaveParceiro);
+    s.global = global_.saldo(primeira, s.chaveGlobal);
+    rodadasSeguintes(db_, hierarquicos_);
+    s.conta = hierarquicos_[0].saldo();
+    s.chaveConta = hierarquicos_[0].chave;
+    s.recDesp = hierarquicos_[1].saldo();
+    s.chaveRecDesp = hierarquicos_[1].chave;
+    if (hierarquicos_.size() > 2) {
+      s.centro = hierarquicos_[2].saldo();
+      s.chaveCentro = hierarquicos_[2].chave;
+    }
+    return s;
+  }
+
+ private:
+  engine::Connection& db_;
+  const Dimensoes& d_;
+  const Limite& lim_;
+  std::deque<SaldoHierarquico> hierarquicos_;  // account, type, centre when there is one
+  SaldoDaUltima parceiro_, global_;
+  std::optional<size_t> excluida_;
+  Excluida x_;
+};
 
 // A single blank stands for "no old key".
 std::string chaveOuNada(const std::string& k) {
@@ -293,59 +416,107 @@ bool ehTipoTransferencia(const std::string& code) {
   return text::equalsNoCase(code, schema::kTransferType);
 }
 
+namespace {
+
+Sql selecaoDoSerial() {
+  return Sql("SELECT Serial FROM Serial");
+}
+
+int32_t serialDe(const engine::ResultSet& rs) {
+  if (rs.rows.empty()) throw FluxoraError(3021, "Nenhum registro atual.");
+  return static_cast<int32_t>(engine::integerOf(rs.rows.front().at(0)));
+}
+
+std::string marcaDe(const engine::ResultSet& rs) {
+  if (rs.rows.empty()) throw FluxoraError(3021, "Nenhum registro atual.");
+  return engine::textOf(rs.rows.front().at(0));
+}
+
+}  // namespace
+
+struct LeituraDoDia::Estado {
+  engine::Connection& db;
+  Dimensoes d;
+  Limite lim;
+  std::optional<LeituraDosSaldos> leitura;
+  std::optional<size_t> marca, serial;
+};
+
+LeituraDoDia::LeituraDoDia(engine::Connection& db, Dimensoes d, DateTime data)
+    : estado_(new Estado{
+          db, std::move(d), Limite{data.yyyymmdd() + "999999999", true, ""}, {}, {}, {}}) {}
+
+LeituraDoDia::~LeituraDoDia() = default;
+
+void LeituraDoDia::primeiraRodada(engine::Batch& b) {
+  Estado& x = *estado_;
+  const bool naTransacao = x.db.depth() > 0;
+  if (!naTransacao) x.marca = b.addQuery(x.db.stateMarkQuery());
+  x.leitura.emplace(x.db, x.d, x.lim);
+  x.leitura->primeiraRodada(b);
+  // Inside the writer's transaction nothing is committed between the reads: the serial goes
+  // with the first look-ups.
+  if (naTransacao) x.serial = b.addQuery(selecaoDoSerial());
+}
+
+SerialESaldos LeituraDoDia::resultado(const engine::Batch& b) {
+  Estado& x = *estado_;
+  SerialESaldos r;
+  const std::string marca = x.marca ? marcaDe(b.rows(*x.marca)) : std::string();
+  r.saldos = x.leitura->resultado(b);
+  r.saldos.marca = marca;
+  if (x.serial) {
+    r.serial = serialDe(b.rows(*x.serial));
+    return r;
+  }
+  // Read outside any transaction, the serial and the balances may come from different moments;
+  // the mark, taken before both, tells the operation's transaction whether they still hold.
+  testhook::reach("saldos.antes-do-serial");
+  r.serial = serialDe(x.db.query(selecaoDoSerial()));
+  return r;
+}
+
 SerialESaldos ParQrySerialESaldos(engine::Connection& db, int32_t parceiro,
                                   const std::string& centro, const std::string& conta,
                                   const std::string& recDesp, DateTime data) {
-  SerialESaldos r;
-  Limite lim{data.yyyymmdd() + "999999999", true, ""};
-  r.saldos = saldosAntes(db, conta, recDesp, centro, parceiro, lim);
-  // Read outside any transaction, the serial and the balances may come from different moments;
-  // the claim of the serial and VerificarApos inside the operation's transaction catch that.
-  testhook::reach("saldos.antes-do-serial");
-  auto cur = db.open(Sql("SELECT Serial FROM Serial"));
-  if (!cur->next()) throw FluxoraError(3021, "Nenhum registro atual.");
-  r.serial = static_cast<int32_t>(cur->integer(0));
-  return r;
+  LeituraDoDia leitura(db, Dimensoes{conta, recDesp, centro, parceiro}, data);
+  engine::Batch b(db);
+  leitura.primeiraRodada(b);
+  b.run();
+  return leitura.resultado(b);
 }
 
 SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::string& novaChave,
                                           const std::string& chaveAntiga, const std::string& conta,
                                           const std::string& recDesp, const std::string& centro,
                                           int32_t parceiro) {
-  Limite lim{novaChave, false, chaveOuNada(chaveAntiga)};
-  return saldosAntes(db, conta, recDesp, centro, parceiro, lim);
+  const Dimensoes d{conta, recDesp, centro, parceiro};
+  const Limite lim{novaChave, false, chaveOuNada(chaveAntiga)};
+  engine::Batch b(db);
+  std::optional<size_t> marca;
+  if (db.depth() == 0) marca = b.addQuery(db.stateMarkQuery());
+  LeituraDosSaldos leitura(db, d, lim);
+  leitura.primeiraRodada(b);
+  b.run();
+  const std::string texto = marca ? marcaDe(b.rows(*marca)) : std::string();
+  SaldosAnteriores s = leitura.resultado(b);
+  s.marca = texto;
+  return s;
 }
 
-bool VerificarApos(engine::Connection& db, const std::string& novaChave,
-                   const std::string& chaveAntiga, const std::string& conta,
-                   const std::string& recDesp, const std::string& centro, int32_t parceiro,
-                   Currency saldoConta, Currency saldoRecDesp, Currency saldoCentro,
-                   Currency saldoParceiro, Currency saldoGlobal) {
-  return withStamp("em Module1.VerificarApos", [&] {
-    const SaldosAnteriores s =
-        ParQryLastSaldosByDataId(db, novaChave, chaveAntiga, conta, recDesp, centro, parceiro);
-    return s.conta == saldoConta && s.recDesp == saldoRecDesp && s.centro == saldoCentro &&
-           s.parceiro == saldoParceiro && s.global == saldoGlobal;
-  });
+bool aindaValem(engine::Connection& db, const SaldosAnteriores& lidos) {
+  return !lidos.marca.empty() && db.unchangedSince(lidos.marca);
 }
 
-bool VerificarApos(engine::Connection& db, const std::string& novaChave,
-                   const std::string& chaveAntiga, const std::string& conta,
-                   const std::string& recDesp, const std::string& centro, int32_t parceiro,
-                   const SaldosAnteriores& e) {
-  return VerificarApos(db, novaChave, chaveAntiga, conta, recDesp, centro, parceiro, e.conta,
-                       e.recDesp, e.centro, e.parceiro, e.global);
-}
-
-void deslocarSaldosPosteriores(engine::Connection& db, const Dimensoes& d, int64_t cents,
-                               const std::string& chave, bool incluiChave) {
+Sql deslocamentoDosSaldosPosteriores(const Dimensoes& d, int64_t cents, const std::string& chave,
+                                     bool incluiChave) {
   Sql valor;
   valor.bind(cents);
   Sql sql("UPDATE Lancamentos SET ");
   sql.append(acrescimosNasDimensoes(d, valor));
   sql << (incluiChave ? " WHERE DataId >= " : " WHERE DataId > ");
   sql.bind(chave);
-  db.execute(sql);
+  return sql;
 }
 
 }  // namespace fluxora::ledger
@@ -355,26 +526,34 @@ namespace fluxora::ledger {
 Currency saldoAoFimDoDia(engine::Connection& db, DimensaoDoSaldo dim, const std::string& codigo,
                          DateTime data) {
   const Limite lim{data.yyyymmdd() + "999999999", true, ""};
-  std::string chave;
-  switch (dim) {
-    case DimensaoDoSaldo::conta:
-      return SaldoHierarquico(db, kConta, codigo, lim).calcular(chave);
-    case DimensaoDoSaldo::recDesp:
-      return SaldoHierarquico(db, kRecDesp, codigo, lim).calcular(chave);
-    case DimensaoDoSaldo::centro:
-      return SaldoHierarquico(db, kCentro, codigo, lim).calcular(chave);
-    case DimensaoDoSaldo::parceiro: {
+  engine::Batch b(db);
+  if (dim == DimensaoDoSaldo::parceiro || dim == DimensaoDoSaldo::global) {
+    SaldoDaUltima ultima;
+    if (dim == DimensaoDoSaldo::parceiro) {
       const std::string id = text::trim(codigo);
       char* fim = nullptr;
       const long long n = std::strtoll(id.c_str(), &fim, 10);
       if (id.empty() || *fim != '\0' || n < INT32_MIN || n > INT32_MAX)
         throw FluxoraError(13, "Tipos incompatíveis: '" + codigo + "' não é um parceiro.");
-      return saldoDaUltima(db, "IdParceiroComl", int64_t{n}, "SaldoParceiroComl", lim, chave);
+      ultima.indice =
+          b.addQuery(ultimaLinha("IdParceiroComl", int64_t{n}, "SaldoParceiroComl", lim));
+    } else {
+      ultima.indice = b.addQuery(ultimaLinha(nullptr, engine::nullValue(), "SaldoGlobal", lim));
     }
-    case DimensaoDoSaldo::global:
-      break;
+    b.run();
+    std::string chave;
+    return ultima.saldo(b, chave);
   }
-  return saldoDaUltima(db, nullptr, engine::nullValue(), "SaldoGlobal", lim, chave);
+  const Dimensao& d = dim == DimensaoDoSaldo::conta     ? kConta
+                      : dim == DimensaoDoSaldo::recDesp ? kRecDesp
+                                                        : kCentro;
+  std::deque<SaldoHierarquico> h;
+  h.emplace_back(db, d, codigo, lim, 0);
+  h.front().primeiraRodada(b);
+  b.run();
+  h.front().lerPrimeiraRodada(b, nullptr);
+  rodadasSeguintes(db, h);
+  return h.front().saldo();
 }
 
 }  // namespace fluxora::ledger

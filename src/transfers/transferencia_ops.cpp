@@ -5,6 +5,7 @@
 #include "frame/session.h"
 #include "frame/testhook.h"
 #include "frame/transaction.h"
+#include "ledger/chave.h"
 #include "ledger/nova_linha.h"
 #include "ledger/saldos.h"
 #include "model/historico.h"
@@ -32,42 +33,51 @@ struct Metade {
 };
 
 // Posts one half: reads the serial and the balances in force at the date (the outgoing half
-// before the transaction, which it then begins; the incoming half inside it), claims the serial,
-// inserts the row and its history from the usable account, shifts the later balances and checks
-// the balances it was built on. Returns the half's Id.
+// before the transaction, which it then begins, reading them again there when another
+// workstation committed meanwhile; the incoming half inside it), claims the serial, inserts the
+// row and its history from the usable account and shifts the later balances. Returns the half's
+// Id.
 int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, DateTime data) {
   const int64_t vs = m.valor.cents();
-  const ledger::SerialESaldos lidos =
-      ledger::ParQrySerialESaldos(db, 0, "", m.conta, schema::kTransferType, data);
-
   const ledger::Dimensoes d{m.conta, schema::kTransferType, "", 0};
-  CLancamento e =
-      ledger::novaEntrada(d, vs, lidos, data, Variant(data.dateOnly()), FX_ERRO_TRANSFERENCIA);
-  e.Documento(m.documento);
-  e.Realizado("?");
-  e.Transferencia(m.marca);
-
+  auto ler = [&] { return ledger::ParQrySerialESaldos(db, 0, "", m.conta, d.recDesp, data); };
+  ledger::SerialESaldos lidos = ler();
+  auto montar = [&] {
+    CLancamento e =
+        ledger::novaEntrada(d, vs, lidos, data, Variant(data.dateOnly()), FX_ERRO_TRANSFERENCIA);
+    e.Documento(m.documento);
+    e.Realizado("?");
+    e.Transferencia(m.marca);
+    return e;
+  };
+  CLancamento e = montar();
   if (m.marca == kSaida) {
     testhook::reach("transferencia.antes-da-transacao");
     trans.BegTrans();
+    if (!ledger::aindaValem(db, lidos.saldos)) {
+      lidos = ler();
+      e = montar();
+    }
   }
-  ledger::reivindicarOuRecusar(db, trans, lidos.serial, FX_ERRO_TRANSFERENCIA);
 
-  const Sql conta = mestres::contaUtilizavel(m.conta);
-  if (db.execute(ledger::NovaLinha(e).com("Historico", m.historico).inserirSe(conta)) < 1)
+  engine::Batch escrita(db);
+  const size_t serial = escrita.add(ledger::reivindicacaoDoSerial(lidos.serial));
+  const size_t linha = escrita.add(ledger::NovaLinha(e)
+                                       .com("Historico", m.historico)
+                                       .inserirSe(mestres::contaUtilizavel(m.conta)));
+  const size_t historico = escrita.add(historico::formaTransferenciaNova(e, m.historico));
+  const size_t deslocamento =
+      escrita.add(ledger::deslocamentoDosSaldosPosteriores(d, vs, e.DataId()));
+  escrita.run();
+  ledger::exigirSerialReivindicado(trans, escrita.changed(serial), FX_ERRO_TRANSFERENCIA);
+  if (escrita.changed(linha) < 1)
     RaiseError(FX_ERRO_TRANSFERENCIA, twoLines(m.mensagemInsercao, kCausaConta));
-  if (db.execute(historico::formaTransferenciaNova(e, m.historico)) < 1)
+  if (escrita.changed(historico) < 1)
     RaiseError(FX_ERRO_TRANSFERENCIA,
                twoLines("Não foi possível gravar o histórico da transferência. Transferência "
                         "cancelada.",
                         kCausaConta));
-
-  ledger::deslocarSaldosPosteriores(db, d, vs, e.DataId());
-  if (!ledger::VerificarApos(db, e.DataId(), " ", m.conta, schema::kTransferType, "", 0,
-                             lidos.saldos.conta, lidos.saldos.recDesp, Currency(), Currency(),
-                             lidos.saldos.global))
-    RaiseError(FX_ERRO_TRANSFERENCIA,
-               twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente));
+  escrita.changed(deslocamento);
   return e.Id();
 }
 
