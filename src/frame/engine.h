@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -200,6 +201,10 @@ std::string shownTarget(std::string_view target);
 std::unique_ptr<Connection> open(const OpenOptions& options);
 std::unique_ptr<Connection> openSqlite(const OpenOptions& options);
 std::unique_ptr<Connection> openPostgres(const OpenOptions& options);
+
+// Server connections the calling thread opens from now on write libpq's trace of the protocol to
+// `destino` (nullptr: no trace), each message a line; tests count round trips with it.
+void traceServerProtocol(std::FILE* destino);
 
 // What the guard of a host's query says when it denies a statement, on either engine (SQLite's
 // own text is "not authorized").

@@ -35,6 +35,9 @@ namespace {
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700;
 
+// Where the calling thread's new connections write libpq's protocol trace (none: nowhere).
+thread_local std::FILE* rastro = nullptr;
+
 // The first key of the writer lock; the second is the ledger schema's identity.
 constexpr int32_t kWriterLockKey = 0x466C7578;
 
@@ -305,6 +308,7 @@ class PgConnection final : public Connection {
       PGresult* r = PQexec(conn_, "ROLLBACK");
       PQclear(r);
     }
+    if (conn_) PQuntrace(conn_);
     PQfinish(conn_);
   }
 
@@ -557,6 +561,13 @@ class PgConnection final : public Connection {
     }
     PQsetNoticeProcessor(
         conn_, [](void*, const char*) {}, nullptr);
+    traceIfAsked();
+  }
+
+  void traceIfAsked() {
+    if (!rastro) return;
+    PQtrace(conn_, rastro);
+    PQsetTraceFlags(conn_, PQTRACE_SUPPRESS_TIMESTAMPS);
   }
 
   void startSession(bool create) {
@@ -1085,6 +1096,10 @@ ResultSet PgConnection::queryReadOnly(const std::string& text) {
 }
 
 }  // namespace
+
+void traceServerProtocol(std::FILE* destino) {
+  rastro = destino;
+}
 
 std::unique_ptr<Connection> openPostgres(const OpenOptions& options) {
   return std::make_unique<PgConnection>(options);

@@ -1,5 +1,7 @@
 #include "transfers/transferencia_ops.h"
 
+#include <optional>
+
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
@@ -32,12 +34,21 @@ struct Metade {
   const char* mensagemInsercao;
 };
 
+// The pairing row of the two halves.
+Sql pareamento(int32_t saida, int32_t entrada) {
+  Sql sql("INSERT INTO Transferencias (SerialSai, SerialEntra) VALUES (");
+  sql.bind(int64_t{saida}) << ", ";
+  sql.bind(int64_t{entrada}) << ")";
+  return sql;
+}
+
 // Posts one half: reads the serial and the balances in force at the date (the outgoing half
 // before the transaction, which it then begins, reading them again there when another
 // workstation committed meanwhile; the incoming half inside it), claims the serial, inserts the
-// row and its history from the usable account and shifts the later balances. Returns the half's
-// Id.
-int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, DateTime data) {
+// row and its history from the usable account and shifts the later balances; the incoming half,
+// given the outgoing one's Id, also writes the pairing row. Returns the half's Id.
+int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, DateTime data,
+                     int32_t saida = 0) {
   const int64_t vs = m.valor.cents();
   const ledger::Dimensoes d{m.conta, schema::kTransferType, "", 0};
   auto ler = [&] { return ledger::ParQrySerialESaldos(db, 0, "", m.conta, d.recDesp, data); };
@@ -68,6 +79,8 @@ int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, 
   const size_t historico = escrita.add(historico::formaTransferenciaNova(e, m.historico));
   const size_t deslocamento =
       escrita.add(ledger::deslocamentoDosSaldosPosteriores(d, vs, e.DataId()));
+  std::optional<size_t> par;
+  if (saida != 0) par = escrita.add(pareamento(saida, e.Id()));
   escrita.run();
   ledger::exigirSerialReivindicado(trans, escrita.changed(serial), FX_ERRO_TRANSFERENCIA);
   if (escrita.changed(linha) < 1)
@@ -78,14 +91,8 @@ int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, 
                         "cancelada.",
                         kCausaConta));
   escrita.changed(deslocamento);
+  if (par) escrita.changed(*par);
   return e.Id();
-}
-
-void registrarPar(engine::Connection& db, int32_t saida, int32_t entrada) {
-  Sql sql("INSERT INTO Transferencias (SerialSai, SerialEntra) VALUES (");
-  sql.bind(int64_t{saida}) << ", ";
-  sql.bind(int64_t{entrada}) << ")";
-  db.execute(sql);
 }
 
 // Both halves loaded from their rows, in ascending Id: the outgoing half first.
@@ -117,8 +124,7 @@ std::vector<CLancamento> FazerTransferencia(const CTransferencia& t) {
         db, trans,
         Metade{t.CodContaDestino(), magnitude, t.HistoricoEntrada(), t.DocumentoEntrada(), kEntrada,
                "Não foi possível fazer o lançamento de entrada. Transferência cancelada."},
-        t.DataDaTransferencia());
-    registrarPar(db, saida, entrada);
+        t.DataDaTransferencia(), saida);
     trans.ComTrans();
     return carregarMetades(db, saida, entrada);
   });
