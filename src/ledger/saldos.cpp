@@ -505,7 +505,9 @@ SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::str
 }
 
 bool aindaValem(engine::Connection& db, const SaldosAnteriores& lidos) {
-  return !lidos.marca.empty() && db.unchangedSince(lidos.marca);
+  if (!lidos.marca.empty() && db.unchangedSince(lidos.marca)) return true;
+  testhook::reach("saldos.lidos-de-novo");  // the caller reads them again
+  return false;
 }
 
 Sql deslocamentoDosSaldosPosteriores(const Dimensoes& d, int64_t cents, const std::string& chave,

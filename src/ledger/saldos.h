@@ -89,6 +89,7 @@ SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::str
 
 // Inside an operation's transaction: true when balances read before it (with the serial read
 // after them) still hold, because no other workstation committed anything since they were read.
+// False (test point "saldos.lidos-de-novo") when they may not: the caller reads them again.
 bool aindaValem(engine::Connection& db, const SaldosAnteriores& lidos);
 
 // The most index look-ups one balance of the calling thread takes before it sums the rest of its

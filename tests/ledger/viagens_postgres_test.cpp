@@ -2,7 +2,10 @@
 // the library waits for the server after each message that ends in a Sync (the extended
 // protocol, one statement or a whole pipeline of them) and after each Query (the simple
 // protocol), and after nothing else. Each operation is counted on its second run, once the
-// connection has prepared its statements.
+// connection has prepared its statements. An operation whose reads may have been overtaken
+// reads them again inside its transaction, a round trip more (a round of look-ups): the server's
+// snapshot, which tells, also moves with the work of the server's other databases (the other
+// tests'), so an operation is counted on a run that did not read again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -69,12 +72,24 @@ class ViagensPostgres : public LedgerTest, public ::testing::WithParamInterface<
     return n;
   }
 
-  int contar(const Caso& c) {
+  // The operation's round trips, and how often it read again inside its transaction; `gancho`
+  // is what the operation meets at the test points besides the count.
+  struct Contagem {
+    int viagens = 0, releituras = 0;
+  };
+  Contagem contar(const Caso& c, const testhook::Hook& gancho = {}) {
     const CLancamento e = c.preparar(*estacao_);
     std::fflush(rastro_);
     const long desde = std::ftell(rastro_);
+    Contagem k;
+    testhook::install([&](const char* ponto) {
+      if (std::strcmp(ponto, "saldos.lidos-de-novo") == 0) ++k.releituras;
+      if (gancho) gancho(ponto);
+    });
     c.operacao(*estacao_, e);
-    return viagensDesde(desde);
+    testhook::install({});
+    k.viagens = viagensDesde(desde);
+    return k;
   }
 
   std::FILE* rastro_ = nullptr;
@@ -84,22 +99,27 @@ class ViagensPostgres : public LedgerTest, public ::testing::WithParamInterface<
 TEST_P(ViagensPostgres, CadaOperacaoFazAsViagensContadas) {
   const Caso& c = GetParam();
   contar(c);  // prepares the connection's statements
-  EXPECT_EQ(contar(c), c.viagens) << c.nome;
+  Contagem k;
+  for (int vez = 0; vez < 20 && (vez == 0 || k.releituras > 0); ++vez) k = contar(c);
+  ASSERT_EQ(k.releituras, 0) << "the other databases never let the snapshot stand";
+  EXPECT_EQ(k.viagens, c.viagens) << c.nome;
   EXPECT_EQ(divergencias(raw()), 0);
 }
 
 // A posting that another workstation overtook between its reads and its transaction reads again
-// inside it: one round trip more.
+// inside it: one round trip more, six in all.
 TEST_F(ViagensPostgres, UmLancamentoUltrapassadoLeDeNovoNumaViagemAMais) {
   const Caso lancamento{"lançamento", nada,
                         [](Fluxora& fx, const CLancamento&) { lancarFolha(fx); }, 0};
-  const int sozinho = (contar(lancamento), contar(lancamento));
-  testhook::install([&](const char* ponto) {
-    if (std::strcmp(ponto, "lancamento.antes-da-transacao") != 0) return;
-    testhook::install({});
+  contar(lancamento);
+  bool feito = false;
+  const Contagem k = contar(lancamento, [&](const char* ponto) {
+    if (feito || std::strcmp(ponto, "lancamento.antes-da-transacao") != 0) return;
+    feito = true;
     otherWorkstation([](Fluxora& outro) { lancarFolha(outro); });
   });
-  EXPECT_EQ(contar(lancamento), sozinho + 1);
+  EXPECT_EQ(k.releituras, 1);
+  EXPECT_EQ(k.viagens, 6);
   EXPECT_EQ(divergencias(raw()), 0);
 }
 
