@@ -89,7 +89,8 @@ void Estacao::executar(const std::function<void(Fluxora&)>& tarefa) {
 
 Processo::Processo(const std::vector<std::string>& args, const std::string& programa) {
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  // Close-on-exec: a later child must not hold this child's pipes open.
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {

@@ -510,13 +510,14 @@ void verificacao(const Config& c) {
 }
 
 // A settlement in full moved by one day, against the same settlement on its day, with 100,000
-// rows after the entry: the move rewrites only the rows between its two places (a day's), not
-// every row after.
+// rows after the entry, a hundred a day: the move rewrites only the rows between its two places
+// (the next day's hundred), not every row after.
 void baixaMovida(const Config& c, const Motor& m) {
   std::printf("\n## Settlement in full moved by one day against the same on its day, %s\n\n",
               m.nome);
-  const Forma f{10000, c.quick ? 20000 : 100000, 100};
-  const std::string path = razao(c, "deslocamento-" + std::to_string(f.depois), f, "", m);
+  const int64_t depois = c.quick ? 20000 : 100000;
+  const Forma f{10000, depois, 100, static_cast<int>(depois / 100)};
+  const std::string path = razao(c, "baixa-" + std::to_string(f.depois), f, "", m);
   auto manut = abrir(path);
   conferir(*manut, path);
   Estacao e(path, "");
@@ -548,9 +549,11 @@ void baixaMovida(const Config& c, const Motor& m) {
     movida.push_back(medir(1));
   }
   conferir(*manut, path);
-  std::printf("| rows after the entry | on its day | one day later |\n|---|---|---|\n");
-  std::printf("| %s | %s | %s |\n\n", milhares(f.depois).c_str(), ms(mediana(noDia)).c_str(),
-              ms(mediana(movida)).c_str());
+  std::printf(
+      "| rows after the entry | of them the next day's | on its day | one day later |\n"
+      "|---|---|---|---|\n");
+  std::printf("| %s | %d | %s | %s |\n\n", milhares(f.depois).c_str(), f.linhasPorDia,
+              ms(mediana(noDia)).c_str(), ms(mediana(movida)).c_str());
   meta(std::string(m.nome) + ": settlement moved one day vs on its day, " + milhares(f.depois) +
            " rows after",
        mediana(movida) / mediana(noDia), 2.0, true);

@@ -92,6 +92,7 @@ Sql marcacaoDeEstornado(int32_t id, std::optional<int32_t> versao) {
     sql << " AND IdConcorrencia = ";
     sql.bind(int64_t{*versao});
   }
+  sql.planOnce();
   return sql;
 }
 

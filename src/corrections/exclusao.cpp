@@ -49,6 +49,7 @@ Sql exclusaoSeInalterado(const Exclusao& x) {
   sql.bind(int64_t{x.id}) << " AND Realizado = ";
   sql.bind(textOrNull(x.realizado)) << " AND Estornado = 0 AND Estorno = 0 AND IdConcorrencia = ";
   sql.bind(int64_t{x.idConcorrencia});
+  sql.planOnce();
   return sql;
 }
 

@@ -70,10 +70,19 @@ class Sql {
   }
   const std::string& text() const { return text_; }
   const Params& params() const { return params_; }
+  // Marks a statement whose best plan does not depend on its values (a look-up by a key and a
+  // bound, a write of rows chosen by their keys): an engine that plans statements for their
+  // values may plan it once. Range writes over the ledger (the shifts) are not so marked.
+  Sql& planOnce() {
+    planOnce_ = true;
+    return *this;
+  }
+  bool plannedOnce() const { return planOnce_; }
 
  private:
   std::string text_;
   Params params_;
+  bool planOnce_ = false;
 };
 
 struct Column {

@@ -767,7 +767,22 @@ void PgConnection::runBatch(std::vector<Batched>& batch) {
     ~Leave() { PQexitPipelineMode(c); }
   } leave{conn_};
   std::unordered_map<std::string, std::string> nestaViagem;  // prepared in this trip
-  for (Pedido& p : pedidos) {
+  // The session plans each statement for its values; a run of statements marked planOnce goes
+  // with their plans made once (the session's mode switched around them, in the same trip).
+  std::vector<bool> modos;  // before each statement: whether a switch of mode was sent
+  bool umaVez = false;
+  auto mudarModo = [&](bool paraUmaVez) {
+    umaVez = paraUmaVez;
+    return PQsendQueryParams(conn_,
+                             paraUmaVez ? "SET plan_cache_mode = force_generic_plan"
+                                        : "SET plan_cache_mode = force_custom_plan",
+                             0, nullptr, nullptr, nullptr, nullptr, 0);
+  };
+  for (size_t i = 0; i < pedidos.size(); ++i) {
+    Pedido& p = pedidos[i];
+    const bool muda = batch[i].sql.plannedOnce() != umaVez;
+    modos.push_back(muda);
+    if (muda && !mudarModo(!umaVez)) raiseLost();
     int sent = 1;
     if (p.bound.count() > 0) {
       const std::string key = p.bound.key(p.text);
@@ -789,6 +804,8 @@ void PgConnection::runBatch(std::vector<Batched>& batch) {
     }
     if (!sent) raiseLost();
   }
+  const bool restaura = umaVez;
+  if (restaura && !mudarModo(false)) raiseLost();
   if (PQpipelineSync(conn_) != 1) raiseLost();
 
   std::optional<FluxoraError> stop;
@@ -798,9 +815,17 @@ void PgConnection::runBatch(std::vector<Batched>& batch) {
     if (!stop) stop = e;
     return e;
   };
+  // A switch of the planning mode: it fails only with the statements after it.
+  auto modo = [&] {
+    Result r = batchResult();
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_PIPELINE_ABORTED) failed(r.get());
+    endOfBatchStatement();
+  };
   for (size_t i = 0; i < pedidos.size(); ++i) {
     Pedido& p = pedidos[i];
     Batched& b = batch[i];
+    if (modos[i]) modo();
     if (!p.preparing.empty()) {
       Result r = batchResult();
       const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
@@ -842,6 +867,7 @@ void PgConnection::runBatch(std::vector<Batched>& batch) {
     if (!b.failure && stop) b.failure = stop;  // after a failure nothing more counts
     endOfBatchStatement();
   }
+  if (restaura) modo();
   Result sync = batchResult();
   if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) raiseLost();
 }

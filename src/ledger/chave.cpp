@@ -23,6 +23,7 @@ int32_t proximoId(int32_t serial, int32_t numeroErro) {
 engine::Sql reivindicacaoDoSerial(int32_t serial) {
   engine::Sql sql("UPDATE Serial SET Serial = Serial + 1 WHERE Serial = ");
   sql.bind(int64_t{serial});
+  sql.planOnce();
   return sql;
 }
 

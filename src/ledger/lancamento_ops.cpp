@@ -75,6 +75,7 @@ Sql insercaoDoLancamento(const CLancamento& e) {
   sql << "'?', 0 WHERE ";
   sql.append(
       mestres::utilizaveis(e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()));
+  sql.planOnce();
   return sql;
 }
 
@@ -143,7 +144,7 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     engine::Batch primeira(db);
     Sql tipoSql("SELECT Tipo FROM TiposMovimentacoes WHERE Codigo = ");
     tipoSql.bind(CodRecDesp) << " ORDER BY Excluido, Id DESC";  // a removed code created again
-    const size_t tipo = primeira.addQuery(tipoSql);
+    const size_t tipo = primeira.addQuery(tipoSql.planOnce());
     LeituraDoDia leitura(db, d, DataPrevisao);
     if (!invalida) leitura.primeiraRodada(primeira);
     primeira.run();

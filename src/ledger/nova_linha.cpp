@@ -57,6 +57,7 @@ engine::Sql NovaLinha::inserirSe(const engine::Sql& condicao) const {
   sql << ") SELECT ";
   sql.append(valores) << " WHERE ";
   sql.append(condicao);
+  sql.planOnce();
   return sql;
 }
 

@@ -93,6 +93,7 @@ Sql ultimaLinha(const char* coluna, const engine::Value& valor, const char* sald
   }
   restringir(sql, lim);
   sql << " ORDER BY DataId DESC LIMIT 1";
+  sql.planOnce();
   return sql;
 }
 
@@ -114,6 +115,7 @@ Sql selecaoDaExcluida(const std::string& chave) {
       "SELECT CodConta, CodRecDesp, CodCentroCusto, Valor, Realizado <> 'N' FROM Lancamentos "
       "WHERE DataId = ");
   sql.bind(chave);
+  sql.planOnce();
   return sql;
 }
 
@@ -237,6 +239,7 @@ class SaldoHierarquico {
     sql.bind(fim) << " ORDER BY " << c
                   << " LIMIT 1) FROM sub WHERE sub.codigo IS NOT NULL) SELECT codigo FROM sub "
                      "WHERE codigo IS NOT NULL";
+    sql.planOnce();
     return sql;
   }
 
@@ -267,6 +270,7 @@ class SaldoHierarquico {
       sql << " ORDER BY DataId" << ordem << " LIMIT 1";
     }
     sql << ") AS ultima";
+    sql.planOnce();
     return sql;
   }
 
@@ -419,7 +423,7 @@ bool ehTipoTransferencia(const std::string& code) {
 namespace {
 
 Sql selecaoDoSerial() {
-  return Sql("SELECT Serial FROM Serial");
+  return Sql("SELECT Serial FROM Serial").planOnce();
 }
 
 int32_t serialDe(const engine::ResultSet& rs) {
@@ -451,7 +455,7 @@ LeituraDoDia::~LeituraDoDia() = default;
 void LeituraDoDia::primeiraRodada(engine::Batch& b) {
   Estado& x = *estado_;
   const bool naTransacao = x.db.depth() > 0;
-  if (!naTransacao) x.marca = b.addQuery(x.db.stateMarkQuery());
+  if (!naTransacao) x.marca = b.addQuery(x.db.stateMarkQuery().planOnce());
   x.leitura.emplace(x.db, x.d, x.lim);
   x.leitura->primeiraRodada(b);
   // Inside the writer's transaction nothing is committed between the reads: the serial goes
@@ -494,7 +498,7 @@ SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::str
   const Limite lim{novaChave, false, chaveOuNada(chaveAntiga)};
   engine::Batch b(db);
   std::optional<size_t> marca;
-  if (db.depth() == 0) marca = b.addQuery(db.stateMarkQuery());
+  if (db.depth() == 0) marca = b.addQuery(db.stateMarkQuery().planOnce());
   LeituraDosSaldos leitura(db, d, lim);
   leitura.primeiraRodada(b);
   b.run();

@@ -46,6 +46,7 @@ class HistoryRow {
     sql << columns_ << ") SELECT ";
     sql.append(values_) << " ";
     sql.append(from);
+    sql.planOnce();
     return sql;
   }
 

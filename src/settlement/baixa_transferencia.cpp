@@ -54,6 +54,7 @@ Sql marcacao(const Par& p, const CLancamento& e, const char* novo) {
   sql.values({int64_t{p.saida.id}, int64_t{p.entrada.id}}) << " AND Estornado = 0 AND Realizado = ";
   sql.bind(e.Realizado()) << " AND IdConcorrencia = ";
   sql.bind(int64_t{e.IdConcorrencia()});
+  sql.planOnce();
   return sql;
 }
 

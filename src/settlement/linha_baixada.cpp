@@ -20,6 +20,7 @@ engine::Sql selecaoDosSaldosDaLinha(int32_t id) {
       "SELECT SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal FROM "
       "Lancamentos WHERE Id = ");
   sql.bind(int64_t{id});
+  sql.planOnce();
   return sql;
 }
 
@@ -69,6 +70,7 @@ engine::Sql atualizacaoDaLinha(const CLancamento& e, const char* realizado,
   sql.bind(int64_t{e.IdConcorrencia()}) << " AND ";
   sql.append(
       mestres::utilizaveis(e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()));
+  sql.planOnce();
   return sql;
 }
 

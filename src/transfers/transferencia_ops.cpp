@@ -39,6 +39,7 @@ Sql pareamento(int32_t saida, int32_t entrada) {
   Sql sql("INSERT INTO Transferencias (SerialSai, SerialEntra) VALUES (");
   sql.bind(int64_t{saida}) << ", ";
   sql.bind(int64_t{entrada}) << ")";
+  sql.planOnce();
   return sql;
 }
 
