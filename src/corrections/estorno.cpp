@@ -229,10 +229,12 @@ void EstornarLancamento(const std::string& HistoricoDoEstorno, int32_t IdLancame
     const ledger::SerialESaldos lidos = ler();
     Estorno x = montar(lidos);
     testhook::reach("estorno.antes-da-transacao");
+    ledger::Releitura releitura(db, ledger::LeituraDeSaldos::noFimDoDia(db, d, data, true));
     CDaoTrans trans(db);
-    trans.BegTrans();
+    trans.BegTrans(releitura.junto());
     // Read again here, where no other workstation commits, when one did since.
-    if (!ledger::aindaValem(db, lidos.saldos)) x = montar(ler());
+    if (std::optional<ledger::SerialESaldos> atuais = releitura.seMudou(lidos.saldos))
+      x = montar(*atuais);
     estornar(db, trans, x);
     trans.ComTrans();
   });

@@ -85,6 +85,15 @@ void Batch::run() {
   db_.runBatch(items_);
 }
 
+void Batch::runWithBegin() {
+  ran_ = db_.beginLevelWith(items_);
+}
+
+bool Connection::beginLevelWith(std::vector<Batched>&) {
+  beginLevel();
+  return false;
+}
+
 const Batched& Batch::item(size_t i) const {
   if (!ran_) throw std::logic_error("Batch: read before run");
   const Batched& b = items_.at(i);

@@ -143,6 +143,11 @@ class Connection {
   // operation never fails later because it read before it wrote, and reads inside it see every
   // committed write), inner levels are savepoints.
   virtual void beginLevel() = 0;
+  // Begins the outermost level as beginLevel does and, where that costs no round trip of its own
+  // (on a server), runs `batch` once the writer's lock is had, in the same trip; returns whether
+  // it ran `batch`. A failure of `batch` is the batch's; one of the beginning raises, as
+  // beginLevel's.
+  virtual bool beginLevelWith(std::vector<Batched>& batch);
   virtual void commitLevel() = 0;
   virtual void rollbackLevel() = 0;
   virtual int depth() const = 0;
@@ -178,6 +183,10 @@ class Batch {
   bool empty() const { return items_.empty(); }
   // Runs the statements added (once).
   void run();
+  // Begins the connection's outermost level (Connection::beginLevelWith), running the statements
+  // with it where that costs nothing more.
+  void runWithBegin();
+  bool ran() const { return ran_; }
   // What statement `i` changed, or its rows; both raise its failure.
   int64_t changed(size_t i) const;
   const ResultSet& rows(size_t i) const;

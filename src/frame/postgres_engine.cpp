@@ -397,7 +397,26 @@ class PgConnection final : public Connection {
 
   int depth() const override { return depth_; }
 
-  void runBatch(std::vector<Batched>& batch) override;
+  void runBatch(std::vector<Batched>& batch) override { pipeline(batch, nullptr); }
+  void pipeline(std::vector<Batched>& batch, std::optional<FluxoraError>* inicio);
+
+  // The writer's beginning and `batch` in one round trip: the batch's statements run once the
+  // lock is had.
+  bool beginLevelWith(std::vector<Batched>& batch) override {
+    if (depth_ > 0 || snapshotOpen_ || batch.empty()) {
+      beginLevel();
+      return false;
+    }
+    testhook::reach(kStatementPoint);
+    std::optional<FluxoraError> falhaDoInicio;
+    pipeline(batch, &falhaDoInicio);
+    if (falhaDoInicio) {
+      if (!broken_) PQclear(PQexec(conn_, "ROLLBACK"));
+      throw *falhaDoInicio;
+    }
+    ++depth_;
+    return true;
+  }
 
   // The snapshot of the statement: the transactions it sees as committed. Two equal snapshots
   // see the same committed state; any transaction that got an identity or ended in between (on
@@ -604,11 +623,18 @@ class PgConnection final : public Connection {
   // one round trip.
   void beginAsWriter() {
     writerMark_.clear();
-    Result r = simple("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(" +
-                          std::to_string(kWriterLockKey) + ", " + std::to_string(schemaKey_) +
-                          "); " + stateMarkQuery().text(),
-                      /*rollbackOnFailure=*/true);
+    const std::vector<std::string> inicio = inicioDoEscritor();
+    Result r = simple(inicio[0] + "; " + inicio[1] + "; " + inicio[2], /*rollbackOnFailure=*/true);
     writerMark_ = PQgetvalue(r.get(), 0, 0);
+  }
+
+  // The statements that begin a write transaction: the transaction, the writer's lock, the mark
+  // of the state the transaction then sees.
+  std::vector<std::string> inicioDoEscritor() const {
+    return {"BEGIN ISOLATION LEVEL READ COMMITTED",
+            "SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLockKey) + ", " +
+                std::to_string(schemaKey_) + ")",
+            stateMarkQuery().text()};
   }
 
   // The next result of a batch in flight; the connection's loss raises.
@@ -731,8 +757,9 @@ class PgConnection final : public Connection {
 
 // The statements of a batch go to the server together in libpq's pipeline mode: one round trip
 // for all of them, each prepared on its first use within the same trip. The server runs them in
-// order; after a failure it skips the rest up to the end of the batch.
-void PgConnection::runBatch(std::vector<Batched>& batch) {
+// order; after a failure it skips the rest up to the end of the batch. With `inicio`, the
+// writer's beginning goes first (its failure, kept there, stops the batch too).
+void PgConnection::pipeline(std::vector<Batched>& batch, std::optional<FluxoraError>* inicio) {
   if (batch.empty()) return;
   struct Pedido {
     std::string text;
@@ -766,6 +793,14 @@ void PgConnection::runBatch(std::vector<Batched>& batch) {
     PGconn* c;
     ~Leave() { PQexitPipelineMode(c); }
   } leave{conn_};
+  const std::vector<std::string> inicioDoEscritor =
+      inicio ? this->inicioDoEscritor() : std::vector<std::string>();
+  if (inicio) {
+    writerMark_.clear();
+    for (const std::string& t : inicioDoEscritor)
+      if (!PQsendQueryParams(conn_, t.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        raiseLost();
+  }
   std::unordered_map<std::string, std::string> nestaViagem;  // prepared in this trip
   // The session plans each statement for its values; a run of statements marked planOnce goes
   // with their plans made once (the session's mode switched around them, in the same trip).
@@ -815,6 +850,17 @@ void PgConnection::runBatch(std::vector<Batched>& batch) {
     if (!stop) stop = e;
     return e;
   };
+  if (inicio) {
+    for (const std::string& t : inicioDoEscritor) {
+      Result r = batchResult();
+      const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+      if (st == PGRES_TUPLES_OK && &t == &inicioDoEscritor.back() && PQntuples(r.get()) == 1)
+        writerMark_ = PQgetvalue(r.get(), 0, 0);
+      else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && !*inicio)
+        *inicio = st == PGRES_PIPELINE_ABORTED && stop ? *stop : failed(r.get());
+      endOfBatchStatement();
+    }
+  }
   // A switch of the planning mode: it fails only with the statements after it.
   auto modo = [&] {
     Result r = batchResult();

@@ -145,7 +145,7 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     Sql tipoSql("SELECT Tipo FROM TiposMovimentacoes WHERE Codigo = ");
     tipoSql.bind(CodRecDesp) << " ORDER BY Excluido, Id DESC";  // a removed code created again
     const size_t tipo = primeira.addQuery(tipoSql.planOnce());
-    LeituraDoDia leitura(db, d, DataPrevisao);
+    LeituraDeSaldos leitura = LeituraDeSaldos::noFimDoDia(db, d, DataPrevisao, false);
     if (!invalida) leitura.primeiraRodada(primeira);
     primeira.run();
     const Recordset tipos = toRecordset(primeira.rows(tipo));
@@ -165,14 +165,15 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     testhook::reach("lancamento.antes-da-transacao");
 
     linha = kIniciaTransacao;
+    Releitura releitura(db, LeituraDeSaldos::noFimDoDia(db, d, DataPrevisao, true));
     CDaoTrans trans(db);
-    trans.BegTrans();
+    trans.BegTrans(releitura.junto());
 
     // What was read stands when no other workstation committed since; otherwise it is read
     // again here, where none can, and the entry takes its place after what is there now.
     linha = kConfirmaLeitura;
-    if (!aindaValem(db, lidos.saldos)) {
-      lidos = ParQrySerialESaldos(db, d.parceiro, d.centro, d.conta, d.recDesp, DataPrevisao);
+    if (std::optional<SerialESaldos> atuais = releitura.seMudou(lidos.saldos)) {
+      lidos = *atuais;
       gravado = colocarNoDia(e, lidos, Valor, DataPrevisao);
     }
 

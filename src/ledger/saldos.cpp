@@ -438,41 +438,64 @@ std::string marcaDe(const engine::ResultSet& rs) {
 
 }  // namespace
 
-struct LeituraDoDia::Estado {
+struct LeituraDeSaldos::Estado {
   engine::Connection& db;
   Dimensoes d;
   Limite lim;
+  bool comSerial, naTransacao;
   std::optional<LeituraDosSaldos> leitura;
   std::optional<size_t> marca, serial;
 };
 
-LeituraDoDia::LeituraDoDia(engine::Connection& db, Dimensoes d, DateTime data)
-    : estado_(new Estado{
-          db, std::move(d), Limite{data.yyyymmdd() + "999999999", true, ""}, {}, {}, {}}) {}
+LeituraDeSaldos::LeituraDeSaldos(std::unique_ptr<Estado> e) : estado_(std::move(e)) {}
+LeituraDeSaldos::LeituraDeSaldos(LeituraDeSaldos&&) noexcept = default;
+LeituraDeSaldos::~LeituraDeSaldos() = default;
 
-LeituraDoDia::~LeituraDoDia() = default;
+LeituraDeSaldos LeituraDeSaldos::noFimDoDia(engine::Connection& db, Dimensoes d, DateTime data,
+                                            bool naTransacao) {
+  return LeituraDeSaldos(
+      std::unique_ptr<Estado>(new Estado{db,
+                                         std::move(d),
+                                         Limite{data.yyyymmdd() + "999999999", true, ""},
+                                         true,
+                                         naTransacao,
+                                         {},
+                                         {},
+                                         {}}));
+}
 
-void LeituraDoDia::primeiraRodada(engine::Batch& b) {
+LeituraDeSaldos LeituraDeSaldos::antesDaChave(engine::Connection& db, Dimensoes d,
+                                              const std::string& novaChave,
+                                              const std::string& chaveAntiga, bool naTransacao) {
+  return LeituraDeSaldos(
+      std::unique_ptr<Estado>(new Estado{db,
+                                         std::move(d),
+                                         Limite{novaChave, false, chaveOuNada(chaveAntiga)},
+                                         false,
+                                         naTransacao,
+                                         {},
+                                         {},
+                                         {}}));
+}
+
+void LeituraDeSaldos::primeiraRodada(engine::Batch& b) {
   Estado& x = *estado_;
-  const bool naTransacao = x.db.depth() > 0;
-  if (!naTransacao) x.marca = b.addQuery(x.db.stateMarkQuery().planOnce());
+  if (!x.naTransacao) x.marca = b.addQuery(x.db.stateMarkQuery().planOnce());
   x.leitura.emplace(x.db, x.d, x.lim);
   x.leitura->primeiraRodada(b);
   // Inside the writer's transaction nothing is committed between the reads: the serial goes
   // with the first look-ups.
-  if (naTransacao) x.serial = b.addQuery(selecaoDoSerial());
+  if (x.comSerial && x.naTransacao) x.serial = b.addQuery(selecaoDoSerial());
 }
 
-SerialESaldos LeituraDoDia::resultado(const engine::Batch& b) {
+SerialESaldos LeituraDeSaldos::resultado(const engine::Batch& b) {
   Estado& x = *estado_;
   SerialESaldos r;
   const std::string marca = x.marca ? marcaDe(b.rows(*x.marca)) : std::string();
   r.saldos = x.leitura->resultado(b);
   r.saldos.marca = marca;
-  if (x.serial) {
-    r.serial = serialDe(b.rows(*x.serial));
-    return r;
-  }
+  if (x.serial) r.serial = serialDe(b.rows(*x.serial));
+  if (!x.comSerial || x.serial) return r;
   // Read outside any transaction, the serial and the balances may come from different moments;
   // the mark, taken before both, tells the operation's transaction whether they still hold.
   testhook::reach("saldos.antes-do-serial");
@@ -483,7 +506,8 @@ SerialESaldos LeituraDoDia::resultado(const engine::Batch& b) {
 SerialESaldos ParQrySerialESaldos(engine::Connection& db, int32_t parceiro,
                                   const std::string& centro, const std::string& conta,
                                   const std::string& recDesp, DateTime data) {
-  LeituraDoDia leitura(db, Dimensoes{conta, recDesp, centro, parceiro}, data);
+  LeituraDeSaldos leitura = LeituraDeSaldos::noFimDoDia(
+      db, Dimensoes{conta, recDesp, centro, parceiro}, data, db.depth() > 0);
   engine::Batch b(db);
   leitura.primeiraRodada(b);
   b.run();
@@ -494,18 +518,23 @@ SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::str
                                           const std::string& chaveAntiga, const std::string& conta,
                                           const std::string& recDesp, const std::string& centro,
                                           int32_t parceiro) {
-  const Dimensoes d{conta, recDesp, centro, parceiro};
-  const Limite lim{novaChave, false, chaveOuNada(chaveAntiga)};
+  LeituraDeSaldos leitura = LeituraDeSaldos::antesDaChave(
+      db, Dimensoes{conta, recDesp, centro, parceiro}, novaChave, chaveAntiga, db.depth() > 0);
   engine::Batch b(db);
-  std::optional<size_t> marca;
-  if (db.depth() == 0) marca = b.addQuery(db.stateMarkQuery().planOnce());
-  LeituraDosSaldos leitura(db, d, lim);
   leitura.primeiraRodada(b);
   b.run();
-  const std::string texto = marca ? marcaDe(b.rows(*marca)) : std::string();
-  SaldosAnteriores s = leitura.resultado(b);
-  s.marca = texto;
-  return s;
+  return leitura.resultado(b).saldos;
+}
+
+Releitura::Releitura(engine::Connection& db, LeituraDeSaldos leitura)
+    : db_(db), leitura_(std::move(leitura)), junto_(db) {
+  leitura_.primeiraRodada(junto_);
+}
+
+std::optional<SerialESaldos> Releitura::seMudou(const SaldosAnteriores& lidos) {
+  if (aindaValem(db_, lidos)) return std::nullopt;
+  junto_.run();  // unless it ran as the transaction began
+  return leitura_.resultado(junto_);
 }
 
 bool aindaValem(engine::Connection& db, const SaldosAnteriores& lidos) {

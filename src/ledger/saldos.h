@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "fluxora/currency.h"
@@ -65,18 +66,27 @@ SerialESaldos ParQrySerialESaldos(engine::Connection& db, int32_t parceiro,
                                   const std::string& recDesp, DateTime data);
 
 // The same reads in two steps, for a caller that sends statements of its own with the first
-// look-ups: `primeiraRodada` adds those to `b`; once `b` has run, `resultado` makes the rounds
-// after it (and, outside a transaction, reads the serial) and returns what ParQrySerialESaldos
-// would.
-class LeituraDoDia {
+// look-ups: `primeiraRodada` adds those to a batch; once the batch has run, `resultado` makes
+// the rounds after it and returns what the stored query would. Made for the writer's transaction
+// (`naTransacao`), it reads the serial with the first look-ups and no mark, and its batch may run
+// as the transaction begins (CDaoTrans::BegTrans): on a server that costs no round trip.
+class LeituraDeSaldos {
  public:
-  LeituraDoDia(engine::Connection& db, Dimensoes d, DateTime data);
-  ~LeituraDoDia();
+  // What ParQrySerialESaldos reads (the serial after the balances outside a transaction).
+  static LeituraDeSaldos noFimDoDia(engine::Connection& db, Dimensoes d, DateTime data,
+                                    bool naTransacao);
+  // What ParQryLastSaldosByDataId reads.
+  static LeituraDeSaldos antesDaChave(engine::Connection& db, Dimensoes d,
+                                      const std::string& novaChave, const std::string& chaveAntiga,
+                                      bool naTransacao);
+  LeituraDeSaldos(LeituraDeSaldos&&) noexcept;
+  ~LeituraDeSaldos();
   void primeiraRodada(engine::Batch& b);
   SerialESaldos resultado(const engine::Batch& b);
 
  private:
   struct Estado;
+  explicit LeituraDeSaldos(std::unique_ptr<Estado> e);
   std::unique_ptr<Estado> estado_;
 };
 
@@ -91,6 +101,23 @@ SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::str
 // after them) still hold, because no other workstation committed anything since they were read.
 // False (test point "saldos.lidos-de-novo") when they may not: the caller reads them again.
 bool aindaValem(engine::Connection& db, const SaldosAnteriores& lidos);
+
+// An operation's reads made again in its transaction, for when another workstation committed
+// after they were first made: `leitura` is made for the transaction; its first look-ups go with
+// the transaction's beginning (BegTrans(junto())) where that costs no round trip of its own (on
+// a server), used or not, else are made only when needed.
+class Releitura {
+ public:
+  Releitura(engine::Connection& db, LeituraDeSaldos leitura);
+  engine::Batch& junto() { return junto_; }
+  // Once the transaction has begun: nothing when `lidos` still hold, else what is read now.
+  std::optional<SerialESaldos> seMudou(const SaldosAnteriores& lidos);
+
+ private:
+  engine::Connection& db_;
+  LeituraDeSaldos leitura_;
+  engine::Batch junto_;
+};
 
 // The most index look-ups one balance of the calling thread takes before it sums the rest of its
 // rows one by one (a bound for very deep code chains; both ways give the same result). Returns

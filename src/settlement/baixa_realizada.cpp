@@ -76,6 +76,10 @@ SaldosDaLinha saldosNoNovoLugar(const CLancamento& e, const CLancamento& o, int6
   return saldosNovos(e, x, o.DataId(), dias, o.Valor().cents());
 }
 
+ledger::Dimensoes dimensoes(const CLancamento& e) {
+  return {e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()};
+}
+
 ledger::SaldosAnteriores saldosEmVigor(engine::Connection& db, const CLancamento& e,
                                        const CLancamento& o) {
   return ledger::ParQryLastSaldosByDataId(db, e.DataId(), o.DataId(), e.CodConta(), e.CodRecDesp(),
@@ -149,10 +153,12 @@ void baixarMovendo(engine::Connection& db, CLancamento& e, const CLancamento& o,
   const Sql reescrita = reescritaDosOutros(e, o, dias);
   testhook::reach("baixa.antes-da-transacao");
 
+  ledger::Releitura releitura(
+      db, ledger::LeituraDeSaldos::antesDaChave(db, dimensoes(e), e.DataId(), o.DataId(), true));
   CDaoTrans trans(db);
-  trans.BegTrans();
-  if (!ledger::aindaValem(db, lidos))
-    novos = saldosNoNovoLugar(e, o, dias, saldosEmVigor(db, e, o));
+  trans.BegTrans(releitura.junto());
+  if (std::optional<ledger::SerialESaldos> atuais = releitura.seMudou(lidos))
+    novos = saldosNoNovoLugar(e, o, dias, atuais->saldos);
   const SaldosDaLinha gravados = gravar(db, e, m, {true, m.parcial, &novos}, &reescrita);
   trans.ComTrans();
 

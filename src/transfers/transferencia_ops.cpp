@@ -52,8 +52,7 @@ int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, 
                      int32_t saida = 0) {
   const int64_t vs = m.valor.cents();
   const ledger::Dimensoes d{m.conta, schema::kTransferType, "", 0};
-  auto ler = [&] { return ledger::ParQrySerialESaldos(db, 0, "", m.conta, d.recDesp, data); };
-  ledger::SerialESaldos lidos = ler();
+  ledger::SerialESaldos lidos = ledger::ParQrySerialESaldos(db, 0, "", m.conta, d.recDesp, data);
   auto montar = [&] {
     CLancamento e =
         ledger::novaEntrada(d, vs, lidos, data, Variant(data.dateOnly()), FX_ERRO_TRANSFERENCIA);
@@ -65,9 +64,10 @@ int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, 
   CLancamento e = montar();
   if (m.marca == kSaida) {
     testhook::reach("transferencia.antes-da-transacao");
-    trans.BegTrans();
-    if (!ledger::aindaValem(db, lidos.saldos)) {
-      lidos = ler();
+    ledger::Releitura releitura(db, ledger::LeituraDeSaldos::noFimDoDia(db, d, data, true));
+    trans.BegTrans(releitura.junto());
+    if (std::optional<ledger::SerialESaldos> atuais = releitura.seMudou(lidos.saldos)) {
+      lidos = *atuais;
       e = montar();
     }
   }

@@ -3,9 +3,10 @@
 // protocol, one statement or a whole pipeline of them) and after each Query (the simple
 // protocol), and after nothing else. Each operation is counted on its second run, once the
 // connection has prepared its statements. An operation whose reads may have been overtaken
-// reads them again inside its transaction, a round trip more (a round of look-ups): the server's
-// snapshot, which tells, also moves with the work of the server's other databases (the other
-// tests'), so an operation is counted on a run that did not read again.
+// reads them again inside its transaction: the first look-ups of that reading travel with the
+// writer's lock request, the rounds after them (codes with sub-codes) cost a round trip each.
+// The server's snapshot, which tells, also moves with the work of the server's other databases
+// (the other tests'), so an operation is counted on a run that did not read again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -107,8 +108,8 @@ TEST_P(ViagensPostgres, CadaOperacaoFazAsViagensContadas) {
 }
 
 // A posting that another workstation overtook between its reads and its transaction reads again
-// inside it: one round trip more, six in all.
-TEST_F(ViagensPostgres, UmLancamentoUltrapassadoLeDeNovoNumaViagemAMais) {
+// inside it, with the writer's lock request: no round trip more.
+TEST_F(ViagensPostgres, UmLancamentoUltrapassadoLeDeNovoSemViagemAMais) {
   const Caso lancamento{"lançamento", nada,
                         [](Fluxora& fx, const CLancamento&) { lancarFolha(fx); }, 0};
   contar(lancamento);
@@ -119,7 +120,7 @@ TEST_F(ViagensPostgres, UmLancamentoUltrapassadoLeDeNovoNumaViagemAMais) {
     otherWorkstation([](Fluxora& outro) { lancarFolha(outro); });
   });
   EXPECT_EQ(k.releituras, 1);
-  EXPECT_EQ(k.viagens, 6);
+  EXPECT_EQ(k.viagens, 5);
   EXPECT_EQ(divergencias(raw()), 0);
 }
 
