@@ -15,7 +15,11 @@
 #include "estacao.h"
 #include "frame/session.h"
 #include "json.h"
+#include "frame/convert.h"
+#include "ledger/chave.h"
+#include "ledger/lancamento_ops.h"
 #include "ledger/saldos.h"
+#include "model/historico.h"
 #include "razao.h"
 
 namespace fluxora::bench {
@@ -40,39 +44,20 @@ const char* const kConsulta =
     R"({"op":"AbrirRecordsetFX","SQL":"SELECT * FROM Lancamentos ORDER BY DataId LIMIT 1000"})";
 const char* const kRecusa = R"({"op":"FazerLancamentoFX","Valor":"12.34567"})";
 
-// The posting's writes as bare as the engine takes them, on a connection of their own to the
-// same file with the same journal and synchronous settings: the claim of the serial, the entry
-// row, its history row and the shift of the later rows, each statement prepared once, in one
-// transaction begun as the writer. Nothing is read first. Each run is undone afterwards,
-// untimed.
+// The posting's own writes, as bare as the engine takes them: on a connection of their own to the
+// same file, with the same journal and synchronous settings, the very statements the posting
+// sends in its transaction (the claim of the serial, the entry row drawn from its usable master
+// rows, its history row, the shift of the later rows) with the values of the posting `modelo`,
+// each prepared once, in one transaction begun as the writer. Nothing is read first. Each run is
+// undone afterwards, untimed.
 class TransacaoNua {
  public:
-  explicit TransacaoNua(const std::string& path) {
+  TransacaoNua(const std::string& path, CLancamento modelo) : modelo_(std::move(modelo)) {
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
       throw std::runtime_error("transação nua: " + path);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=FULL");
     sqlite3_busy_timeout(db_, 5000);
-    for (const char* sql : {"BEGIN IMMEDIATE", "COMMIT", "UPDATE Serial SET Serial = Serial + 1",
-                            "SELECT Serial FROM Serial"})
-      preparar(sql);
-    const char* insercao =
-        "INSERT INTO Lancamentos (Id, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, "
-        "Documento, Valor, Data, DataVencimento, DataReferencia, Historico, DataId, SaldoGlobal, "
-        "SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, IdUsuario, Realizado, "
-        "IdConcorrencia) VALUES (?, '1.01.01', '2.01', '0101', 7, 'NF 123', -123457, "
-        "'2027-03-05', '2027-03-05', '2027-03-05', 'ALUGUEL DA SALA', ?, -123457, -123457, "
-        "-123457, -123457, -123457, 1, '?', 0)";
-    const char* historico =
-        "INSERT INTO HistoricosDeLancamentos (IdUsuario, DesUsuario, DataHora, IdAcao, Id, "
-        "CodConta, DesConta, CodRecDesp, DesMovimentacao, CodCentroCusto, DesCentroDeCusto, "
-        "IdParceiroComl, NomeParceiro, Filial, Documento, Valor, Data, DataReferencia, "
-        "DataVencimento, Historico, DataId, SaldoConta, SaldoRecDesp, SaldoCentroCusto, "
-        "SaldoParceiroComl, SaldoGlobal, Realizado) VALUES (1, 'USUÁRIO DO BENCH', "
-        "'2027-03-05 10:00:00', 1, ?, '1.01.01', 'CONTA', '2.01', 'TIPO', '0101', 'CENTRO', 7, "
-        "'PARCEIRO', 'MATRIZ', 'NF 123', -123457, '2027-03-05', '2027-03-05', '2027-03-05', "
-        "'ALUGUEL DA SALA', ?, -123457, -123457, -123457, -123457, -123457, '?')";
-    for (const char* sql : {insercao, historico}) preparar(sql);
   }
   ~TransacaoNua() {
     for (auto& [texto, s] : stmts_) sqlite3_finalize(s);
@@ -80,30 +65,23 @@ class TransacaoNua {
   }
 
   double medir() {
-    const int64_t id = serial() + 1;
-    const std::string chave =
-        "20270305" + std::string(9 - std::to_string(id).size(), '0') + std::to_string(id);
-    const engine::Sql deslocamento = ledger::deslocamentoDosSaldosPosteriores(
-        ledger::Dimensoes{"1.01.01", "2.01", "0101", 7}, -123457, chave);
-    sqlite3_stmt* desloca = preparar(deslocamento.text());
+    const int32_t serial = static_cast<int32_t>(inteiro("SELECT Serial FROM Serial"));
+    CLancamento e = modelo_;
+    e.Id(serial + 1);
+    e.DataId(e.DataId().substr(0, 8) + std::string(9 - std::to_string(e.Id()).size(), '0') +
+             std::to_string(e.Id()));
+    const engine::Sql escritas[] = {
+        ledger::reivindicacaoDoSerial(serial), ledger::insercaoDoLancamento(e),
+        historico::formaLancamento(e),
+        ledger::deslocamentoDosSaldosPosteriores(
+            ledger::Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()},
+            e.Valor().cents(), e.DataId())};
     const double t0 = agora();
-    passo("BEGIN IMMEDIATE");
-    passo("UPDATE Serial SET Serial = Serial + 1");
-    for (const std::string* texto : {&insercao_, &historico_}) {
-      sqlite3_stmt* s = stmts_.at(*texto);
-      sqlite3_bind_int64(s, 1, id);
-      sqlite3_bind_text(s, 2, chave.c_str(), -1, SQLITE_TRANSIENT);
-      rodar(s);
-    }
-    vincular(desloca, deslocamento.params());
-    rodar(desloca);
-    passo("COMMIT");
+    rodar(engine::Sql("BEGIN IMMEDIATE"));
+    for (const engine::Sql& sql : escritas) rodar(sql);
+    rodar(engine::Sql("COMMIT"));
     const double t = agora() - t0;
-    exec(("BEGIN IMMEDIATE; DELETE FROM Lancamentos WHERE Id = " + std::to_string(id) +
-          "; DELETE FROM HistoricosDeLancamentos WHERE IdHistorico = " +
-          std::to_string(sqlite3_last_insert_rowid(db_)) +
-          "; UPDATE Serial SET Serial = Serial - 1; COMMIT")
-             .c_str());
+    desfazer(e);
     return t;
   }
 
@@ -114,43 +92,52 @@ class TransacaoNua {
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
       throw std::runtime_error(std::string("transação nua: ") + sqlite3_errmsg(db_));
-    if (sql.rfind("INSERT INTO Lancamentos", 0) == 0) insercao_ = sql;
-    if (sql.rfind("INSERT INTO HistoricosDeLancamentos", 0) == 0) historico_ = sql;
     return stmts_[sql] = s;
   }
-  void rodar(sqlite3_stmt* s) {
+  void rodar(const engine::Sql& sql) {
+    sqlite3_stmt* s = preparar(sql.text());
+    const engine::Params& ps = sql.params();
+    for (size_t i = 0; i < ps.size(); ++i) {
+      const int k = static_cast<int>(i + 1);
+      if (auto n = std::get_if<int64_t>(&ps[i]))
+        sqlite3_bind_int64(s, k, *n);
+      else if (auto b = std::get_if<bool>(&ps[i]))
+        sqlite3_bind_int64(s, k, *b ? 1 : 0);
+      else if (auto t = std::get_if<std::string>(&ps[i]))
+        sqlite3_bind_text(s, k, t->c_str(), static_cast<int>(t->size()), SQLITE_STATIC);
+      else
+        sqlite3_bind_null(s, k);
+    }
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
       throw std::runtime_error(std::string("transação nua: ") + sqlite3_errmsg(db_));
   }
-  void passo(const std::string& sql) { rodar(preparar(sql)); }
-  void vincular(sqlite3_stmt* s, const engine::Params& ps) {
-    for (size_t i = 0; i < ps.size(); ++i) {
-      const int k = static_cast<int>(i + 1);
-      if (auto n = std::get_if<int64_t>(&ps[i]))
-        sqlite3_bind_int64(s, k, *n);
-      else if (auto t = std::get_if<std::string>(&ps[i]))
-        sqlite3_bind_text(s, k, t->c_str(), -1, SQLITE_TRANSIENT);
-      else
-        sqlite3_bind_null(s, k);
-    }
-  }
-  int64_t serial() {
-    sqlite3_stmt* s = preparar("SELECT Serial FROM Serial");
+  int64_t inteiro(const char* sql) {
+    sqlite3_stmt* s = preparar(sql);
     sqlite3_step(s);
     const int64_t v = sqlite3_column_int64(s, 0);
     sqlite3_reset(s);
     return v;
+  }
+  void desfazer(const CLancamento& e) {
+    const std::string id = std::to_string(e.Id());
+    exec(("BEGIN IMMEDIATE; DELETE FROM Lancamentos WHERE Id = " + id +
+          "; DELETE FROM HistoricosDeLancamentos WHERE Id = " + id +
+          "; UPDATE Serial SET Serial = Serial - 1; COMMIT")
+             .c_str());
+    rodar(ledger::deslocamentoDosSaldosPosteriores(
+        ledger::Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()},
+        -e.Valor().cents(), e.DataId()));
   }
   void exec(const char* sql) {
     if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
       throw std::runtime_error(std::string("transação nua: ") + sqlite3_errmsg(db_));
   }
 
+  CLancamento modelo_;
   sqlite3* db_ = nullptr;
   std::map<std::string, sqlite3_stmt*> stmts_;
-  std::string insercao_, historico_;
 };
 
 }  // namespace
@@ -169,8 +156,20 @@ double automacao(const std::string& dir, bool quick) {
     std::exit(2);
   }
   const int amostras = quick ? 21 : 201;
-  TransacaoNua nua(path);
   std::string erro;
+  // The bare transaction writes the posting's row as the posting stores it.
+  CLancamento modelo;
+  {
+    const std::string r = cli::answer(ctx, kLancamento);
+    const int32_t id = std::stoi(json::parse(r, erro)->find("lancamento")->find("Id")->text());
+    engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
+    engine::Sql sql("SELECT * FROM Lancamentos WHERE Id = ");
+    sql.bind(int64_t{id});
+    Recordset linha = toRecordset(db.query(sql));
+    modelo.CarregarDeRegistro(linha);
+    desfazerLancamento(db, id);
+  }
+  TransacaoNua nua(path, modelo);
   const std::string consulta = cli::answer(ctx, kConsulta);
   const json::Value resposta = *json::parse(consulta, erro);
 
@@ -208,8 +207,13 @@ double automacao(const std::string& dir, bool quick) {
   };
   std::vector<std::vector<double>> tempos(medidas.size());
   for (Medida& m : medidas) m.medir();  // warm-up
-  for (int s = 0; s < amostras; ++s)
-    for (size_t i = 0; i < medidas.size(); ++i) tempos[i].push_back(medidas[i].medir());
+  // The posting and its bare transaction in turns by themselves: a host query in between would
+  // make the posting's connection compile its kept statements again (below), which is no cost of
+  // the posting.
+  for (size_t grupo : {size_t{0}, size_t{2}})
+    for (int s = 0; s < amostras; ++s)
+      for (size_t i = grupo; i < (grupo == 0 ? 2 : medidas.size()); ++i)
+        tempos[i].push_back(medidas[i].medir());
   std::printf("| request | median | samples |\n|---|---|---|\n");
   for (size_t i = 0; i < medidas.size(); ++i)
     std::printf("| %s | %.1f µs | %d |\n", medidas[i].nome, mediana(tempos[i]) * 1e6, amostras);

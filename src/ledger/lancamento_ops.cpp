@@ -56,29 +56,6 @@ void aplicarRegraDoSinal(const Variant& tipo, Currency valor) {
                "saída, mas o valor informado é de entrada.");
 }
 
-Sql insercaoDoLancamento(const CLancamento& e) {
-  Sql sql(
-      "INSERT INTO Lancamentos (Id, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, "
-      "Documento, Valor, Data, DataVencimento, DataReferencia, Historico, DataId, SaldoGlobal, "
-      "SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, IdUsuario, Realizado, "
-      "IdConcorrencia) SELECT ");
-  for (const engine::Value& v :
-       {engine::Value(int64_t{e.Id()}), engine::Value(e.CodConta()), engine::Value(e.CodRecDesp()),
-        textOrNull(e.CodCentroCusto()), idValue(e.IdParceiroComl()), textOrNull(e.Documento()),
-        amountValue(e.Valor()), dateValue(e.Data()), dateValue(e.Data()),
-        dateValue(e.DataReferencia()), engine::Value(e.Historico()), engine::Value(e.DataId()),
-        amountValue(e.SaldoGlobal()), amountValue(e.SaldoConta()), amountValue(e.SaldoRecDesp()),
-        amountValue(e.SaldoCentroCusto()), amountValue(e.SaldoParceiroComl()),
-        engine::Value(int64_t{e.IdUsuario()})}) {
-    sql.bind(v) << ", ";
-  }
-  sql << "'?', 0 WHERE ";
-  sql.append(
-      mestres::utilizaveis(e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()));
-  sql.planOnce();
-  return sql;
-}
-
 // Places the entry at the end of its day after what `lidos` read: the Id after the serial, its
 // key, and the balances in force plus its amount. The entry keeps the exact sums; its row (the
 // result) stores each read balance plus the amount rounded once, so that a stored balance is
@@ -107,6 +84,29 @@ CLancamento colocarNoDia(CLancamento& e, const SerialESaldos& lidos, Currency va
 }
 
 }  // namespace
+
+Sql insercaoDoLancamento(const CLancamento& e) {
+  Sql sql(
+      "INSERT INTO Lancamentos (Id, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, "
+      "Documento, Valor, Data, DataVencimento, DataReferencia, Historico, DataId, SaldoGlobal, "
+      "SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, IdUsuario, Realizado, "
+      "IdConcorrencia) SELECT ");
+  for (const engine::Value& v :
+       {engine::Value(int64_t{e.Id()}), engine::Value(e.CodConta()), engine::Value(e.CodRecDesp()),
+        textOrNull(e.CodCentroCusto()), idValue(e.IdParceiroComl()), textOrNull(e.Documento()),
+        amountValue(e.Valor()), dateValue(e.Data()), dateValue(e.Data()),
+        dateValue(e.DataReferencia()), engine::Value(e.Historico()), engine::Value(e.DataId()),
+        amountValue(e.SaldoGlobal()), amountValue(e.SaldoConta()), amountValue(e.SaldoRecDesp()),
+        amountValue(e.SaldoCentroCusto()), amountValue(e.SaldoParceiroComl()),
+        engine::Value(int64_t{e.IdUsuario()})}) {
+    sql.bind(v) << ", ";
+  }
+  sql << "'?', 0 WHERE ";
+  sql.append(
+      mestres::utilizaveis(e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()));
+  sql.planOnce();
+  return sql;
+}
 
 CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Currency Valor,
                             const std::string& Historico, const std::string& CodConta,
