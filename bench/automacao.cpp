@@ -13,9 +13,9 @@
 
 #include "automation.h"
 #include "estacao.h"
+#include "frame/convert.h"
 #include "frame/session.h"
 #include "json.h"
-#include "frame/convert.h"
 #include "ledger/chave.h"
 #include "ledger/lancamento_ops.h"
 #include "ledger/saldos.h"
@@ -169,7 +169,12 @@ double automacao(const std::string& dir, bool quick) {
     modelo.CarregarDeRegistro(linha);
     desfazerLancamento(db, id);
   }
-  TransacaoNua nua(path, modelo);
+  // On a copy of its own: writing to the same file would empty the other connection's page cache
+  // before every sample, which no single workstation meets.
+  const std::string copia = dir + "/automacao-2000-nua.db";
+  for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(copia + ext);
+  std::filesystem::copy_file(path, copia);
+  TransacaoNua nua(copia, modelo);
   const std::string consulta = cli::answer(ctx, kConsulta);
   const json::Value resposta = *json::parse(consulta, erro);
 

@@ -148,6 +148,8 @@ class Connection {
   // it ran `batch`. A failure of `batch` is the batch's; one of the beginning raises, as
   // beginLevel's.
   virtual bool beginLevelWith(std::vector<Batched>& batch);
+  // True when beginLevelWith runs a batch (so that one is worth making beforehand).
+  virtual bool beginCarriesBatch() const { return false; }
   virtual void commitLevel() = 0;
   virtual void rollbackLevel() = 0;
   virtual int depth() const = 0;

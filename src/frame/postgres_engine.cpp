@@ -400,6 +400,8 @@ class PgConnection final : public Connection {
   void runBatch(std::vector<Batched>& batch) override { pipeline(batch, nullptr); }
   void pipeline(std::vector<Batched>& batch, std::optional<FluxoraError>* inicio);
 
+  bool beginCarriesBatch() const override { return true; }
+
   // The writer's beginning and `batch` in one round trip: the batch's statements run once the
   // lock is had.
   bool beginLevelWith(std::vector<Batched>& batch) override {

@@ -70,14 +70,102 @@ struct Linha {
   int64_t saldoCents = 0;
 };
 
+// The look-ups of one round as one statement: its parts joined by UNION ALL, each giving the same
+// five columns (the part's number, a key or a code, an amount, whether the row counts, a
+// balance); the part's number tells which part a row answers. The walks of the codes under a
+// code are recursive queries named in the statement's WITH clause.
+class Rodada {
+ public:
+  // A part giving the one row (or none) that `selecao` selects as DataId, Valor, Realizado and a
+  // balance named `saldo`.
+  int linha(const Sql& selecao) {
+    const int k = parte();
+    partes_ << "SELECT " << std::to_string(k)
+            << " AS k, CAST(DataId AS TEXT) AS t, CAST(Valor AS BIGINT) AS v, CASE WHEN Realizado "
+               "<> 'N' THEN 1 ELSE 0 END AS c, CAST(saldo AS BIGINT) AS s FROM (";
+    partes_.append(selecao) << ") AS p" << std::to_string(k);
+    return k;
+  }
+
+  // A part giving, in order, the codes of `coluna` present in the ledger after `codigo` and
+  // before `fim`: the index walked from one code to the next, one seek per code.
+  int codigos(const char* coluna, const std::string& codigo, const std::string& fim) {
+    const std::string c = coluna;
+    const std::string s = "s" + std::to_string(walks_++);
+    with_ << (with_.text().empty() ? "WITH RECURSIVE " : ", ") << s
+          << "(codigo) AS (SELECT (SELECT " << c << " FROM Lancamentos WHERE " << c << " > ";
+    with_.bind(codigo) << " AND " << c << " < ";
+    with_.bind(fim) << " ORDER BY " << c << " LIMIT 1) UNION ALL SELECT (SELECT " << c
+                    << " FROM Lancamentos WHERE " << c << " > " << s << ".codigo AND " << c
+                    << " < ";
+    with_.bind(fim) << " ORDER BY " << c << " LIMIT 1) FROM " << s << " WHERE " << s
+                    << ".codigo IS NOT NULL)";
+    const int k = parte();
+    partes_ << "SELECT " << std::to_string(k) << ", CAST(codigo AS TEXT), " << kNenhumNumero << ", "
+            << kNenhumNumero << ", " << kNenhumNumero << " FROM " << s
+            << " WHERE codigo IS NOT NULL";
+    return k;
+  }
+
+  // A part giving the one amount that `soma` selects.
+  int soma(const Sql& selecao) {
+    const int k = parte();
+    partes_ << "SELECT " << std::to_string(k) << ", CAST(NULL AS TEXT), CAST(v AS BIGINT), "
+            << kNenhumNumero << ", " << kNenhumNumero << " FROM (";
+    partes_.append(selecao) << ") AS p" << std::to_string(k);
+    return k;
+  }
+
+  bool vazia() const { return n_ == 0; }
+
+  Sql sql() const {
+    Sql s = with_;
+    if (!s.text().empty()) s << " ";
+    s.append(partes_);
+    s.planOnce();
+    return s;
+  }
+
+  // Sorts the rows of `rs` (which must outlive the reading) by part.
+  void ler(const engine::ResultSet& rs) {
+    porParte_.assign(static_cast<size_t>(n_), {});
+    for (const std::vector<engine::Value>& v : rs.rows)
+      porParte_.at(static_cast<size_t>(engine::integerOf(v.at(0)))).push_back(&v);
+  }
+  // Part `k`'s rows, after ler.
+  const std::vector<const std::vector<engine::Value>*>& linhas(int k) const {
+    return porParte_.at(static_cast<size_t>(k));
+  }
+
+ private:
+  int parte() {
+    if (n_ > 0) partes_ << " UNION ALL ";
+    return n_++;
+  }
+
+  // A part's columns have the same types in every part (a server matches them part by part).
+  static constexpr const char* kNenhumNumero = "CAST(NULL AS BIGINT)";
+
+  Sql with_, partes_;
+  int n_ = 0, walks_ = 0;
+  std::vector<std::vector<const std::vector<engine::Value>*>> porParte_;
+};
+
+// The selection of a row with the balance `saldo` (named "saldo").
 Sql selecaoDeLinha(const char* saldo) {
-  return Sql(std::string("SELECT DataId, Valor, Realizado <> 'N', ") + saldo +
-             " FROM Lancamentos WHERE ");
+  return Sql(std::string("SELECT DataId, Valor, Realizado, ") + saldo +
+             " AS saldo FROM Lancamentos WHERE ");
 }
 
+// A row of a round's statement as a Linha.
 Linha lerLinha(const std::vector<engine::Value>& v) {
-  return Linha{engine::textOf(v.at(0)), engine::integerOf(v.at(1)), engine::integerOf(v.at(2)) != 0,
-               engine::integerOf(v.at(3))};
+  return Linha{engine::textOf(v.at(1)), engine::integerOf(v.at(2)), engine::integerOf(v.at(3)) != 0,
+               engine::integerOf(v.at(4))};
+}
+
+std::optional<Linha> linhaDe(const Rodada& r, int k) {
+  if (r.linhas(k).empty()) return std::nullopt;
+  return lerLinha(*r.linhas(k).front());
 }
 
 // The last qualifying row whose `coluna` equals `valor` (no column: the last qualifying row of
@@ -93,13 +181,7 @@ Sql ultimaLinha(const char* coluna, const engine::Value& valor, const char* sald
   }
   restringir(sql, lim);
   sql << " ORDER BY DataId DESC LIMIT 1";
-  sql.planOnce();
   return sql;
-}
-
-std::optional<Linha> linhaDe(const engine::ResultSet& rs) {
-  if (rs.rows.empty()) return std::nullopt;
-  return lerLinha(rs.rows.front());
 }
 
 // The row left aside, as the balances of the rows written while it stood in the ledger count it.
@@ -140,70 +222,70 @@ Excluida lerExcluida(const engine::ResultSet& rs) {
 // the stored balances of the sub-codes' rows, which every operation keeps (the rows an operation
 // has moved but not yet rewritten are of the operation's own codes, never of a sub-code).
 //
-// The look-ups go in rounds: the first asks for r and for the codes under the code (one skip
-// scan of the index); each later round asks for f and l of every stretch of the depth below,
-// since a stretch of a sub-code is known once its parent's f and l are. Every look-up of a round
-// goes in one batch, which on a server is one round trip.
+// The look-ups go in rounds, each round one statement: the first asks for r and for the codes
+// under the code; each later round asks for f and l of every stretch of the depth below, since a
+// stretch of a sub-code is known once its parent's f and l are.
 class SaldoHierarquico {
  public:
   SaldoHierarquico(engine::Connection& db, const Dimensao& dim, const std::string& codigo,
                    const Limite& lim, int indiceDaDimensao)
       : db_(db), dim_(dim), codigo_(codigo), lim_(lim), indice_(indiceDaDimensao) {}
 
-  void primeiraRodada(engine::Batch& b) {
-    ultima_ = b.addQuery(ultimaLinha(dim_.codigo, codigo_, dim_.saldo, lim_));
-    subcodigos_ = b.addQuery(selecaoDosSubcodigos());
+  void primeiraRodada(Rodada& r) {
+    ultima_ = r.linha(ultimaLinha(dim_.codigo, codigo_, dim_.saldo, lim_));
+    subcodigos_ = r.codigos(dim_.codigo, codigo_, db_.prefixEnd(codigo_));
   }
 
-  void lerPrimeiraRodada(const engine::Batch& b, const Excluida* excluida) {
+  void lerPrimeiraRodada(const Rodada& r, const Excluida* excluida) {
     excluida_ = excluida;
-    const std::optional<Linha> r = linhaDe(b.rows(ultima_));
-    chave = r ? r->chave : std::string();
-    total_ = r ? r->saldoCents : 0;
-    arvore_ = arvoreDe(b.rows(subcodigos_));
+    const std::optional<Linha> u = linhaDe(r, ultima_);
+    chave = u ? u->chave : std::string();
+    total_ = u ? u->saldoCents : 0;
+    arvore_ = arvoreDe(r.linhas(subcodigos_));
     for (const No& f : arvore_)
-      pendentes_.push_back(Trecho{&f, Intervalo{chave, ""}, 0, Pedido::kNada});
+      pendentes_.push_back(Trecho{&f, Intervalo{chave, ""}, 0, 0, Pedido::kNada});
   }
 
   bool temPendentes() const { return !pendentes_.empty(); }
 
-  void rodada(engine::Batch& b) {
+  void rodada(Rodada& r) {
     for (Trecho& t : pendentes_) {
       if (--buscasRestantes_ < 0) {
         t.pedido = Pedido::kSoma;
-        t.indice = b.addQuery(somaDireta(*t.no, t.iv));
+        t.primeira = r.soma(somaDireta(*t.no, t.iv));
       } else if (dim_.carveOut001 && ehTipoTransferencia(t.no->codigo)) {
         // A row of type exactly "001" counts under no other code: its own rows stay out.
         t.pedido = Pedido::kNada;
       } else {
         t.pedido = Pedido::kExtremos;
-        t.indice = b.addQuery(extremos(t.no->codigo, t.iv));
+        t.primeira = r.linha(extremo(t.no->codigo, t.iv, ""));
+        t.ultima = r.linha(extremo(t.no->codigo, t.iv, " DESC"));
       }
     }
   }
 
-  void lerRodada(const engine::Batch& b) {
+  void lerRodada(const Rodada& r) {
     std::vector<Trecho> seguintes;
     for (const Trecho& t : pendentes_) {
       auto filhos = [&](const Intervalo& iv) {
-        for (const No& f : t.no->filhos) seguintes.push_back(Trecho{&f, iv, 0, Pedido::kNada});
+        for (const No& f : t.no->filhos) seguintes.push_back(Trecho{&f, iv, 0, 0, Pedido::kNada});
       };
       if (t.pedido == Pedido::kSoma) {
-        total_ = addCents(total_, engine::integerOf(b.rows(t.indice).rows.at(0).at(0)));
+        total_ = addCents(total_, engine::integerOf(r.linhas(t.primeira).at(0)->at(2)));
         continue;
       }
-      const engine::ResultSet* e = t.pedido == Pedido::kExtremos ? &b.rows(t.indice) : nullptr;
-      if (!e || e->rows.size() < 2) {
+      const std::optional<Linha> f =
+          t.pedido == Pedido::kExtremos ? linhaDe(r, t.primeira) : std::nullopt;
+      const std::optional<Linha> l = f ? linhaDe(r, t.ultima) : std::nullopt;
+      if (!f || !l) {
         filhos(t.iv);
         continue;
       }
-      const Linha f = lerLinha(e->rows[0]);
-      const Linha l = lerLinha(e->rows[1]);
-      if (f.conta) total_ = addCents(total_, f.valorCents);
-      total_ = addCents(total_, addCents(l.saldoCents, -f.saldoCents));
-      total_ = addCents(total_, -excluidaEntre(*t.no, f.chave, l.chave));
-      filhos(Intervalo{t.iv.desde, f.chave});
-      filhos(Intervalo{l.chave, t.iv.ate});
+      if (f->conta) total_ = addCents(total_, f->valorCents);
+      total_ = addCents(total_, addCents(l->saldoCents, -f->saldoCents));
+      total_ = addCents(total_, -excluidaEntre(*t.no, f->chave, l->chave));
+      filhos(Intervalo{t.iv.desde, f->chave});
+      filhos(Intervalo{l->chave, t.iv.ate});
     }
     pendentes_ = std::move(seguintes);
   }
@@ -221,34 +303,18 @@ class SaldoHierarquico {
   struct Trecho {
     const No* no;
     Intervalo iv;
-    size_t indice;  // its look-up in the round's batch
+    int primeira, ultima;  // its parts in the round's statement
     Pedido pedido;
   };
 
-  // The codes present in the ledger strictly under the code asked about, in order: the index is
-  // walked from one code to the next (codes that begin with C sort between C and the engine's
-  // end of C's prefix range), one seek per code, in one statement.
-  Sql selecaoDosSubcodigos() const {
-    const std::string fim = db_.prefixEnd(codigo_);
-    const std::string c = dim_.codigo;
-    Sql sql("WITH RECURSIVE sub(codigo) AS (SELECT (SELECT " + c + " FROM Lancamentos WHERE " + c +
-            " > ");
-    sql.bind(codigo_) << " AND " << c << " < ";
-    sql.bind(fim) << " ORDER BY " << c << " LIMIT 1) UNION ALL SELECT (SELECT " << c
-                  << " FROM Lancamentos WHERE " << c << " > sub.codigo AND " << c << " < ";
-    sql.bind(fim) << " ORDER BY " << c
-                  << " LIMIT 1) FROM sub WHERE sub.codigo IS NOT NULL) SELECT codigo FROM sub "
-                     "WHERE codigo IS NOT NULL";
-    sql.planOnce();
-    return sql;
-  }
-
-  // The codes, nested by prefix.
-  std::vector<No> arvoreDe(const engine::ResultSet& rs) const {
+  // The codes present in the ledger strictly under the code asked about, as the walk gave them
+  // (in the engine's order: codes that begin with C sort between C and the end of C's prefix
+  // range), nested by prefix.
+  std::vector<No> arvoreDe(const std::vector<const std::vector<engine::Value>*>& linhas) const {
     std::vector<No> raiz;
     std::vector<No*> caminho;  // the chain of the last code read, outermost first
-    for (const std::vector<engine::Value>& v : rs.rows) {
-      const std::string codigo = engine::textOf(v.at(0));
+    for (const std::vector<engine::Value>* v : linhas) {
+      const std::string codigo = engine::textOf(v->at(1));
       if (!text::startsWithNoCase(codigo, codigo_)) continue;
       while (!caminho.empty() && !text::startsWithNoCase(codigo, caminho.back()->codigo))
         caminho.pop_back();
@@ -259,18 +325,14 @@ class SaldoHierarquico {
     return raiz;
   }
 
-  // The first and the last qualifying row of exactly `codigo` in the interval.
-  Sql extremos(const std::string& codigo, const Intervalo& iv) const {
-    Sql sql("SELECT * FROM (");
-    for (const char* ordem : {"", " DESC"}) {
-      if (*ordem) sql << ") AS primeira UNION ALL SELECT * FROM (";
-      sql.append(selecaoDeLinha(dim_.saldo)) << dim_.codigo << " = ";
-      sql.bind(codigo);
-      restringir(sql, lim_, iv);
-      sql << " ORDER BY DataId" << ordem << " LIMIT 1";
-    }
-    sql << ") AS ultima";
-    sql.planOnce();
+  // The first (`ordem` "") or the last (" DESC") qualifying row of exactly `codigo` in the
+  // interval.
+  Sql extremo(const std::string& codigo, const Intervalo& iv, const char* ordem) const {
+    Sql sql = selecaoDeLinha(dim_.saldo);
+    sql << dim_.codigo << " = ";
+    sql.bind(codigo);
+    restringir(sql, lim_, iv);
+    sql << " ORDER BY DataId" << ordem << " LIMIT 1";
     return sql;
   }
 
@@ -290,7 +352,7 @@ class SaldoHierarquico {
 
   // The same sum, row by row over the interval: the bound for very deep code chains.
   Sql somaDireta(const No& no, const Intervalo& iv) const {
-    Sql sql("SELECT coalesce(sum(Valor), 0) FROM Lancamentos WHERE Realizado <> 'N' AND ");
+    Sql sql("SELECT coalesce(sum(Valor), 0) AS v FROM Lancamentos WHERE Realizado <> 'N' AND ");
     sql << dim_.codigo << " >= ";
     sql.bind(no.codigo) << " AND " << dim_.codigo << " < ";
     sql.bind(db_.prefixEnd(no.codigo));
@@ -307,7 +369,7 @@ class SaldoHierarquico {
   const std::string& codigo_;
   const Limite& lim_;
   int indice_;  // the dimension's place among the left-aside row's codes
-  size_t ultima_ = 0, subcodigos_ = 0;
+  int ultima_ = 0, subcodigos_ = 0;
   int64_t total_ = 0;
   std::vector<No> arvore_;
   std::vector<Trecho> pendentes_;
@@ -315,37 +377,42 @@ class SaldoHierarquico {
   const Excluida* excluida_ = nullptr;
 };
 
-// The rounds after the first, each in one batch, until no stretch is left to count.
-// (A round may ask nothing, when its stretches are all of the type "001": the stretches of
-// their sub-codes follow in the next.)
+// The rounds after the first, each one statement, until no stretch is left to count. (A round
+// may ask nothing, when its stretches are all of the type "001": the stretches of their
+// sub-codes follow in the next.)
 void rodadasSeguintes(engine::Connection& db, std::deque<SaldoHierarquico>& hierarquicos) {
   for (;;) {
-    engine::Batch b(db);
+    Rodada r;
     bool pendentes = false;
     for (SaldoHierarquico& h : hierarquicos) {
       if (!h.temPendentes()) continue;
       pendentes = true;
-      h.rodada(b);
+      h.rodada(r);
     }
     if (!pendentes) return;
-    b.run();
+    engine::Batch b(db);  // holds the rows the round reads
+    if (!r.vazia()) {
+      const size_t i = b.addQuery(r.sql());
+      b.run();
+      r.ler(b.rows(i));
+    }
     for (SaldoHierarquico& h : hierarquicos)
-      if (h.temPendentes()) h.lerRodada(b);
+      if (h.temPendentes()) h.lerRodada(r);
   }
 }
 
 // The balance of a flat dimension (the partner, or with no column the global one): the stored
 // balance of the last qualifying row.
 struct SaldoDaUltima {
-  size_t indice = 0;
-  Currency saldo(const engine::Batch& b, std::string& chave) const {
-    const std::optional<Linha> r = linhaDe(b.rows(indice));
-    chave = r ? r->chave : std::string();
-    return Currency::fromCents(r ? r->saldoCents : 0);
+  int parte = 0;
+  Currency saldo(const Rodada& r, std::string& chave) const {
+    const std::optional<Linha> u = linhaDe(r, parte);
+    chave = u ? u->chave : std::string();
+    return Currency::fromCents(u ? u->saldoCents : 0);
   }
 };
 
-// The balances in force at the place `lim`: the first round's look-ups go into `primeira`
+// The balances in force at the place `lim`: the first round's statement goes into `primeira`
 // (which may hold statements of the caller's), the later rounds follow in batches of their own.
 class LeituraDosSaldos {
  public:
@@ -358,21 +425,23 @@ class LeituraDosSaldos {
   }
 
   void primeiraRodada(engine::Batch& b) {
-    for (SaldoHierarquico& h : hierarquicos_) h.primeiraRodada(b);
+    for (SaldoHierarquico& h : hierarquicos_) h.primeiraRodada(primeira_);
     if (d_.parceiro != 0)
-      parceiro_.indice = b.addQuery(
+      parceiro_.parte = primeira_.linha(
           ultimaLinha("IdParceiroComl", int64_t{d_.parceiro}, "SaldoParceiroComl", lim_));
-    global_.indice = b.addQuery(ultimaLinha(nullptr, engine::nullValue(), "SaldoGlobal", lim_));
+    global_.parte = primeira_.linha(ultimaLinha(nullptr, engine::nullValue(), "SaldoGlobal", lim_));
+    rodada_ = b.addQuery(primeira_.sql());
     if (!lim_.chaveExcluida.empty()) excluida_ = b.addQuery(selecaoDaExcluida(lim_.chaveExcluida));
   }
 
-  SaldosAnteriores resultado(const engine::Batch& primeira) {
-    if (excluida_) x_ = lerExcluida(primeira.rows(*excluida_));
+  SaldosAnteriores resultado(const engine::Batch& b) {
+    primeira_.ler(b.rows(rodada_));
+    if (excluida_) x_ = lerExcluida(b.rows(*excluida_));
     for (SaldoHierarquico& h : hierarquicos_)
-      h.lerPrimeiraRodada(primeira, excluida_ ? &x_ : nullptr);
+      h.lerPrimeiraRodada(primeira_, excluida_ ? &x_ : nullptr);
     SaldosAnteriores s;
-    if (d_.parceiro != 0) s.parceiro = parceiro_.saldo(primeira, s.chaveParceiro);
-    s.global = global_.saldo(primeira, s.chaveGlobal);
+    if (d_.parceiro != 0) s.parceiro = parceiro_.saldo(primeira_, s.chaveParceiro);
+    s.global = global_.saldo(primeira_, s.chaveGlobal);
     rodadasSeguintes(db_, hierarquicos_);
     s.conta = hierarquicos_[0].saldo();
     s.chaveConta = hierarquicos_[0].chave;
@@ -390,6 +459,8 @@ class LeituraDosSaldos {
   const Dimensoes& d_;
   const Limite& lim_;
   std::deque<SaldoHierarquico> hierarquicos_;  // account, type, centre when there is one
+  Rodada primeira_;
+  size_t rodada_ = 0;
   SaldoDaUltima parceiro_, global_;
   std::optional<size_t> excluida_;
   Excluida x_;
@@ -528,11 +599,12 @@ SaldosAnteriores ParQryLastSaldosByDataId(engine::Connection& db, const std::str
 
 Releitura::Releitura(engine::Connection& db, LeituraDeSaldos leitura)
     : db_(db), leitura_(std::move(leitura)), junto_(db) {
-  leitura_.primeiraRodada(junto_);
+  if (db.beginCarriesBatch()) leitura_.primeiraRodada(junto_);
 }
 
 std::optional<SerialESaldos> Releitura::seMudou(const SaldosAnteriores& lidos) {
   if (aindaValem(db_, lidos)) return std::nullopt;
+  if (junto_.empty()) leitura_.primeiraRodada(junto_);
   junto_.run();  // unless it ran as the transaction began
   return leitura_.resultado(junto_);
 }
@@ -561,32 +633,37 @@ namespace fluxora::ledger {
 Currency saldoAoFimDoDia(engine::Connection& db, DimensaoDoSaldo dim, const std::string& codigo,
                          DateTime data) {
   const Limite lim{data.yyyymmdd() + "999999999", true, ""};
-  engine::Batch b(db);
-  if (dim == DimensaoDoSaldo::parceiro || dim == DimensaoDoSaldo::global) {
-    SaldoDaUltima ultima;
-    if (dim == DimensaoDoSaldo::parceiro) {
+  Rodada r;
+  SaldoDaUltima ultima;
+  std::deque<SaldoHierarquico> h;
+  switch (dim) {
+    case DimensaoDoSaldo::parceiro: {
       const std::string id = text::trim(codigo);
       char* fim = nullptr;
       const long long n = std::strtoll(id.c_str(), &fim, 10);
       if (id.empty() || *fim != '\0' || n < INT32_MIN || n > INT32_MAX)
         throw FluxoraError(13, "Tipos incompatíveis: '" + codigo + "' não é um parceiro.");
-      ultima.indice =
-          b.addQuery(ultimaLinha("IdParceiroComl", int64_t{n}, "SaldoParceiroComl", lim));
-    } else {
-      ultima.indice = b.addQuery(ultimaLinha(nullptr, engine::nullValue(), "SaldoGlobal", lim));
+      ultima.parte = r.linha(ultimaLinha("IdParceiroComl", int64_t{n}, "SaldoParceiroComl", lim));
+      break;
     }
-    b.run();
-    std::string chave;
-    return ultima.saldo(b, chave);
+    case DimensaoDoSaldo::global:
+      ultima.parte = r.linha(ultimaLinha(nullptr, engine::nullValue(), "SaldoGlobal", lim));
+      break;
+    default:
+      h.emplace_back(db,
+                     dim == DimensaoDoSaldo::conta     ? kConta
+                     : dim == DimensaoDoSaldo::recDesp ? kRecDesp
+                                                       : kCentro,
+                     codigo, lim, 0);
+      h.front().primeiraRodada(r);
   }
-  const Dimensao& d = dim == DimensaoDoSaldo::conta     ? kConta
-                      : dim == DimensaoDoSaldo::recDesp ? kRecDesp
-                                                        : kCentro;
-  std::deque<SaldoHierarquico> h;
-  h.emplace_back(db, d, codigo, lim, 0);
-  h.front().primeiraRodada(b);
+  engine::Batch b(db);
+  const size_t i = b.addQuery(r.sql());
   b.run();
-  h.front().lerPrimeiraRodada(b, nullptr);
+  r.ler(b.rows(i));
+  std::string chave;
+  if (h.empty()) return ultima.saldo(r, chave);
+  h.front().lerPrimeiraRodada(r, nullptr);
   rodadasSeguintes(db, h);
   return h.front().saldo();
 }

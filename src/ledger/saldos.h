@@ -105,7 +105,7 @@ bool aindaValem(engine::Connection& db, const SaldosAnteriores& lidos);
 // An operation's reads made again in its transaction, for when another workstation committed
 // after they were first made: `leitura` is made for the transaction; its first look-ups go with
 // the transaction's beginning (BegTrans(junto())) where that costs no round trip of its own (on
-// a server), used or not, else are made only when needed.
+// a server), used or not, else are made (and built) only when needed.
 class Releitura {
  public:
   Releitura(engine::Connection& db, LeituraDeSaldos leitura);
