@@ -7,8 +7,8 @@
 // begin, and each statement of the holder reads a snapshot taken after the lock was granted, so
 // it sees every write committed before; transactions therefore run as if one after the other, as
 // on the file with BEGIN IMMEDIATE. Reads outside a transaction may be overtaken by another
-// workstation; the optimistic checks inside the operations' transactions (the serial claim,
-// VerificarApos, the counters) catch that, as on the file.
+// workstation: the snapshot they read (stateMarkQuery) tells the writer whether any was
+// committed since, and the operation then reads again under the lock, as on the file.
 #include <libpq-fe.h>
 
 #include <algorithm>

@@ -58,10 +58,6 @@ inline std::string twoLines(const std::string& first, const std::string& second)
 
 namespace msg {
 inline const char* const kNaoInicializado = "Componente do Fluxora não inicializado.";
-inline const char* const kModificadasSimultaneamente =
-    "Algumas informações de controle foram modificadas simultaneamente por outro usuário "
-    "enquanto se dava esta operação.";
-inline const char* const kTenteNovamente = "Por favor, tente novamente.";
 inline const char* const kParFaltando =
     "Erro: faltando informação sobre o lançamento correspondente na operação de transferência.";
 }  // namespace msg
