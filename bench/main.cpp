@@ -6,8 +6,9 @@
 //                 [--only historia,operacoes,deslocamento,baixa,servidor,verificacao,cifra,
 //                         estacoes,automacao,relatorios]
 //
-// With --postgres (a database on a server whose role may create databases), the history, shift
-// and workstation groups run on both engines in one run; the server's ledgers are databases
+// With --postgres (a database on a server whose role may create databases), the history, shift,
+// moved-settlement and workstation groups run on both engines in one run, and the server group
+// sets a posting on the server beside the same on a file; the server's ledgers are databases
 // named after their shapes, kept between runs like the files.
 //
 // Samples of the things compared are taken in turns (A, B, A, B...), so that the drift of a

@@ -33,10 +33,16 @@ namespace {
 class StatementCache {
  public:
   using List = std::vector<sqlite3_stmt*>;
-  // The kept statements of `text` (an empty list at first).
-  List* listOf(const std::string& text) { return &free_[text]; }
+  // The kept statements of `text` (an empty list at first); none, so that nothing of it is kept,
+  // once as many texts are known as the cache holds statements.
+  List* listOf(const std::string& text) {
+    auto it = free_.find(text);
+    if (it != free_.end()) return &it->second;
+    if (free_.size() >= kMaxKept) return nullptr;
+    return &free_[text];
+  }
   sqlite3_stmt* take(List* list) {
-    if (closed_ || list->empty()) return nullptr;
+    if (closed_ || !list || list->empty()) return nullptr;
     sqlite3_stmt* s = list->back();
     list->pop_back();
     --kept_;
@@ -45,7 +51,7 @@ class StatementCache {
   // Takes a statement back: reset (so it holds no read open) and unbound. False when the cache is
   // closed or full, and the caller finalizes it.
   bool keep(sqlite3_stmt* s, List* list) {
-    if (closed_ || kept_ >= kMaxKept) return false;
+    if (closed_ || !list || kept_ >= kMaxKept) return false;
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
     list->push_back(s);
