@@ -213,8 +213,9 @@ double automacao(const std::string& dir, bool quick) {
   std::vector<std::vector<double>> tempos(medidas.size());
   for (Medida& m : medidas) m.medir();  // warm-up
   // The posting and its bare transaction in turns by themselves: a host query in between would
-  // make the posting's connection compile its kept statements again (below), which is no cost of
-  // the posting.
+  // make the posting's connection compile its kept statements again (the read-only guard of a
+  // host's query switches `PRAGMA query_only`, which expires every prepared statement of the
+  // connection), which is no cost of the posting.
   for (size_t grupo : {size_t{0}, size_t{2}})
     for (int s = 0; s < amostras; ++s)
       for (size_t i = grupo; i < (grupo == 0 ? 2 : medidas.size()); ++i)
