@@ -7,6 +7,7 @@
 namespace fluxora::bench {
 
 // Prints the figures of the round trip on a ledger built in `dir`; `quick` takes fewer samples.
-void automacao(const std::string& dir, bool quick);
+// Returns a posting's request against the bare transaction of the same writes.
+double automacao(const std::string& dir, bool quick);
 
 }  // namespace fluxora::bench

@@ -87,9 +87,10 @@ void Estacao::executar(const std::function<void(Fluxora&)>& tarefa) {
   if (falha_) std::rethrow_exception(falha_);
 }
 
-Processo::Processo(const std::vector<std::string>& args) {
+Processo::Processo(const std::vector<std::string>& args, const std::string& programa) {
   int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+  // Close-on-exec: a later child must not hold this child's pipes open.
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork");
   if (pid_ == 0) {
@@ -97,7 +98,7 @@ Processo::Processo(const std::vector<std::string>& args) {
     dup2(out[1], 1);
     close(in[0]), close(in[1]), close(out[0]), close(out[1]);
     std::vector<char*> v = argv(args);
-    execv("/proc/self/exe", v.data());
+    execv(programa.c_str(), v.data());
     _exit(127);
   }
   close(in[0]);

@@ -40,10 +40,12 @@ class Estacao {
 // Seconds of a monotonic clock.
 double agora();
 
-// A child process running this executable with `args`, its stdin and stdout piped.
+// A child process running `programa` (by default this executable) with `args`, its stdin and
+// stdout piped.
 class Processo {
  public:
-  explicit Processo(const std::vector<std::string>& args);
+  explicit Processo(const std::vector<std::string>& args,
+                    const std::string& programa = "/proc/self/exe");
   ~Processo();
   std::string lerLinha();
   void escrever(const std::string& texto);

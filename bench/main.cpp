@@ -3,26 +3,31 @@
 // each ratio with the ledger sizes.
 //
 //   fluxora_bench [--quick] [--dir DIR] [--postgres URI]
-//                 [--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,
-//                         relatorios,leitura,cursor,importacao,conciliacao]
+//                 [--only historia,operacoes,deslocamento,baixa,servidor,verificacao,cifra,
+//                         estacoes,automacao,relatorios,leitura,cursor,importacao,conciliacao]
 //
-// With --postgres (a database on a server whose role may create databases), the history, shift
-// and workstation groups run on both engines in one run; the server's ledgers are databases
+// With --postgres (a database on a server whose role may create databases), the history, shift,
+// moved-settlement and workstation groups run on both engines in one run, and the server group
+// sets a posting on the server beside the same on a file; the server's ledgers are databases
 // named after their shapes, kept between runs like the files.
 //
 // Samples of the things compared are taken in turns (A, B, A, B...), so that the drift of a
 // shared machine falls on both sides of a ratio.
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "automacao.h"
+#include "comum/json.h"
 #include "conciliacao.h"
 #include "estacao.h"
 #include "fluxora/baixa.h"
@@ -76,11 +81,6 @@ std::string ms(double s) {
   std::snprintf(b, sizeof b, "%.3f ms", s * 1000);
   return b;
 }
-std::string num(double x, const char* fmt = "%.2f") {
-  char b[32];
-  std::snprintf(b, sizeof b, fmt, x);
-  return b;
-}
 std::string milhares(int64_t n) {
   std::string s = std::to_string(n);
   for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
@@ -89,11 +89,12 @@ std::string milhares(int64_t n) {
 
 // The verdicts, printed again at the end.
 std::vector<std::string> resumo;
-void meta(const std::string& nome, double razao, double limite, bool menorMelhor) {
+void meta(const std::string& nome, double razao, double limite, bool menorMelhor,
+          const char* unidade = "x") {
   const bool ok = menorMelhor ? razao <= limite : razao >= limite;
   char b[256];
-  std::snprintf(b, sizeof b, "%-58s %6.2fx (%s %.1fx) %s", nome.c_str(), razao,
-                menorMelhor ? "at most" : "at least", limite, ok ? "met" : "NOT MET");
+  std::snprintf(b, sizeof b, "%-58s %6.2f%s (%s %.1f%s) %s", nome.c_str(), razao, unidade,
+                menorMelhor ? "at most" : "at least", limite, unidade, ok ? "met" : "NOT MET");
   std::printf("  => %s\n", b);
   resumo.push_back(b);
 }
@@ -510,6 +511,77 @@ void verificacao(const Config& c) {
        true);
 }
 
+// A settlement in full moved by one day, against the same settlement on its day, with 100,000
+// rows after the entry, a hundred a day: the move rewrites only the rows between its two places
+// (the next day's hundred), not every row after.
+void baixaMovida(const Config& c, const Motor& m) {
+  std::printf("\n## Settlement in full moved by one day against the same on its day, %s\n\n",
+              m.nome);
+  const int64_t depois = c.quick ? 20000 : 100000;
+  const Forma f{10000, depois, 100, static_cast<int>(depois / 100)};
+  const std::string path = razao(c, "baixa-" + std::to_string(f.depois), f, "", m);
+  auto manut = abrir(path);
+  conferir(*manut, path);
+  Estacao e(path, "");
+  const Codigos& k = lancamentoFolha();
+  const DateTime d = dataCorte(f);
+  // Posts the entry (untimed), settles it `dias` later (timed), takes it back out (untimed).
+  auto medir = [&](int dias) {
+    double t = 0;
+    e.executar([&](Fluxora& fx) {
+      const CLancamento l = fx.FazerLancamentoFX(d, d, *Currency::parse(k.valor), "BENCH", k.conta,
+                                                 k.tipo, k.centro, k.parceiro);
+      CBaixa b;
+      b.IdLancamento(l.Id());
+      b.IdConcorrencia(l.IdConcorrencia());
+      b.TipoBaixa(BAIXA_TOTAL);
+      b.DataRealizacao(Variant(DateTime::fromSeconds(d.seconds() + 86400 * dias)));
+      b.ValorBaixado(l.Valor());
+      const double t0 = agora();
+      fx.BaixarLancamentoFX(b);
+      t = agora() - t0;
+      desfazerLancamento(requireDatabase(FX_ERRO_NAO_INICIALIZADO), l.Id());
+    });
+    return t;
+  };
+  std::vector<double> noDia, movida;
+  medir(1);
+  for (int s = 0; s < (c.quick ? 3 : 9); ++s) {
+    noDia.push_back(medir(0));
+    movida.push_back(medir(1));
+  }
+  conferir(*manut, path);
+  std::printf(
+      "| rows after the entry | of them the next day's | on its day | one day later |\n"
+      "|---|---|---|---|\n");
+  std::printf("| %s | %d | %s | %s |\n\n", milhares(f.depois).c_str(), f.linhasPorDia,
+              ms(mediana(noDia)).c_str(), ms(mediana(movida)).c_str());
+  meta(std::string(m.nome) + ": settlement moved one day vs on its day, " + milhares(f.depois) +
+           " rows after",
+       mediana(movida) / mediana(noDia), 2.0, true);
+}
+
+// A posting on a server against the same posting on a file, side by side on ledgers of the same
+// shape.
+void servidorEArquivo(const Config& c) {
+  std::printf("\n## A posting on the server against the same on a file\n\n");
+  const Forma f{20000, 100, 100};
+  const int amostras = c.quick ? 11 : 61;
+  Estacao arquivo(razao(c, "historia-20000", f), "");
+  Estacao servidor(razao(c, "historia-20000", f, "", kServidor), "");
+  std::vector<double> ta, ts;
+  lancarEDesfazer(arquivo, f, lancamentoFolha());
+  lancarEDesfazer(servidor, f, lancamentoFolha());
+  for (int s = 0; s < amostras; ++s) {
+    ta.push_back(lancarEDesfazer(arquivo, f, lancamentoFolha()));
+    ts.push_back(lancarEDesfazer(servidor, f, lancamentoFolha()));
+  }
+  std::printf("| leaf posting, 20,100 rows | file | server (Unix socket) |\n|---|---|---|\n");
+  std::printf("| median of %d | %s | %s |\n\n", amostras, ms(mediana(ta)).c_str(),
+              ms(mediana(ts)).c_str());
+  meta("posting on the server vs on a file", mediana(ts) / mediana(ta), 1.5, true);
+}
+
 // Goal 4: postings per second on an encrypted file against a plain one.
 void cifra(const Config& c) {
   std::printf("\n## Encryption (database password)\n\n");
@@ -533,47 +605,131 @@ void cifra(const Config& c) {
   std::printf("| rows | plain file | encrypted file |\n|---|---|---|\n");
   std::printf("| %s | %.0f postings/s | %.0f postings/s |\n\n",
               milhares(f.antes + f.depois).c_str(), 1 / mediana(tp), 1 / mediana(tc));
-  meta("postings/s encrypted vs plain", mediana(tp) / mediana(tc), 0.8, false);
+  meta("postings/s encrypted vs plain", mediana(tp) / mediana(tc), 0.9, false);
 }
 
-// Goal 5: several workstations posting to one file.
+// Goal 5: several workstations posting to one ledger with no pause, each a `fluxora run`
+// process, as a host program drives one: a request line, its answer, the next request.
 struct Contagem {
-  int64_t commits = 0, recusas = 0, ocupado = 0, outros = 0;
+  int64_t commits = 0, outros = 0;
+  std::map<std::string, int64_t> recusas;  // by the first line of the refusal's description
   double segundos = 0;
+  int64_t recusadas() const {
+    int64_t n = 0;
+    for (const auto& [m, k] : recusas) n += k;
+    return n;
+  }
+  void somar(const Contagem& o) {
+    commits += o.commits;
+    outros += o.outros;
+    for (const auto& [m, k] : o.recusas) recusas[m] += k;
+    segundos = std::max(segundos, o.segundos);
+  }
 };
 
-Contagem rodada(const std::string& path, int processos, double segundos) {
-  std::vector<std::unique_ptr<Processo>> ps;
-  for (int i = 0; i < processos; ++i)
-    ps.push_back(std::make_unique<Processo>(std::vector<std::string>{
-        "fluxora_bench", "--estacao", path, num(segundos, "%.3f"), std::to_string(i + 1)}));
-  for (auto& p : ps)
-    if (p->lerLinha() != "pronta") throw std::runtime_error("estação não ficou pronta");
-  for (auto& p : ps) p->escrever("\n");
-  Contagem total;
-  for (auto& p : ps) {
-    std::istringstream in(p->lerLinha());
-    Contagem k;
-    in >> k.commits >> k.recusas >> k.ocupado >> k.outros >> k.segundos;
-    total.commits += k.commits;
-    total.recusas += k.recusas;
-    total.ocupado += k.ocupado;
-    total.outros += k.outros;
-    total.segundos = std::max(total.segundos, k.segundos);
-    p->esperar();
+// A posting request of a workstation: dates near the end of the ledger (its latest rows), a leaf
+// or an intermediate account, any outgoing type, a centre and a partner.
+std::string pedidoDeLancamento(std::mt19937& rng, const DateTime& fim) {
+  static const char* const contas[] = {"1.01.01", "1.02.03", "2.03.05",
+                                       "3.04.02", "4.01.01", "1.02"};
+  const DateTime d = DateTime::fromSeconds(fim.seconds() - 86400 * int64_t(rng() % 3));
+  return std::string(R"({"op":"FazerLancamentoFX","DataPrevisao":")") + d.isoDate() +
+         R"(","DataReferencia":")" + d.isoDate() +
+         R"(","Valor":"-10.00","Historico":"ESTACAO","CodConta":")" + contas[rng() % 6] +
+         R"(","CodRecDesp":"2.0)" + std::to_string(1 + rng() % 9) + R"(","CodCentroDeCusto":"0)" +
+         std::to_string(1 + rng() % 3) + R"(01","IdParceiroComl":)" +
+         std::to_string(1 + rng() % 200) + "}";
+}
+
+// One workstation's turn: logs in, waits for the start, then posts for `segundos`.
+Contagem postarSemPausa(Processo& p, const DateTime& fim, double segundos, int semente,
+                        const std::function<void()>& esperarLargada) {
+  std::string erro;
+  p.escrever(std::string(R"({"op":"InicializarFX","IdUsuario":")") + kLogin +
+             R"(","SenhaUsuario":")" + kSenha + "\"}\n");
+  if (p.lerLinha().find("\"ok\":true") == std::string::npos)
+    throw std::runtime_error("estação não entrou");
+  std::mt19937 rng(static_cast<unsigned>(semente));
+  esperarLargada();
+  Contagem k;
+  const double t0 = agora();
+  while (agora() - t0 < segundos) {
+    p.escrever(pedidoDeLancamento(rng, fim) + "\n");
+    const std::string r = p.lerLinha();
+    const std::optional<json::Value> v = json::parse(r, erro);
+    const json::Value* ok = v ? v->find("ok") : nullptr;
+    if (ok && ok->asBool()) {
+      ++k.commits;
+      continue;
+    }
+    const json::Value* e = v ? v->find("erro") : nullptr;
+    const json::Value* d = e ? e->find("descricao") : nullptr;
+    const json::Value* n = e ? e->find("numero") : nullptr;
+    if (!d || !n) {
+      ++k.outros;
+      continue;
+    }
+    const std::string motivo = d->text().substr(0, d->text().find('\n'));
+    if (n->text() == std::to_string(FX_ERRO_LANCAMENTO) || n->text() == "5")
+      ++k.recusas[n->text() + " " + motivo];
+    else
+      ++k.outros;
   }
+  k.segundos = agora() - t0;
+  return k;
+}
+
+Contagem rodada(const std::string& path, int estacoes, double segundos) {
+  DateTime fim;
+  {
+    auto db = abrir(path);
+    auto cur = db->open(Sql("SELECT max(Data) FROM Lancamentos"));
+    cur->next();
+    fim = *DateTime::parseIso(cur->text(0));
+  }
+  std::vector<std::unique_ptr<Processo>> ps;
+  for (int i = 0; i < estacoes; ++i)
+    ps.push_back(std::make_unique<Processo>(std::vector<std::string>{"fluxora", "run", path},
+                                            FLUXORA_BINARY));
+  std::mutex m;
+  std::condition_variable cv;
+  int prontas = 0;
+  auto largada = [&] {
+    std::unique_lock<std::mutex> l(m);
+    ++prontas;
+    cv.notify_all();
+    cv.wait(l, [&] { return prontas == estacoes; });
+  };
+  std::vector<Contagem> ks(static_cast<size_t>(estacoes));
+  std::vector<std::thread> ts;
+  std::vector<std::exception_ptr> falhas(static_cast<size_t>(estacoes));
+  for (int i = 0; i < estacoes; ++i)
+    ts.emplace_back([&, i] {
+      try {
+        ks[static_cast<size_t>(i)] =
+            postarSemPausa(*ps[static_cast<size_t>(i)], fim, segundos, i + 1, largada);
+      } catch (...) {
+        falhas[static_cast<size_t>(i)] = std::current_exception();
+      }
+    });
+  for (std::thread& t : ts) t.join();
+  for (const std::exception_ptr& f : falhas)
+    if (f) std::rethrow_exception(f);
+  Contagem total;
+  for (const Contagem& k : ks) total.somar(k);
+  for (auto& p : ps) p->esperar();
   return total;
 }
 
 void estacoes(const Config& c, const Motor& m) {
-  std::printf("\n## Workstations posting to one ledger, %s\n\n", m.nome);
+  std::printf("\n## Workstations posting to one ledger with no pause, %s\n\n", m.nome);
   const Forma f{c.quick ? 5000 : 20000, 100, 100};
   const std::string modelo = razao(c, "estacoes-" + std::to_string(f.antes), f, "", m);
   const std::string path =
       m.servidor ? naBase(c.postgres, "bench_estacoes_rodada") : c.dir + "/estacoes-rodada.db";
   const double segundos = c.quick ? 2 : 5;
-  // Every round starts from the same ledger.
-  auto deNovo = [&](int processos) {
+  // Every round starts from the same ledger, and is verified from scratch after.
+  auto deNovo = [&](int estacoes) {
     if (m.servidor) {
       naAdministracao(c, "DROP DATABASE IF EXISTS bench_estacoes_rodada WITH (FORCE)");
       naAdministracao(c, "CREATE DATABASE bench_estacoes_rodada TEMPLATE " + bancoDe(modelo));
@@ -581,90 +737,43 @@ void estacoes(const Config& c, const Motor& m) {
       for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(path + ext);
       std::filesystem::copy_file(modelo, path);
     }
-    return rodada(path, processos, segundos);
+    const Contagem k = rodada(path, estacoes, segundos);
+    conferir(*abrir(path), path);
+    return k;
   };
-  std::vector<Contagem> um, quatro;
-  for (int r = 0; r < (c.quick ? 1 : 2); ++r) {
-    um.push_back(deNovo(1));
-    quatro.push_back(deNovo(4));
-  }
+  const std::vector<int> quantas = c.quick ? std::vector<int>{1, 4} : std::vector<int>{1, 4, 8, 16};
+  std::map<int, std::vector<Contagem>> rodadas;
+  for (int r = 0; r < (c.quick ? 1 : 3); ++r)
+    for (int n : quantas) rodadas[n].push_back(deNovo(n));
   auto taxa = [](const std::vector<Contagem>& v) {
-    double t = 0;
-    for (const Contagem& k : v) t += k.commits / k.segundos;
-    return t / static_cast<double>(v.size());
-  };
-  auto soma = [](const std::vector<Contagem>& v, int64_t Contagem::*campo) {
-    int64_t t = 0;
-    for (const Contagem& k : v) t += k.*campo;
-    return t;
+    std::vector<double> t;
+    for (const Contagem& k : v) t.push_back(k.commits / k.segundos);
+    return mediana(t);
   };
   std::printf(
-      "| processes | commits/s | attempts refused (lock or changed balances) | engine busy "
-      "(timeouts) | other failures |\n");
-  std::printf("|---|---|---|---|---|\n");
-  for (auto* v : {&um, &quatro}) {
-    const int64_t commits = soma(*v, &Contagem::commits), recusas = soma(*v, &Contagem::recusas);
-    std::printf("| %d | %.0f | %s of %s (%.1f%%) | %lld | %lld |\n", v == &um ? 1 : 4, taxa(*v),
-                milhares(recusas).c_str(), milhares(commits + recusas).c_str(),
-                100.0 * recusas / std::max<int64_t>(1, commits + recusas),
-                static_cast<long long>(soma(*v, &Contagem::ocupado)),
-                static_cast<long long>(soma(*v, &Contagem::outros)));
+      "| workstations | commits/s (median of rounds) | vs 1 | attempts refused | refusals by cause "
+      "| other failures |\n|---|---|---|---|---|---|\n");
+  double pior = 0;
+  for (int n : quantas) {
+    Contagem t;
+    for (const Contagem& k : rodadas[n]) t.somar(k);
+    const int64_t tentativas = t.commits + t.recusadas();
+    const double fracao = static_cast<double>(t.recusadas()) / std::max<int64_t>(1, tentativas);
+    pior = std::max(pior, fracao);
+    std::string causas;
+    for (const auto& [motivo, k] : t.recusas)
+      causas += (causas.empty() ? "" : "; ") + milhares(k) + " " + motivo;
+    std::printf("| %d | %.0f | %.2fx | %s of %s (%.2f%%) | %s | %lld |\n", n, taxa(rodadas[n]),
+                taxa(rodadas[n]) / taxa(rodadas[1]), milhares(t.recusadas()).c_str(),
+                milhares(tentativas).c_str(), 100 * fracao,
+                causas.empty() ? "none" : causas.c_str(), static_cast<long long>(t.outros));
   }
   std::printf("\n");
-  auto manut = abrir(path);
-  conferir(*manut, path);
-  if (m.servidor) {
-    // A figure beside the file's: the goal of 0.8x is the file's.
-    std::printf("  => %s: commits/s, 4 processes vs 1 %.2fx\n", m.nome, taxa(quatro) / taxa(um));
-  } else {
-    meta(std::string(m.nome) + ": commits/s, 4 processes vs 1", taxa(quatro) / taxa(um), 0.8,
-         false);
-  }
-}
-
-// The child side of `estacoes`: logs in, says "pronta", waits for a line, posts for the given
-// seconds (a refused attempt is tried again, as a user would), then prints its counts.
-int estacao(const std::string& path, double segundos, int semente) {
-  Fluxora fx;
-  fx.InicializarFX(path, kLogin, kSenha);
-  std::mt19937 rng(static_cast<unsigned>(semente));
-  const std::vector<std::string> contas = {"1.01.01", "1.02.03", "2.03.05", "3.04.02", "4.01.01"};
-  std::printf("pronta\n");
-  std::fflush(stdout);
-  char linha[8];
-  if (!std::fgets(linha, sizeof linha, stdin)) return 1;
-  // Dates near the end of the ledger: the latest rows of a working ledger.
-  auto ultimo = abrir(path);
-  auto cur = ultimo->open(Sql("SELECT max(Data) FROM Lancamentos"));
-  cur->next();
-  const DateTime fim = *DateTime::parseIso(cur->text(0));
-  cur.reset();
-  ultimo.reset();
-  Contagem k;
-  const double t0 = agora();
-  while (agora() - t0 < segundos) {
-    const DateTime d = DateTime::fromSeconds(fim.seconds() - 86400 * int64_t(rng() % 3));
-    try {
-      fx.FazerLancamentoFX(d, d, *Currency::parse("-10.00"), "ESTACAO",
-                           contas[rng() % contas.size()], "2.0" + std::to_string(1 + rng() % 9),
-                           "0" + std::to_string(1 + rng() % 3) + "01",
-                           static_cast<int32_t>(1 + rng() % 200));
-      ++k.commits;
-    } catch (const FluxoraError& e) {
-      if (e.motorOcupado()) {
-        ++k.ocupado;
-      } else if (e.numero() == FX_ERRO_LANCAMENTO) {
-        ++k.recusas;
-      } else {
-        ++k.outros;
-        std::fprintf(stderr, "estação %d: %d %s\n", semente, e.numero(), e.descricao().c_str());
-      }
-    }
-  }
-  std::printf("%lld %lld %lld %lld %.6f\n", static_cast<long long>(k.commits),
-              static_cast<long long>(k.recusas), static_cast<long long>(k.ocupado),
-              static_cast<long long>(k.outros), agora() - t0);
-  return 0;
+  meta(std::string(m.nome) + ": commits/s, 4 workstations vs 1",
+       taxa(rodadas[4]) / taxa(rodadas[1]), m.servidor ? 1.5 : 1.0, false);
+  meta(std::string(m.nome) + ": attempts refused, worst of 1 to " + std::to_string(quantas.back()) +
+           " workstations (%)",
+       100 * pior, 1.0, true, "%");
 }
 
 // A host's query of `linhas` rows of two columns, made by the engine itself.
@@ -1059,7 +1168,6 @@ void importacao(const Config& c) {
 int main(int argc, char** argv) {
   using namespace fluxora::bench;
   std::vector<std::string> a(argv + 1, argv + argc);
-  if (a.size() == 4 && a[0] == "--estacao") return estacao(a[1], std::stod(a[2]), std::stoi(a[3]));
   if (a.size() == 4 && a[0] == "--leitura") return leitura(a[1], a[2], std::stoll(a[3]));
   Config c;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -1073,10 +1181,11 @@ int main(int argc, char** argv) {
       std::istringstream in(a[++i]);
       for (std::string g; std::getline(in, g, ',');) c.only.insert(g);
     } else {
-      std::fprintf(stderr,
-                   "usage: fluxora_bench [--quick] [--dir DIR] [--postgres URI] "
-                   "[--only historia,operacoes,deslocamento,verificacao,cifra,estacoes,automacao,"
-                   "relatorios,leitura,cursor,importacao,conciliacao]\n");
+      std::fprintf(
+          stderr,
+          "usage: fluxora_bench [--quick] [--dir DIR] [--postgres URI] "
+          "[--only historia,operacoes,deslocamento,baixa,servidor,verificacao,cifra,estacoes,"
+          "automacao,relatorios,leitura,cursor,importacao,conciliacao]\n");
       return 2;
     }
   }
@@ -1091,11 +1200,16 @@ int main(int argc, char** argv) {
     if (c.quer("operacoes")) operacoes(c);
     for (const Motor& m : motores)
       if (c.quer("deslocamento")) deslocamento(c, m);
+    for (const Motor& m : motores)
+      if (c.quer("baixa")) baixaMovida(c, m);
+    if (c.quer("servidor") && !c.postgres.empty()) servidorEArquivo(c);
     if (c.quer("verificacao")) verificacao(c);
     if (c.quer("cifra")) cifra(c);
     for (const Motor& m : motores)
       if (c.quer("estacoes")) estacoes(c, m);
-    if (c.quer("automacao")) automacao(c.dir, c.quick);
+    if (c.quer("automacao"))
+      meta("fluxora run posting vs the bare transaction of its writes", automacao(c.dir, c.quick),
+           1.2, true);
     if (c.quer("relatorios")) relatorios(c);
     if (c.quer("leitura")) leituraDoPython(c);
     for (const Motor& m : motores)

@@ -144,7 +144,7 @@ class Gerador {
       l.realizado = estado < 2 ? 'N' : estado < 42 ? 'S' : '?';
       v.push_back(l);
     }
-    for (int64_t k = 0; k < f_.depois; ++k) v.push_back(lancamento(corte + 1 + k % 5));
+    for (int64_t k = 0; k < f_.depois; ++k) v.push_back(lancamento(corte + 1 + k % f_.diasDepois));
     for (size_t i = 0; i < v.size(); ++i) v[i].id = static_cast<int32_t>(i + 1);
     return v;
   }
@@ -374,7 +374,7 @@ void desfazerLancamento(engine::Connection& db, int32_t id) {
   Sql apagar("DELETE FROM Lancamentos WHERE Id = ");
   apagar.bind(int64_t{id});
   db.execute(apagar);
-  if (conta) ledger::deslocarSaldosPosteriores(db, d, -valor, chave);
+  if (conta) db.execute(ledger::deslocamentoDosSaldosPosteriores(d, -valor, chave));
   db.commitLevel();
 }
 

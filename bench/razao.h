@@ -14,12 +14,13 @@ namespace fluxora::bench {
 inline const char* const kLogin = "bench";
 inline const char* const kSenha = "senha-do-bench";
 
-// The shape of a ledger: `antes` rows dated up to `dataCorte`, `depois` rows dated in the days
-// after it.
+// The shape of a ledger: `antes` rows dated up to `dataCorte`, `depois` rows dated in the
+// `diasDepois` days after it.
 struct Forma {
   int64_t antes = 0;
   int64_t depois = 100;
   int linhasPorDia = 100;
+  int diasDepois = 5;
 };
 
 // The day on and before which the history lies: an entry posted on it has exactly `depois`

@@ -76,9 +76,16 @@ class Lado final : public engine::Connection {
     return std::make_unique<CursorDoLado>(marcado(lado_, [&] { return c_->openReadOnly(sql); }),
                                           lado_);
   }
+  void runBatch(std::vector<engine::Batched>& batch) override {
+    marcado(lado_, [&] { c_->runBatch(batch); });
+  }
   void beginLevel() override {
     marcado(lado_, [&] { c_->beginLevel(); });
   }
+  bool beginLevelWith(std::vector<engine::Batched>& batch) override {
+    return marcado(lado_, [&] { return c_->beginLevelWith(batch); });
+  }
+  bool beginCarriesBatch() const override { return c_->beginCarriesBatch(); }
   void commitLevel() override {
     marcado(lado_, [&] { c_->commitLevel(); });
   }
@@ -90,6 +97,10 @@ class Lado final : public engine::Connection {
     marcado(lado_, [&] { c_->beginSnapshot(); });
   }
   void endSnapshot() noexcept override { c_->endSnapshot(); }
+  engine::Sql stateMarkQuery() const override { return c_->stateMarkQuery(); }
+  bool unchangedSince(const std::string& mark) override {
+    return marcado(lado_, [&] { return c_->unchangedSince(mark); });
+  }
   std::string prefixEnd(const std::string& prefix) const override { return c_->prefixEnd(prefix); }
   Kind kind() const override { return c_->kind(); }
 

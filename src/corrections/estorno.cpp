@@ -8,6 +8,7 @@
 #include "frame/testhook.h"
 #include "frame/text.h"
 #include "frame/transaction.h"
+#include "ledger/chave.h"
 #include "ledger/nova_linha.h"
 #include "ledger/saldos.h"
 #include "model/historico.h"
@@ -79,9 +80,9 @@ CLancamento contrapartida(const ledger::Dimensoes& d, int64_t r, const ledger::S
   return c;
 }
 
-// Marks the row reversed unless it is settled as not realised or already reversed; given its
-// `versao`, only in that version, raising its IdConcorrencia.
-int64_t marcarEstornado(engine::Connection& db, int32_t id, std::optional<int32_t> versao) {
+// The mark of the row as reversed, unless it is settled as not realised or already reversed;
+// given its `versao`, only in that version, raising its IdConcorrencia.
+Sql marcacaoDeEstornado(int32_t id, std::optional<int32_t> versao) {
   Sql sql("UPDATE Lancamentos SET Estornado = ");
   sql.bind(true) << ", Realizado = 'E'";
   if (versao) sql << ", IdConcorrencia = IdConcorrencia + 1";
@@ -91,7 +92,8 @@ int64_t marcarEstornado(engine::Connection& db, int32_t id, std::optional<int32_
     sql << " AND IdConcorrencia = ";
     sql.bind(int64_t{*versao});
   }
-  return db.execute(sql);
+  sql.planOnce();
+  return sql;
 }
 
 // What reversing one row writes, prepared from the reads.
@@ -104,30 +106,33 @@ struct Estorno {
   std::string naoIncluido;
   Sql historicoDaContrapartida;
   ledger::Dimensoes dimensoes;
-  std::string chave;                // the counter-entry's DataId
-  int64_t valor;                    // the counter-entry's amount, in hundredths
-  ledger::SaldosAnteriores saldos;  // in force at the date, as read
+  std::string chave;  // the counter-entry's DataId
+  int64_t valor;      // the counter-entry's amount, in hundredths
 };
 
-void gravarHistorico(engine::Connection& db, const Sql& historico) {
-  if (db.execute(historico) < 1)
-    RaiseError(FX_ERRO_ESTORNO, twoLines(kHistoricoNaoGravado, kNaoEstornado));
+void exigirHistorico(int64_t afetadas) {
+  if (afetadas < 1) RaiseError(FX_ERRO_ESTORNO, twoLines(kHistoricoNaoGravado, kNaoEstornado));
 }
 
-// Inside the open transaction: claims the serial, marks the row, writes the counter-entry and
-// both history rows, shifts the later balances and re-checks the balances it was built on.
+// Inside the open transaction, in one batch: claims the serial, marks the row, writes the
+// counter-entry and both history rows, and shifts the later balances.
 void estornar(engine::Connection& db, CDaoTrans& trans, const Estorno& x) {
-  ledger::reivindicarOuRecusar(db, trans, x.serial, FX_ERRO_ESTORNO);
-  if (marcarEstornado(db, x.id, x.versao) < 1)
+  engine::Batch escrita(db);
+  const size_t serial = escrita.add(ledger::reivindicacaoDoSerial(x.serial));
+  const size_t marca = escrita.add(marcacaoDeEstornado(x.id, x.versao));
+  const size_t historicoDoMarcado = escrita.add(x.historicoDoMarcado);
+  const size_t insercao = escrita.add(x.insercao);
+  const size_t historicoDaContrapartida = escrita.add(x.historicoDaContrapartida);
+  const size_t deslocamento =
+      escrita.add(ledger::deslocamentoDosSaldosPosteriores(x.dimensoes, x.valor, x.chave));
+  escrita.run();
+  ledger::exigirSerialReivindicado(trans, escrita.changed(serial), FX_ERRO_ESTORNO);
+  if (escrita.changed(marca) < 1)
     RaiseError(FX_ERRO_ESTORNO, kNaoEstornou, ClasseDeErro::Concorrencia);
-  gravarHistorico(db, x.historicoDoMarcado);
-  if (db.execute(x.insercao) < 1) RaiseError(FX_ERRO_ESTORNO, x.naoIncluido);
-  gravarHistorico(db, x.historicoDaContrapartida);
-  ledger::deslocarSaldosPosteriores(db, x.dimensoes, x.valor, x.chave);
-  if (!ledger::VerificarApos(db, x.chave, " ", x.dimensoes.conta, x.dimensoes.recDesp,
-                             x.dimensoes.centro, x.dimensoes.parceiro, x.saldos))
-    RaiseError(FX_ERRO_ESTORNO, twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente),
-               ClasseDeErro::Concorrencia);
+  exigirHistorico(escrita.changed(historicoDoMarcado));
+  if (escrita.changed(insercao) < 1) RaiseError(FX_ERRO_ESTORNO, x.naoIncluido);
+  exigirHistorico(escrita.changed(historicoDaContrapartida));
+  escrita.changed(deslocamento);
 }
 
 // Reverses both halves of the transfer that `id` is half of, outgoing half first, in one
@@ -152,9 +157,9 @@ void EstornoDeTransferencia(engine::Connection& db, const std::string& Historico
       const int32_t idMetade = toInt32(par.Field("Id"));
       const ledger::Dimensoes d{toStr(par.Field("CodConta")), schema::kTransferType, "", 0};
       const Variant& documento = par.Field("Documento");
-      ledger::SerialESaldos lidos =
+      // Inside the transaction: nothing can change what is read here before it is written.
+      const ledger::SerialESaldos lidos =
           ledger::ParQrySerialESaldos(db, 0, "", d.conta, d.recDesp, data);
-      lidos.saldos.centro = lidos.saldos.parceiro = Currency();  // a half has neither
       const int64_t r = contrario(toCurrency(par.Field("Valor")));
       CLancamento c = contrapartida(d, r, lidos, data, dataReferencia);
       if (saida) c.Transferencia(kMetadeDeSaida);
@@ -175,7 +180,7 @@ void EstornoDeTransferencia(engine::Connection& db, const std::string& Historico
                                                          NullToStr(par.Field("DesConta")) +
                                                          "' foi desativada."),
                        historico::formaTransferencia(c.Id(), historico::kEstorno, contaNaoExcluida),
-                       d, c.DataId(), r, lidos.saldos});
+                       d, c.DataId(), r});
     }
     trans.ComTrans();
   });
@@ -200,30 +205,39 @@ void EstornarLancamento(const std::string& HistoricoDoEstorno, int32_t IdLancame
     CHourGlass ampulheta;
     const ledger::Dimensoes d{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()};
     const DateTime data = dataDe(e.Data());
-    const ledger::SerialESaldos lidos =
-        ledger::ParQrySerialESaldos(db, d.parceiro, d.centro, d.conta, d.recDesp, data);
+    auto ler = [&] {
+      return ledger::ParQrySerialESaldos(db, d.parceiro, d.centro, d.conta, d.recDesp, data);
+    };
     const int64_t r = contrario(e.Valor());
-    const CLancamento c = contrapartida(d, r, lidos, data, soData(e.DataReferencia()));
-    // An empty document stays an empty text in the counter-entry.
-    const Estorno x{lidos.serial,
-                    e.Id(),
-                    e.IdConcorrencia(),
-                    historico::formaCompleta(e.Id(), historico::kEstorno),
-                    ledger::NovaLinha(c)
-                        .com("Historico", h)
-                        .com("Documento", e.Documento())
-                        .inserirSe(mestres::utilizaveis(d.conta, d.recDesp, d.centro, d.parceiro)),
-                    twoLines(kEstornoNaoIncluido,
-                             "Possível causa: a conta, receita/despesa, centro de custo/lucro ou "
-                             "cliente/fornecedor foi desativado."),
-                    historico::formaCompleta(c.Id(), historico::kEstorno),
-                    d,
-                    c.DataId(),
-                    r,
-                    lidos.saldos};
+    // The counter-entry and its statements, after what `lidos` read. An empty document stays an
+    // empty text in the counter-entry.
+    auto montar = [&](const ledger::SerialESaldos& lidos) {
+      const CLancamento c = contrapartida(d, r, lidos, data, soData(e.DataReferencia()));
+      return Estorno{lidos.serial,
+                     e.Id(),
+                     e.IdConcorrencia(),
+                     historico::formaCompleta(e.Id(), historico::kEstorno),
+                     ledger::NovaLinha(c)
+                         .com("Historico", h)
+                         .com("Documento", e.Documento())
+                         .inserirSe(mestres::utilizaveis(d.conta, d.recDesp, d.centro, d.parceiro)),
+                     twoLines(kEstornoNaoIncluido,
+                              "Possível causa: a conta, receita/despesa, centro de custo/lucro ou "
+                              "cliente/fornecedor foi desativado."),
+                     historico::formaCompleta(c.Id(), historico::kEstorno),
+                     d,
+                     c.DataId(),
+                     r};
+    };
+    const ledger::SerialESaldos lidos = ler();
+    Estorno x = montar(lidos);
     testhook::reach("estorno.antes-da-transacao");
+    ledger::Releitura releitura(db, ledger::LeituraDeSaldos::noFimDoDia(db, d, data, true));
     CDaoTrans trans(db);
-    trans.BegTrans();
+    trans.BegTrans(releitura.junto());
+    // Read again here, where no other workstation commits, when one did since.
+    if (std::optional<ledger::SerialESaldos> atuais = releitura.seMudou(lidos.saldos))
+      x = montar(*atuais);
     estornar(db, trans, x);
     trans.ComTrans();
   });

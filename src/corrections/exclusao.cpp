@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "corrections/correcoes_ops.h"
 #include "corrections/versao.h"
 #include "frame/convert.h"
@@ -40,43 +42,38 @@ struct Exclusao {
   int64_t ajusteDoHistorico() const { return saiDosSaldos() ? retirada : 0; }
 };
 
-// The row in the version read: same Realizado (an empty one matches nothing), not reversed, not
-// a counter-entry, same IdConcorrencia.
-Sql naVersaoLida(const char* inicio, const Exclusao& x) {
-  Sql sql(inicio);
-  sql << " FROM Lancamentos WHERE Id = ";
+// The delete of the row, taking effect only while it is in the version read: same Realizado (an
+// empty one matches nothing), not reversed, not a counter-entry, same IdConcorrencia.
+Sql exclusaoSeInalterado(const Exclusao& x) {
+  Sql sql("DELETE FROM Lancamentos WHERE Id = ");
   sql.bind(int64_t{x.id}) << " AND Realizado = ";
   sql.bind(textOrNull(x.realizado)) << " AND Estornado = 0 AND Estorno = 0 AND IdConcorrencia = ";
   sql.bind(int64_t{x.idConcorrencia});
+  sql.planOnce();
   return sql;
 }
 
-// Deletes the row only while it is in the version read.
-int64_t excluirSeInalterado(engine::Connection& db, const Exclusao& x) {
-  return db.execute(naVersaoLida("DELETE", x));
-}
-
-bool aindaNaVersaoLida(engine::Connection& db, const Exclusao& x) {
-  auto cur = db.open(naVersaoLida("SELECT count(*)", x));
-  return cur->next() && cur->integer(0) > 0;
-}
-
-[[noreturn]] void outroUsuarioMudou(CDaoTrans& trans) {
-  trans.RollBack();
-  RaiseError(FX_ERRO_EXCLUSAO, kNaoExcluiu, ClasseDeErro::Concorrencia);
-}
-
-// Inside the open transaction: the history row, the gated delete and the withdrawal of the
-// amount from the later rows. The history copies the row as it stands; when there is no row to
-// copy because another workstation deleted or changed it after it was read, that is the failure
-// to tell, not the history's.
+// Inside the open transaction, in one batch: the history row, the gated delete and the
+// withdrawal of the amount from the later rows. The history copies the row as it stands; when
+// there was no row to copy because another workstation deleted or changed it after it was read
+// (the gated delete then found none either), that is the failure to tell, not the history's.
 void excluir(engine::Connection& db, CDaoTrans& trans, const Exclusao& x, const Sql& historico) {
-  if (db.execute(historico) < 1) {
-    if (!aindaNaVersaoLida(db, x)) outroUsuarioMudou(trans);
+  engine::Batch escrita(db);
+  const size_t linhaDoHistorico = escrita.add(historico);
+  const size_t exclusao = escrita.add(exclusaoSeInalterado(x));
+  std::optional<size_t> retirada;
+  if (x.saiDosSaldos())
+    retirada =
+        escrita.add(ledger::deslocamentoDosSaldosPosteriores(x.dimensoes, x.retirada, x.dataId));
+  escrita.run();
+  const bool naVersaoLida = escrita.changed(exclusao) >= 1;
+  if (escrita.changed(linhaDoHistorico) < 1 && naVersaoLida)
     RaiseError(FX_ERRO_EXCLUSAO, twoLines(kHistoricoNaoGravado, kNaoExcluido));
+  if (!naVersaoLida) {
+    trans.RollBack();
+    RaiseError(FX_ERRO_EXCLUSAO, kNaoExcluiu, ClasseDeErro::Concorrencia);
   }
-  if (excluirSeInalterado(db, x) < 1) outroUsuarioMudou(trans);
-  if (x.saiDosSaldos()) ledger::deslocarSaldosPosteriores(db, x.dimensoes, x.retirada, x.dataId);
+  if (retirada) escrita.changed(*retirada);
 }
 
 Exclusao exclusaoDaMetade(const Recordset& par) {

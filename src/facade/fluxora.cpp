@@ -114,8 +114,10 @@ CLancamento Fluxora::FazerLancamentoFX(DateTime DataPrevisao, DateTime DataRefer
                                        const std::string& CodCentroDeCusto, int32_t IdParceiroComl,
                                        const std::string& Documento) {
   const OperacaoDaFachada operacao(FX_ERRO_LANCAMENTO, "em Fluxora.FazerLancamentoFX 10000");
-  return ledger::FazerLancamento(DataPrevisao, DataReferencia, Valor, Historico, CodConta,
-                                 CodRecDesp, CodCentroDeCusto, IdParceiroComl, Documento);
+  return comNumeroDaOperacao(FX_ERRO_LANCAMENTO, [&] {
+    return ledger::FazerLancamento(DataPrevisao, DataReferencia, Valor, Historico, CodConta,
+                                   CodRecDesp, CodCentroDeCusto, IdParceiroComl, Documento);
+  });
 }
 
 void Fluxora::ExcluirLancamentoFX(int32_t IdLancamento, int32_t IdConcorrencia) {

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 #include "fluxora/errors.h"
@@ -81,6 +84,95 @@ void interruptHostQueries() {
   // Under the lock, so that no registration (and no connection behind it) ends meanwhile.
   std::lock_guard<std::mutex> l(runningMutex());
   for (const RunningHostQuery* q : running()) q->interrupt_();
+}
+
+int64_t integerOf(const Value& v) {
+  if (auto i = std::get_if<int64_t>(&v)) return *i;
+  if (auto d = std::get_if<double>(&v)) return static_cast<int64_t>(*d);
+  if (auto b = std::get_if<bool>(&v)) return *b ? 1 : 0;
+  if (auto s = std::get_if<std::string>(&v)) return std::strtoll(s->c_str(), nullptr, 10);
+  return 0;
+}
+
+std::string textOf(const Value& v) {
+  if (auto s = std::get_if<std::string>(&v)) return *s;
+  if (auto i = std::get_if<int64_t>(&v)) return std::to_string(*i);
+  if (auto b = std::get_if<bool>(&v)) return *b ? "1" : "0";
+  if (auto d = std::get_if<double>(&v)) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", *d);
+    return buf;
+  }
+  return {};
+}
+
+void Connection::runBatch(std::vector<Batched>& batch) {
+  const bool read = depth() == 0;
+  if (read) beginSnapshot();
+  struct EndRead {
+    Connection* db;
+    bool read;
+    ~EndRead() {
+      if (read) db->endSnapshot();
+    }
+  } endRead{this, read};
+  const FluxoraError* stop = nullptr;
+  for (Batched& b : batch) {
+    if (stop) {
+      b.failure = *stop;
+      continue;
+    }
+    try {
+      if (b.query) {
+        b.rows = query(b.sql);
+      } else {
+        b.changed = execute(b.sql);
+      }
+    } catch (const FluxoraError& e) {
+      b.failure = e;
+      stop = &*b.failure;
+    }
+  }
+}
+
+size_t Batch::add(Sql sql) {
+  items_.push_back(Batched{std::move(sql), false, 0, {}, std::nullopt});
+  return items_.size() - 1;
+}
+
+size_t Batch::addQuery(Sql sql) {
+  items_.push_back(Batched{std::move(sql), true, 0, {}, std::nullopt});
+  return items_.size() - 1;
+}
+
+void Batch::run() {
+  if (ran_ || items_.empty()) return;
+  ran_ = true;
+  db_.runBatch(items_);
+}
+
+void Batch::runWithBegin() {
+  ran_ = db_.beginLevelWith(items_);
+}
+
+bool Connection::beginLevelWith(std::vector<Batched>&) {
+  beginLevel();
+  return false;
+}
+
+const Batched& Batch::item(size_t i) const {
+  if (!ran_) throw std::logic_error("Batch: read before run");
+  const Batched& b = items_.at(i);
+  if (b.failure) throw *b.failure;
+  return b;
+}
+
+int64_t Batch::changed(size_t i) const {
+  return item(i).changed;
+}
+
+const ResultSet& Batch::rows(size_t i) const {
+  return item(i).rows;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -31,6 +32,10 @@ inline Value nullValue() {
 inline bool isNull(const Value& v) {
   return std::holds_alternative<std::monostate>(v);
 }
+// A result value read as a cursor's integer() and text() read it: null is 0 and "", a number's
+// text its digits.
+int64_t integerOf(const Value& v);
+std::string textOf(const Value& v);
 
 // A statement text with its bound values, built piece by piece so that optional parts of a
 // statement keep their values in step with their placeholders.
@@ -65,10 +70,19 @@ class Sql {
   }
   const std::string& text() const { return text_; }
   const Params& params() const { return params_; }
+  // Marks a statement whose best plan does not depend on its values (a look-up by a key and a
+  // bound, a write of rows chosen by their keys): an engine that plans statements for their
+  // values may plan it once. Range writes over the ledger (the shifts) are not so marked.
+  Sql& planOnce() {
+    planOnce_ = true;
+    return *this;
+  }
+  bool plannedOnce() const { return planOnce_; }
 
  private:
   std::string text_;
   Params params_;
+  bool planOnce_ = false;
 };
 
 struct Column {
@@ -95,6 +109,15 @@ struct ResultSet {
   std::vector<std::vector<Value>> rows;
 };
 
+// One statement of a batch (Connection::runBatch), and what came of it.
+struct Batched {
+  Sql sql;
+  bool query = false;                   // a query: its rows are kept
+  int64_t changed = 0;                  // the rows it inserted, updated or deleted
+  ResultSet rows;                       // a query's rows (columns by the engine's own names)
+  std::optional<FluxoraError> failure;  // its own, or, not run, the one that stopped the batch
+};
+
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -106,6 +129,12 @@ class Connection {
   virtual std::unique_ptr<Cursor> open(const Sql& sql) = 0;
   // Reads every row of a query.
   ResultSet query(const Sql& sql);
+  // Runs the statements of `batch` in order, each as if run alone, and keeps what came of each:
+  // on a server they travel together, in one round trip; a file runs them one after the other
+  // (outside a transaction in one read). Once one fails, those after it are not run and carry
+  // its failure; inside a transaction the transaction is then to be rolled back, as after any
+  // failure. Raises only when the connection itself fails.
+  virtual void runBatch(std::vector<Batched>& batch);
   // Reads a host's query, refusing anything that is not one read-only statement: a write, a
   // second statement, ATTACH, PRAGMA, transaction control, functions with side effects.
   virtual ResultSet queryReadOnly(const std::string& sql) = 0;
@@ -120,6 +149,13 @@ class Connection {
   // operation never fails later because it read before it wrote, and reads inside it see every
   // committed write), inner levels are savepoints.
   virtual void beginLevel() = 0;
+  // Begins the outermost level as beginLevel does and, where that costs no round trip of its own
+  // (on a server), runs `batch` once the writer's lock is had, in the same trip; returns whether
+  // it ran `batch`. A failure of `batch` is the batch's; one of the beginning raises, as
+  // beginLevel's.
+  virtual bool beginLevelWith(std::vector<Batched>& batch);
+  // True when beginLevelWith runs a batch (so that one is worth making beforehand).
+  virtual bool beginCarriesBatch() const { return false; }
   virtual void commitLevel() = 0;
   virtual void rollbackLevel() = 0;
   virtual int depth() const = 0;
@@ -129,12 +165,45 @@ class Connection {
   virtual void beginSnapshot() = 0;
   virtual void endSnapshot() noexcept = 0;
 
+  // The query whose one value marks the committed state the statements after it read (outside a
+  // transaction; on a file, inside a read scope or batch it is that read's state).
+  virtual Sql stateMarkQuery() const = 0;
+  // Inside the outermost transaction: true when no other connection committed anything between
+  // the state marked `mark` and the start of the transaction, so that whatever was read from the
+  // marked state still holds for the transaction's writes. False when unsure.
+  virtual bool unchangedSince(const std::string& mark) = 0;
+
   // The least text that sorts after every text beginning with `prefix`, as the engine compares
   // texts (without regard to case): codes under C lie between C and it.
   virtual std::string prefixEnd(const std::string& prefix) const = 0;
 
   enum class Kind { File, Server };
   virtual Kind kind() const = 0;
+};
+
+// Statements gathered for Connection::runBatch, each read back by its place in the batch.
+class Batch {
+ public:
+  explicit Batch(Connection& db) : db_(db) {}
+  // Adds a statement that returns no rows, or a query; returns its place.
+  size_t add(Sql sql);
+  size_t addQuery(Sql sql);
+  bool empty() const { return items_.empty(); }
+  // Runs the statements added (once).
+  void run();
+  // Begins the connection's outermost level (Connection::beginLevelWith), running the statements
+  // with it where that costs nothing more.
+  void runWithBegin();
+  bool ran() const { return ran_; }
+  // What statement `i` changed, or its rows; both raise its failure.
+  int64_t changed(size_t i) const;
+  const ResultSet& rows(size_t i) const;
+
+ private:
+  const Batched& item(size_t i) const;
+  Connection& db_;
+  std::vector<Batched> items_;
+  bool ran_ = false;
 };
 
 struct OpenOptions {
@@ -172,6 +241,9 @@ std::unique_ptr<Connection> openPostgres(const OpenOptions& options);
 constexpr const char* kArquivoSemRazao =
     "O arquivo não é um banco do Fluxora: não tem as tabelas do razão. Confira o caminho do "
     "banco; nada foi gravado no arquivo.";
+// Server connections the calling thread opens from now on write libpq's trace of the protocol to
+// `destino` (nullptr: no trace), each message a line; tests count round trips with it.
+void traceServerProtocol(std::FILE* destino);
 
 // What the guard of a host's query says when it denies a statement, on either engine (SQLite's
 // own text is "not authorized").

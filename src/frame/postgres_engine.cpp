@@ -7,8 +7,8 @@
 // begin, and each statement of the holder reads a snapshot taken after the lock was granted, so
 // it sees every write committed before; transactions therefore run as if one after the other, as
 // on the file with BEGIN IMMEDIATE. Reads outside a transaction may be overtaken by another
-// workstation; the optimistic checks inside the operations' transactions (the serial claim,
-// VerificarApos, the counters) catch that, as on the file.
+// workstation: the snapshot they read (stateMarkQuery) tells the writer whether any was
+// committed since, and the operation then reads again under the lock, as on the file.
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -38,6 +38,9 @@ namespace {
 // Type OIDs of the server's built-in types (pg_type.h).
 constexpr Oid kBool = 16, kInt8 = 20, kInt2 = 21, kInt4 = 23, kOid = 26, kFloat4 = 700,
               kFloat8 = 701, kNumeric = 1700;
+
+// Where the calling thread's new connections write libpq's protocol trace (none: nowhere).
+thread_local std::FILE* rastro = nullptr;
 
 // The first key of the writer lock; the second is the ledger schema's identity.
 constexpr int32_t kWriterLockKey = 0x466C7578;
@@ -192,6 +195,52 @@ bool isActingStatement(const std::string& word) {
                      [&](const char* w) { return word == w; });
 }
 
+// The value of column `col` of row `row` of `data`, typed by the columns of `types` (the same
+// result, or the first one of a statement read row by row).
+Value valueAt(const PGresult* types, const PGresult* data, int row, int col) {
+  if (PQgetisnull(data, row, col)) return std::monostate{};
+  const char* s = PQgetvalue(data, row, col);
+  switch (PQftype(types, col)) {
+    case kBool:
+      return int64_t{*s == 't'};
+    case kInt2:
+    case kInt4:
+    case kInt8:
+    case kOid:
+      return static_cast<int64_t>(std::strtoll(s, nullptr, 10));
+    case kFloat4:
+    case kFloat8:
+      return std::strtod(s, nullptr);
+    case kNumeric: {
+      // A sum of integers is an integer, as the file gives it; anything with decimals a real.
+      if (std::strpbrk(s, ".eEN") == nullptr) {
+        errno = 0;
+        const long long n = std::strtoll(s, nullptr, 10);
+        if (errno == 0) return static_cast<int64_t>(n);
+      }
+      return std::strtod(s, nullptr);
+    }
+    default:
+      return std::string(s, static_cast<size_t>(PQgetlength(data, row, col)));
+  }
+}
+
+// The rows of a whole result, its columns by the server's names.
+ResultSet rowsOf(const PGresult* r) {
+  ResultSet rs;
+  const int n = PQnfields(r);
+  for (int c = 0; c < n; ++c) rs.columns.push_back(Column{PQfname(r, c), ""});
+  const int rows = PQntuples(r);
+  rs.rows.reserve(static_cast<size_t>(rows));
+  for (int row = 0; row < rows; ++row) {
+    std::vector<Value> v;
+    v.reserve(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c) v.push_back(valueAt(r, r, row, c));
+    rs.rows.push_back(std::move(v));
+  }
+  return rs;
+}
+
 class PgConnection;
 class PgHeldCursor;
 
@@ -318,9 +367,7 @@ class PgConnection final : public Connection {
     if (depth_ == 0) {
       if (snapshotOpen_)
         throw FluxoraError(kCodeError, "Uma transação não pode começar dentro de uma leitura.");
-      simple("BEGIN ISOLATION LEVEL READ COMMITTED; SELECT pg_advisory_xact_lock(" +
-                 std::to_string(kWriterLockKey) + ", " + std::to_string(schemaKey_) + ")",
-             /*rollbackOnFailure=*/true);
+      beginAsWriter();
     } else {
       simple("SAVEPOINT nivel" + std::to_string(depth_ + 1));
     }
@@ -361,6 +408,38 @@ class PgConnection final : public Connection {
   }
 
   int depth() const override { return depth_; }
+
+  void runBatch(std::vector<Batched>& batch) override { pipeline(batch, nullptr); }
+  void pipeline(std::vector<Batched>& batch, std::optional<FluxoraError>* inicio);
+
+  bool beginCarriesBatch() const override { return true; }
+
+  // The writer's beginning and `batch` in one round trip: the batch's statements run once the
+  // lock is had.
+  bool beginLevelWith(std::vector<Batched>& batch) override {
+    if (depth_ > 0 || snapshotOpen_ || batch.empty()) {
+      beginLevel();
+      return false;
+    }
+    testhook::reach(kStatementPoint);
+    std::optional<FluxoraError> falhaDoInicio;
+    pipeline(batch, &falhaDoInicio);
+    if (falhaDoInicio) {
+      if (!broken_) PQclear(PQexec(conn_, "ROLLBACK"));
+      throw *falhaDoInicio;
+    }
+    ++depth_;
+    return true;
+  }
+
+  // The snapshot of the statement: the transactions it sees as committed. Two equal snapshots
+  // see the same committed state; any transaction that got an identity or ended in between (on
+  // any database of the server) makes them differ.
+  Sql stateMarkQuery() const override { return Sql("SELECT pg_current_snapshot()::text"); }
+
+  bool unchangedSince(const std::string& mark) override {
+    return depth_ > 0 && !writerMark_.empty() && writerMark_ == mark;
+  }
 
   // Outside a transaction a read-only REPEATABLE READ transaction holds one snapshot.
   void beginSnapshot() override {
@@ -532,6 +611,13 @@ class PgConnection final : public Connection {
       throw e;
     }
     PQsetErrorVerbosity(conn_, PQERRORS_DEFAULT);
+    traceIfAsked();
+  }
+
+  void traceIfAsked() {
+    if (!rastro) return;
+    PQtrace(conn_, rastro);
+    PQsetTraceFlags(conn_, PQTRACE_SUPPRESS_TIMESTAMPS);
   }
 
   // Drives the connection attempt to its end, within its connect_timeout; the server's refusal
@@ -623,6 +709,38 @@ class PgConnection final : public Connection {
     if (create && std::atoll(PQgetvalue(r.get(), 0, 3)) > 0)
       throw FluxoraError(kCodeCantOpen, "O banco de dados já contém tabelas: " + target_ +
                                             ". O razão é criado num banco de dados vazio.");
+  }
+
+  // Begins the outermost transaction as the ledger's single writer, and keeps the snapshot its
+  // first statement after the lock sees: the state every other writer had left by then. All in
+  // one round trip.
+  void beginAsWriter() {
+    writerMark_.clear();
+    const std::vector<std::string> inicio = inicioDoEscritor();
+    Result r = simple(inicio[0] + "; " + inicio[1] + "; " + inicio[2], /*rollbackOnFailure=*/true);
+    writerMark_ = PQgetvalue(r.get(), 0, 0);
+  }
+
+  // The statements that begin a write transaction: the transaction, the writer's lock, the mark
+  // of the state the transaction then sees.
+  std::vector<std::string> inicioDoEscritor() const {
+    return {"BEGIN ISOLATION LEVEL READ COMMITTED",
+            "SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLockKey) + ", " +
+                std::to_string(schemaKey_) + ")",
+            stateMarkQuery().text()};
+  }
+
+  // The next result of a batch in flight; the connection's loss raises.
+  Result batchResult() {
+    Result r = own(PQgetResult(conn_));
+    if (!r && PQstatus(conn_) == CONNECTION_BAD) raiseLost();
+    return r;
+  }
+
+  // Reads what is left of one statement of a batch, up to the end of its results.
+  void endOfBatchStatement() {
+    while (Result rest = batchResult()) {
+    }
   }
 
   void ensureUsable() {
@@ -726,6 +844,7 @@ class PgConnection final : public Connection {
   bool broken_ = false;
   bool committing_ = false;
   bool timedOut_ = false;            // the connection attempt ran out of its connect_timeout
+  std::string writerMark_;           // the snapshot the open write transaction began with
   PgCursor* streaming_ = nullptr;    // the cursor the connection is still sending rows to
   std::vector<PgHeldCursor*> held_;  // the host's cursors open on the server
   size_t heldCount_ = 0;
@@ -804,7 +923,171 @@ PgConnection::~PgConnection() {
     PGresult* r = PQexec(conn_, "ROLLBACK");
     PQclear(r);
   }
+  if (conn_) PQuntrace(conn_);
   PQfinish(conn_);
+}
+
+// The statements of a batch go to the server together in libpq's pipeline mode: one round trip
+// for all of them, each prepared on its first use within the same trip. The server runs them in
+// order; after a failure it skips the rest up to the end of the batch. With `inicio`, the
+// writer's beginning goes first (its failure, kept there, stops the batch too).
+void PgConnection::pipeline(std::vector<Batched>& batch, std::optional<FluxoraError>* inicio) {
+  if (batch.empty()) return;
+  struct Pedido {
+    std::string text;
+    Bound bound;
+    std::string name;       // the prepared form; empty for a statement without values
+    std::string preparing;  // its cache key, when it is prepared in this trip
+  };
+  std::vector<Pedido> pedidos;
+  pedidos.reserve(batch.size());
+  for (size_t i = 0; i < batch.size(); ++i) {
+    testhook::reach(kStatementPoint);
+    size_t count = 0;
+    try {
+      pedidos.push_back(Pedido{sql::numberPlaceholders(batch[i].sql.text(), count),
+                               Bound(batch[i].sql.params()),
+                               {},
+                               {}});
+    } catch (const FluxoraError& e) {  // a value the server cannot take: not sent
+      for (size_t k = i; k < batch.size(); ++k) batch[k].failure = e;
+      break;
+    }
+  }
+  if (pedidos.empty()) return;
+  freeLine();
+  if (statements_.size() + pedidos.size() >= kMaxStatements) {
+    PQclear(PQexec(conn_, "DEALLOCATE ALL"));
+    statements_.clear();
+  }
+  if (PQenterPipelineMode(conn_) != 1) raiseLost();
+  struct Leave {
+    PGconn* c;
+    ~Leave() { PQexitPipelineMode(c); }
+  } leave{conn_};
+  const std::vector<std::string> inicioDoEscritor =
+      inicio ? this->inicioDoEscritor() : std::vector<std::string>();
+  if (inicio) {
+    writerMark_.clear();
+    for (const std::string& t : inicioDoEscritor)
+      if (!PQsendQueryParams(conn_, t.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
+        raiseLost();
+  }
+  std::unordered_map<std::string, std::string> nestaViagem;  // prepared in this trip
+  // The session plans each statement for its values; a run of statements marked planOnce goes
+  // with their plans made once (the session's mode switched around them, in the same trip).
+  std::vector<bool> modos;  // before each statement: whether a switch of mode was sent
+  bool umaVez = false;
+  auto mudarModo = [&](bool paraUmaVez) {
+    umaVez = paraUmaVez;
+    return PQsendQueryParams(conn_,
+                             paraUmaVez ? "SET plan_cache_mode = force_generic_plan"
+                                        : "SET plan_cache_mode = force_custom_plan",
+                             0, nullptr, nullptr, nullptr, nullptr, 0);
+  };
+  for (size_t i = 0; i < pedidos.size(); ++i) {
+    Pedido& p = pedidos[i];
+    const bool muda = batch[i].sql.plannedOnce() != umaVez;
+    modos.push_back(muda);
+    if (muda && !mudarModo(!umaVez)) raiseLost();
+    int sent = 1;
+    if (p.bound.count() > 0) {
+      const std::string key = p.bound.key(p.text);
+      if (auto it = statements_.find(key); it != statements_.end()) {
+        p.name = it->second;
+      } else if (auto jt = nestaViagem.find(key); jt != nestaViagem.end()) {
+        p.name = jt->second;
+      } else {
+        p.name = "fx" + std::to_string(++statementCount_);
+        p.preparing = key;
+        nestaViagem.emplace(key, p.name);
+        sent =
+            PQsendPrepare(conn_, p.name.c_str(), p.text.c_str(), p.bound.count(), p.bound.types());
+      }
+      sent = sent && PQsendQueryPrepared(conn_, p.name.c_str(), p.bound.count(), p.bound.values(),
+                                         nullptr, nullptr, 0);
+    } else {
+      sent = PQsendQueryParams(conn_, p.text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    if (!sent) raiseLost();
+  }
+  const bool restaura = umaVez;
+  if (restaura && !mudarModo(false)) raiseLost();
+  if (PQpipelineSync(conn_) != 1) raiseLost();
+
+  std::optional<FluxoraError> stop;
+  auto failed = [&](const PGresult* r) {
+    FluxoraError e = failureOf(r);
+    if (broken_) throw e;
+    if (!stop) stop = e;
+    return e;
+  };
+  if (inicio) {
+    for (const std::string& t : inicioDoEscritor) {
+      Result r = batchResult();
+      const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+      if (st == PGRES_TUPLES_OK && &t == &inicioDoEscritor.back() && PQntuples(r.get()) == 1)
+        writerMark_ = PQgetvalue(r.get(), 0, 0);
+      else if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && !*inicio)
+        *inicio = st == PGRES_PIPELINE_ABORTED && stop ? *stop : failed(r.get());
+      endOfBatchStatement();
+    }
+  }
+  // A switch of the planning mode: it fails only with the statements after it.
+  auto modo = [&] {
+    Result r = batchResult();
+    const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_PIPELINE_ABORTED) failed(r.get());
+    endOfBatchStatement();
+  };
+  for (size_t i = 0; i < pedidos.size(); ++i) {
+    Pedido& p = pedidos[i];
+    Batched& b = batch[i];
+    if (modos[i]) modo();
+    if (!p.preparing.empty()) {
+      Result r = batchResult();
+      const ExecStatusType st = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
+      if (st == PGRES_COMMAND_OK) {
+        statements_.emplace(p.preparing, p.name);
+      } else if (st != PGRES_PIPELINE_ABORTED) {
+        failed(r.get());
+      }
+      endOfBatchStatement();
+    }
+    Result r = batchResult();
+    // libpq may still be in the single-row mode of the connection's last cursor for the first
+    // statement of a pipeline: its rows then come one result each, then an empty one.
+    std::vector<Result> linhas;
+    while (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
+      linhas.push_back(std::move(r));
+      r = batchResult();
+    }
+    switch (r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR) {
+      case PGRES_COMMAND_OK: {
+        const char* n = PQcmdTuples(r.get());
+        b.changed = n && *n ? std::strtoll(n, nullptr, 10) : 0;
+        break;
+      }
+      case PGRES_TUPLES_OK:
+        b.rows = rowsOf(r.get());
+        for (const Result& l : linhas) {
+          ResultSet um = rowsOf(l.get());
+          if (b.rows.columns.empty()) b.rows.columns = um.columns;
+          for (auto& v : um.rows) b.rows.rows.push_back(std::move(v));
+        }
+        break;
+      case PGRES_PIPELINE_ABORTED:
+        b.failure = stop ? *stop : FluxoraError(kCodeError, "Instrução não executada.");
+        break;
+      default:
+        b.failure = failed(r.get());
+    }
+    if (!b.failure && stop) b.failure = stop;  // after a failure nothing more counts
+    endOfBatchStatement();
+  }
+  if (restaura) modo();
+  Result sync = batchResult();
+  if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) raiseLost();
 }
 
 PgCursor::~PgCursor() {
@@ -885,31 +1168,7 @@ void PgCursor::detach() noexcept {
 }
 
 Value PgCursor::value(int i) const {
-  if (isNull(i)) return std::monostate{};
-  const char* s = raw(i);
-  switch (PQftype(meta_.get(), i)) {
-    case kBool:
-      return int64_t{*s == 't'};
-    case kInt2:
-    case kInt4:
-    case kInt8:
-    case kOid:
-      return static_cast<int64_t>(std::strtoll(s, nullptr, 10));
-    case kFloat4:
-    case kFloat8:
-      return std::strtod(s, nullptr);
-    case kNumeric: {
-      // A sum of integers is an integer, as the file gives it; anything with decimals a real.
-      if (std::strpbrk(s, ".eEN") == nullptr) {
-        errno = 0;
-        const long long n = std::strtoll(s, nullptr, 10);
-        if (errno == 0) return static_cast<int64_t>(n);
-      }
-      return std::strtod(s, nullptr);
-    }
-    default:
-      return std::string(s, static_cast<size_t>(PQgetlength(row(), row_, i)));
-  }
+  return valueAt(meta_.get(), row(), row_, i);
 }
 
 int64_t PgCursor::integer(int i) const {
@@ -1230,6 +1489,10 @@ std::unique_ptr<Cursor> PgConnection::openReadOnly(const std::string& text) {
 }
 
 }  // namespace
+
+void traceServerProtocol(std::FILE* destino) {
+  rastro = destino;
+}
 
 std::unique_ptr<Connection> openPostgres(const OpenOptions& options) {
   return std::make_unique<PgConnection>(options);

@@ -39,16 +39,23 @@ decltype(auto) withStamp(const std::string& stamp, F&& body) {
 
 namespace msg {
 inline const char* const kValorForaDoLimite = "Valor monetário fora do limite permitido.";
+inline const char* const kErroBloqueio =
+    "Erro de bloqueio. Informações de controle do sistema estavam em uso por outro usuário. "
+    "Tente novamente.";
 }  // namespace msg
 
 // Runs an operation whose own failures carry `numero`: an amount out of range, which the money
 // type raises with the posting's number wherever the arithmetic meets it, takes the operation's
-// number and keeps its description and source.
+// number and keeps its description and source; a lock that could not be had within the busy
+// timeout (the engine's busy error, wherever the operation met it) is the operation's lock
+// refusal, "Erro de bloqueio...", with the source where it was met.
 template <class F>
 decltype(auto) comNumeroDaOperacao(int32_t numero, F&& body) {
   try {
     return std::forward<F>(body)();
   } catch (const FluxoraError& e) {
+    if (e.motorOcupado())
+      throw FluxoraError(numero, msg::kErroBloqueio, e.origem(), ClasseDeErro::Concorrencia);
     if (e.numero() != FX_ERRO_LANCAMENTO || e.descricao() != msg::kValorForaDoLimite) throw;
     throw FluxoraError(numero, e.descricao(), e.origem(), e.classe());
   }
@@ -61,13 +68,6 @@ inline std::string twoLines(const std::string& first, const std::string& second)
 
 namespace msg {
 inline const char* const kNaoInicializado = "Componente do Fluxora não inicializado.";
-inline const char* const kErroBloqueio =
-    "Erro de bloqueio. Informações de controle do sistema estavam em uso por outro usuário. "
-    "Tente novamente.";
-inline const char* const kModificadasSimultaneamente =
-    "Algumas informações de controle foram modificadas simultaneamente por outro usuário "
-    "enquanto se dava esta operação.";
-inline const char* const kTenteNovamente = "Por favor, tente novamente.";
 inline const char* const kParFaltando =
     "Erro: faltando informação sobre o lançamento correspondente na operação de transferência.";
 inline const char* const kOperacaoEmAndamento =

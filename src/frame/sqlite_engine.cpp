@@ -31,26 +31,35 @@ namespace {
 }
 
 // Prepared statements kept for reuse, by text: an operation runs the same few statements (the
-// balance look-ups above all) many times, and preparing costs more than running them.
+// balance look-ups above all) many times, and preparing costs more than running them. A
+// statement in use remembers the list it goes back to, so its text is looked up once.
 class StatementCache {
  public:
-  // Takes a statement back: reset (so it holds no read open) and unbound. False when the cache is
-  // closed or full, and the caller finalizes it.
-  bool keep(sqlite3_stmt* s) {
-    if (closed_ || kept_ >= kMaxKept) return false;
-    sqlite3_reset(s);
-    sqlite3_clear_bindings(s);
-    free_[sqlite3_sql(s)].push_back(s);
-    ++kept_;
-    return true;
-  }
-  sqlite3_stmt* take(const std::string& text) {
+  using List = std::vector<sqlite3_stmt*>;
+  // The kept statements of `text` (an empty list at first); none, so that nothing of it is kept,
+  // once as many texts are known as the cache holds statements.
+  List* listOf(const std::string& text) {
     auto it = free_.find(text);
-    if (it == free_.end() || it->second.empty()) return nullptr;
-    sqlite3_stmt* s = it->second.back();
-    it->second.pop_back();
+    if (it != free_.end()) return &it->second;
+    if (free_.size() >= kMaxKept) return nullptr;
+    return &free_[text];
+  }
+  sqlite3_stmt* take(List* list) {
+    if (closed_ || !list || list->empty()) return nullptr;
+    sqlite3_stmt* s = list->back();
+    list->pop_back();
     --kept_;
     return s;
+  }
+  // Takes a statement back: reset (so it holds no read open) and unbound. False when the cache is
+  // closed or full, and the caller finalizes it.
+  bool keep(sqlite3_stmt* s, List* list) {
+    if (closed_ || !list || kept_ >= kMaxKept) return false;
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    list->push_back(s);
+    ++kept_;
+    return true;
   }
   // Finalizes what it holds; statements still in use are finalized when released.
   void close() {
@@ -62,15 +71,16 @@ class StatementCache {
 
  private:
   static constexpr size_t kMaxKept = 256;
-  std::unordered_map<std::string, std::vector<sqlite3_stmt*>> free_;
+  std::unordered_map<std::string, List> free_;
   size_t kept_ = 0;
   bool closed_ = false;
 };
 
 struct StatementDeleter {
   std::shared_ptr<StatementCache> cache;  // none: finalize at once
+  StatementCache::List* list = nullptr;   // where it goes back to
   void operator()(sqlite3_stmt* s) const {
-    if (!cache || !cache->keep(s)) sqlite3_finalize(s);
+    if (!cache || !cache->keep(s, list)) sqlite3_finalize(s);
   }
 };
 using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
@@ -357,9 +367,11 @@ class SqliteConnection final : public Connection {
 
   int depth() const override { return depth_; }
 
-  // A savepoint opened outside a transaction begins a read; savepoints nest.
+  // A savepoint opened outside a transaction begins a read; a scope inside another reads the
+  // same state.
   void beginSnapshot() override {
-    const bool opens = depth_ == 0;
+    const bool opens =
+        depth_ == 0 && std::find(snapshots_.begin(), snapshots_.end(), true) == snapshots_.end();
     if (opens) execute(Sql("SAVEPOINT leitura"));
     snapshots_.push_back(opens);
   }
@@ -368,7 +380,21 @@ class SqliteConnection final : public Connection {
     if (snapshots_.empty()) return;
     const bool opened = snapshots_.back();
     snapshots_.pop_back();
-    if (opened) sqlite3_exec(db_, "RELEASE leitura", nullptr, nullptr, nullptr);
+    if (!opened) return;
+    try {
+      execute(Sql("RELEASE leitura"));
+    } catch (...) {  // a read that cannot be released ends with the connection
+    }
+  }
+
+  // The connection's count of the commits other connections made, as the read it is in sees it:
+  // it changes whenever another connection has committed since the last read began.
+  Sql stateMarkQuery() const override { return Sql("PRAGMA data_version"); }
+
+  bool unchangedSince(const std::string& mark) override {
+    if (depth_ == 0) return false;
+    auto cur = open(stateMarkQuery());
+    return cur->next() && std::to_string(cur->integer(0)) == mark;
   }
 
   // No text holds the byte 0xFF, which compares above every other.
@@ -451,13 +477,14 @@ class SqliteConnection final : public Connection {
   };
 
   StatementPtr prepare(const std::string& text) {
-    if (sqlite3_stmt* kept = cache_->take(text))
-      return StatementPtr(kept, StatementDeleter{cache_});
+    StatementCache::List* list = cache_->listOf(text);
+    if (sqlite3_stmt* kept = cache_->take(list))
+      return StatementPtr(kept, StatementDeleter{cache_, list});
     sqlite3_stmt* raw = nullptr;
     const int rc =
         sqlite3_prepare_v2(db_, text.c_str(), static_cast<int>(text.size()), &raw, nullptr);
     if (rc != SQLITE_OK) raiseEngine(db_, rc);
-    return StatementPtr(raw, StatementDeleter{cache_});
+    return StatementPtr(raw, StatementDeleter{cache_, list});
   }
 
   // A new ledger gets the write-ahead log, which the file then keeps: workstations read while

@@ -14,6 +14,11 @@ void CDaoTrans::BegTrans() {
   ++levels_;
 }
 
+void CDaoTrans::BegTrans(engine::Batch& junto) {
+  withStamp("em CDaoTrans_BegTrans", [&] { junto.runWithBegin(); });
+  ++levels_;
+}
+
 void CDaoTrans::ComTrans() {
   withStamp("em CDaoTrans_ComTrans", [&] { db_.commitLevel(); });
   --levels_;

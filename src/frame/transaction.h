@@ -17,6 +17,9 @@ class CDaoTrans {
 
   // Begins a level; a failure is stamped "em CDaoTrans_BegTrans" and leaves the count unchanged.
   void BegTrans();
+  // The same, with the statements of `junto` run as the outermost level begins where that costs
+  // no round trip of its own (on a server); `junto.ran()` tells.
+  void BegTrans(engine::Batch& junto);
   // Commits the innermost level; a failure is stamped "em CDaoTrans_ComTrans" and leaves the
   // count unchanged (so the release rolls it back).
   void ComTrans();

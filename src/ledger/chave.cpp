@@ -20,10 +20,11 @@ int32_t proximoId(int32_t serial, int32_t numeroErro) {
   return serial + 1;
 }
 
-int64_t reivindicarSerial(engine::Connection& db, int32_t serial) {
+engine::Sql reivindicacaoDoSerial(int32_t serial) {
   engine::Sql sql("UPDATE Serial SET Serial = Serial + 1 WHERE Serial = ");
   sql.bind(int64_t{serial});
-  return db.execute(sql);
+  sql.planOnce();
+  return sql;
 }
 
 }  // namespace fluxora::ledger

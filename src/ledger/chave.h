@@ -15,8 +15,8 @@ constexpr int32_t kMaiorId = 999999999;  // nine digits keep the key at 17 chara
 std::string montarDataId(DateTime data, int32_t id);
 // The Id after `serial`; raises `numeroErro` when it would not fit the nine digits of the key.
 int32_t proximoId(int32_t serial, int32_t numeroErro);
-// Increases Serial by one on condition that it still holds `serial`; returns the rows affected
-// (0 when another workstation took it meanwhile).
-int64_t reivindicarSerial(engine::Connection& db, int32_t serial);
+// The claim of a serial: increases Serial by one on condition that it still holds `serial`
+// (it affects no row when the counter moved).
+engine::Sql reivindicacaoDoSerial(int32_t serial);
 
 }  // namespace fluxora::ledger

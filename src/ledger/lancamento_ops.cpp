@@ -7,6 +7,7 @@
 #include "frame/testhook.h"
 #include "frame/transaction.h"
 #include "ledger/chave.h"
+#include "ledger/nova_linha.h"
 #include "ledger/saldos.h"
 #include "model/historico.h"
 
@@ -25,13 +26,13 @@ enum Linha : int {
   kMontaLancamento = 10015,
   kLeSerialESaldos = 10020,
   kIniciaTransacao = 10025,
+  kConfirmaLeitura = 10027,
   kReivindicaSerial = 10030,
   kInsereLancamento = 10035,
   kAvisaLancamento = 10040,
   kInsereHistorico = 10045,
   kAvisaHistorico = 10050,
   kDeslocaSaldos = 10055,
-  kVerificaSaldos = 10060,
   kConfirmaTransacao = 10065,
 };
 
@@ -55,6 +56,35 @@ void aplicarRegraDoSinal(const Variant& tipo, Currency valor) {
                "saída, mas o valor informado é de entrada.");
 }
 
+// Places the entry at the end of its day after what `lidos` read: the Id after the serial, its
+// key, and the balances in force plus its amount. The entry keeps the exact sums; its row (the
+// result) stores each read balance plus the amount rounded once, so that a stored balance is
+// always the sum of stored amounts.
+CLancamento colocarNoDia(CLancamento& e, const SerialESaldos& lidos, Currency valor,
+                         DateTime data) {
+  const bool temCentro = !e.CodCentroCusto().empty();
+  const bool temParceiro = e.IdParceiroComl() != 0;
+  const SaldosAnteriores& b = lidos.saldos;
+  e.SaldoConta(b.conta + valor);
+  e.SaldoRecDesp(b.recDesp + valor);
+  e.SaldoGlobal(b.global + valor);
+  e.SaldoCentroCusto(temCentro ? b.centro + valor : Currency());
+  e.SaldoParceiroComl(temParceiro ? b.parceiro + valor : Currency());
+  e.Id(proximoId(lidos.serial, FX_ERRO_LANCAMENTO));
+  e.DataId(montarDataId(data, e.Id()));
+  const int64_t vs = valor.cents();
+  auto mais = [vs](Currency saldo) { return Currency::fromCents(addCents(saldo.cents(), vs)); };
+  CLancamento gravado = e;
+  gravado.SaldoConta(mais(b.conta));
+  gravado.SaldoRecDesp(mais(b.recDesp));
+  gravado.SaldoGlobal(mais(b.global));
+  gravado.SaldoCentroCusto(temCentro ? mais(b.centro) : Currency());
+  gravado.SaldoParceiroComl(temParceiro ? mais(b.parceiro) : Currency());
+  return gravado;
+}
+
+}  // namespace
+
 Sql insercaoDoLancamento(const CLancamento& e) {
   Sql sql(
       "INSERT INTO Lancamentos (Id, CodConta, CodRecDesp, CodCentroCusto, IdParceiroComl, "
@@ -74,10 +104,9 @@ Sql insercaoDoLancamento(const CLancamento& e) {
   sql << "'?', 0 WHERE ";
   sql.append(
       mestres::utilizaveis(e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()));
+  sql.planOnce();
   return sql;
 }
-
-}  // namespace
 
 CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Currency Valor,
                             const std::string& Historico, const std::string& CodConta,
@@ -88,10 +117,38 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     engine::Connection& db = requireDatabase(FX_ERRO_NAO_INICIALIZADO);
     const Session& sessao = threadSession();
 
+    // The entry is built first, touching nothing; a failure of its checks waits until the type
+    // is looked up, since an unknown type is reported before them. Its balances are looked up
+    // with the type, all in one batch.
+    CLancamento e;
+    std::exception_ptr invalida;
+    try {
+      e.CodConta(CodConta);
+      e.CodRecDesp(CodRecDesp);
+      e.Data(DataPrevisao);
+      e.DataReferencia(DataReferencia);
+      e.DataVencimento(DataPrevisao);
+      e.Valor(Valor);
+      e.Historico(Historico);
+      e.Documento(Documento);
+      e.CodCentroCusto(CodCentroDeCusto);
+      e.IdParceiroComl(IdParceiroComl);
+      e.IdUsuario(sessao.userId);
+      e.Validar();
+    } catch (...) {
+      invalida = std::current_exception();
+    }
+    const Dimensoes d{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()};
+
     linha = kLeTipo;
+    engine::Batch primeira(db);
     Sql tipoSql("SELECT Tipo FROM TiposMovimentacoes WHERE Codigo = ");
     tipoSql.bind(CodRecDesp) << " ORDER BY Excluido, Id DESC";  // a removed code created again
-    const Recordset tipos = toRecordset(db.query(tipoSql));
+    const size_t tipo = primeira.addQuery(tipoSql.planOnce());
+    LeituraDeSaldos leitura = LeituraDeSaldos::noFimDoDia(db, d, DataPrevisao, false);
+    if (!invalida) leitura.primeiraRodada(primeira);
+    primeira.run();
+    const Recordset tipos = toRecordset(primeira.rows(tipo));
     if (tipos.RecordCount() == 0)
       RaiseError(FX_ERRO_LANCAMENTO, "Receita/despesa informada para o lançamento não existe.");
 
@@ -99,66 +156,46 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     aplicarRegraDoSinal(tipos.Field("Tipo"), Valor.roundedToCents());  // the amount as stored
 
     linha = kMontaLancamento;
-    CLancamento e;
-    e.CodConta(CodConta);
-    e.CodRecDesp(CodRecDesp);
-    e.Data(DataPrevisao);
-    e.DataReferencia(DataReferencia);
-    e.DataVencimento(DataPrevisao);
-    e.Valor(Valor);
-    e.Historico(Historico);
-    e.Documento(Documento);
-    e.CodCentroCusto(CodCentroDeCusto);
-    e.IdParceiroComl(IdParceiroComl);
-    e.IdUsuario(sessao.userId);
-    e.Validar();
+    if (invalida) std::rethrow_exception(invalida);
 
     linha = kLeSerialESaldos;
-    const bool temCentro = !e.CodCentroCusto().empty();
-    const bool temParceiro = e.IdParceiroComl() != 0;
-    const SerialESaldos lidos = ParQrySerialESaldos(db, e.IdParceiroComl(), e.CodCentroCusto(),
-                                                    e.CodConta(), e.CodRecDesp(), DataPrevisao);
+    SerialESaldos lidos = leitura.resultado(primeira);
     e.Realizado("?");
-    const SaldosAnteriores& b = lidos.saldos;
-    // The entry keeps the exact sums; its row stores each read balance plus the amount rounded
-    // once, so that a stored balance is always the sum of stored amounts.
-    e.SaldoConta(b.conta + Valor);
-    e.SaldoRecDesp(b.recDesp + Valor);
-    e.SaldoGlobal(b.global + Valor);
-    if (temCentro) e.SaldoCentroCusto(b.centro + Valor);
-    if (temParceiro) e.SaldoParceiroComl(b.parceiro + Valor);
-    e.Id(proximoId(lidos.serial, FX_ERRO_LANCAMENTO));
-    e.DataId(montarDataId(DataPrevisao, e.Id()));
+    CLancamento gravado = colocarNoDia(e, lidos, Valor, DataPrevisao);
     testhook::reach("lancamento.antes-da-transacao");
 
     linha = kIniciaTransacao;
+    Releitura releitura(db, LeituraDeSaldos::noFimDoDia(db, d, DataPrevisao, true));
     CDaoTrans trans(db);
-    trans.BegTrans();
+    trans.BegTrans(releitura.junto());
 
-    linha = kReivindicaSerial;
-    if (reivindicarSerial(db, lidos.serial) < 1) {
-      trans.RollBack();
-      RaiseError(FX_ERRO_LANCAMENTO, msg::kErroBloqueio, ClasseDeErro::Concorrencia);
+    // What was read stands when no other workstation committed since; otherwise it is read
+    // again here, where none can, and the entry takes its place after what is there now.
+    linha = kConfirmaLeitura;
+    if (std::optional<SerialESaldos> atuais = releitura.seMudou(lidos.saldos)) {
+      lidos = *atuais;
+      gravado = colocarNoDia(e, lidos, Valor, DataPrevisao);
     }
 
+    linha = kReivindicaSerial;
+    engine::Batch escrita(db);
+    const size_t serial = escrita.add(reivindicacaoDoSerial(lidos.serial));
+    const size_t linhaNova = escrita.add(insercaoDoLancamento(gravado));
+    const size_t historico = escrita.add(historico::formaLancamento(gravado));
+    const size_t deslocamento =
+        escrita.add(deslocamentoDosSaldosPosteriores(d, Valor.cents(), e.DataId()));
+    escrita.run();
+    exigirSerialReivindicado(trans, escrita.changed(serial), FX_ERRO_LANCAMENTO);
+
     linha = kInsereLancamento;
-    const int64_t vs = Valor.cents();
-    CLancamento gravado = e;  // the row's values: balances as stored
-    gravado.SaldoConta(Currency::fromCents(addCents(b.conta.cents(), vs)));
-    gravado.SaldoRecDesp(Currency::fromCents(addCents(b.recDesp.cents(), vs)));
-    gravado.SaldoGlobal(Currency::fromCents(addCents(b.global.cents(), vs)));
-    gravado.SaldoCentroCusto(temCentro ? Currency::fromCents(addCents(b.centro.cents(), vs))
-                                       : Currency());
-    gravado.SaldoParceiroComl(temParceiro ? Currency::fromCents(addCents(b.parceiro.cents(), vs))
-                                          : Currency());
-    if (db.execute(insercaoDoLancamento(gravado)) < 1) {
+    if (escrita.changed(linhaNova) < 1) {
       linha = kAvisaLancamento;
       MsgBox(twoLines("Não foi possível incluir o lançamento.", kCausaDesativado), vbOKOnly);
       throw FluxoraError(FX_ERRO_LOGIN, kSemDescricao, {}, ClasseDeErro::Validacao);
     }
 
     linha = kInsereHistorico;
-    if (db.execute(historico::formaLancamento(gravado)) < 1) {
+    if (escrita.changed(historico) < 1) {
       linha = kAvisaHistorico;
       MsgBox(twoLines("Não foi possível incluir o histórico do lançamento.", kCausaDesativado),
              vbOKOnly);
@@ -166,20 +203,7 @@ CLancamento FazerLancamento(DateTime DataPrevisao, DateTime DataReferencia, Curr
     }
 
     linha = kDeslocaSaldos;
-    deslocarSaldosPosteriores(
-        db, Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()}, vs,
-        e.DataId());
-
-    linha = kVerificaSaldos;
-    if (!VerificarApos(db, e.DataId(), " ", e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(),
-                       e.IdParceiroComl(), b)) {
-      RaiseError(FX_ERRO_LANCAMENTO,
-                 twoLines("Algumas informações de controle que afetam esta operação foram "
-                          "modificadas simultaneamente por outro usuário enquanto se dava a "
-                          "inclusão.",
-                          "Por favor, clique novamente em 'Confirmar'."),
-                 ClasseDeErro::Concorrencia);
-    }
+    escrita.changed(deslocamento);
 
     linha = kConfirmaTransacao;
     trans.ComTrans();

@@ -57,6 +57,7 @@ engine::Sql NovaLinha::inserirSe(const engine::Sql& condicao) const {
   sql << ") SELECT ";
   sql.append(valores) << " WHERE ";
   sql.append(condicao);
+  sql.planOnce();
   return sql;
 }
 
@@ -87,9 +88,8 @@ CLancamento novaEntrada(const Dimensoes& d, int64_t cents, const SerialESaldos& 
   return e;
 }
 
-void reivindicarOuRecusar(engine::Connection& db, CDaoTrans& trans, int32_t serial,
-                          int32_t numeroErro) {
-  if (reivindicarSerial(db, serial) >= 1) return;
+void exigirSerialReivindicado(CDaoTrans& trans, int64_t afetadas, int32_t numeroErro) {
+  if (afetadas >= 1) return;
   trans.RollBack();
   RaiseError(numeroErro, msg::kErroBloqueio, ClasseDeErro::Concorrencia);
 }

@@ -38,9 +38,10 @@ class NovaLinha {
 CLancamento novaEntrada(const Dimensoes& d, int64_t cents, const SerialESaldos& lidos,
                         DateTime data, const Variant& dataReferencia, int32_t numeroErro);
 
-// Claims `serial` inside the open transaction of `trans`; when another workstation took it
-// meanwhile, rolls back and raises `numeroErro` with the lock message.
-void reivindicarOuRecusar(engine::Connection& db, CDaoTrans& trans, int32_t serial,
-                          int32_t numeroErro);
+// Checks the claim of the serial made inside the open transaction of `trans` (`afetadas`, the
+// rows the statement of reivindicacaoDoSerial changed): the writer's lock is held, so the counter
+// can have moved only by a write from outside the library; then rolls back and raises
+// `numeroErro` with the lock message.
+void exigirSerialReivindicado(CDaoTrans& trans, int64_t afetadas, int32_t numeroErro);
 
 }  // namespace fluxora::ledger

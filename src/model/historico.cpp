@@ -22,30 +22,38 @@ class HistoryRow {
     value("IdAcao", int64_t{acao});
   }
   HistoryRow& value(const char* column, engine::Value v) {
-    Sql e;
-    e.bind(std::move(v));
-    return expr(column, e);
+    next(column).bind(std::move(v));
+    return *this;
   }
   HistoryRow& expr(const char* column, const Sql& e) {
+    next(column).append(e);
+    return *this;
+  }
+  HistoryRow& expr(const char* column, const char* e) {
+    next(column) << e;
+    return *this;
+  }
+  // Copies stored columns of the entry row (alias l) under their own names.
+  HistoryRow& copied(std::initializer_list<const char*> columns) {
+    for (const char* c : columns) next(c) << "l." << c;
+    return *this;
+  }
+  // Adds `column` and returns where its value goes.
+  Sql& next(const char* column) {
     if (!columns_.empty()) {
       columns_ += ", ";
       values_ << ", ";
     }
     columns_ += column;
-    values_.append(e);
-    return *this;
+    return values_;
   }
-  HistoryRow& expr(const char* column, const char* e) { return expr(column, Sql(e)); }
-  // Copies stored columns of the entry row (alias l) under their own names.
-  HistoryRow& copied(std::initializer_list<const char*> columns) {
-    for (const char* c : columns) expr(c, Sql(std::string("l.") + c));
-    return *this;
-  }
+
   Sql build(const Sql& from) const {
     Sql sql("INSERT INTO HistoricosDeLancamentos (");
     sql << columns_ << ") SELECT ";
     sql.append(values_) << " ";
     sql.append(from);
+    sql.planOnce();
     return sql;
   }
 

@@ -25,9 +25,10 @@ struct SaldosDaLinha {
   }
 };
 
-// The five balances the row of entry `id` holds now (inside the operation's transaction, after
-// its writes: what the settled entry returns to the host).
-SaldosDaLinha saldosDaLinha(engine::Connection& db, int32_t id);
+// The query of the five balances the row of entry `id` holds (inside the operation's
+// transaction, after its writes: what the settled entry returns to the host), and its result.
+engine::Sql selecaoDosSaldosDaLinha(int32_t id);
+SaldosDaLinha saldosDaLinha(const engine::ResultSet& rs);
 // Gives `e` the balances `s`.
 void tomarSaldos(CLancamento& e, const SaldosDaLinha& s);
 

@@ -1,6 +1,8 @@
 // Total and partial settlement: the entry is realised, on its forecast day or on another one.
 // When its date or its amount changes, it takes the balances in force at its new place and the
 // balances of the rows it crossed (or that follow it) are rewritten in one statement.
+#include <optional>
+
 #include "corrections/versao.h"
 #include "frame/convert.h"
 #include "frame/raise.h"
@@ -68,39 +70,63 @@ SaldosDaLinha saldosNovos(const CLancamento& e, const ledger::SaldosAnteriores& 
   return s;
 }
 
-// The balances the moved entry takes at its new place, from what is in force there now.
-SaldosDaLinha saldosNoNovoLugar(engine::Connection& db, const CLancamento& e, const CLancamento& o,
-                                int64_t dias) {
-  const ledger::SaldosAnteriores x =
-      ledger::ParQryLastSaldosByDataId(db, e.DataId(), o.DataId(), e.CodConta(), e.CodRecDesp(),
-                                       e.CodCentroCusto(), e.IdParceiroComl());
+// The balances the moved entry takes at its new place, from what is in force there as `x` read
+// it.
+SaldosDaLinha saldosNoNovoLugar(const CLancamento& e, const CLancamento& o, int64_t dias,
+                                const ledger::SaldosAnteriores& x) {
   return saldosNovos(e, x, o.DataId(), dias, o.Valor().cents());
 }
 
-// The rows whose balances the move rewrites: moved later, those after the old place other than
-// the new one; otherwise those after the new place.
+ledger::Dimensoes dimensoes(const CLancamento& e) {
+  return {e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()};
+}
+
+ledger::SaldosAnteriores saldosEmVigor(engine::Connection& db, const CLancamento& e,
+                                       const CLancamento& o) {
+  return ledger::ParQryLastSaldosByDataId(db, e.DataId(), o.DataId(), e.CodConta(), e.CodRecDesp(),
+                                          e.CodCentroCusto(), e.IdParceiroComl());
+}
+
+// The rows whose balances the move rewrites: those whose correction is not zero. With the amount
+// unchanged, only the rows between the old and the new place (they gain or lose the entry);
+// with a new amount also every row after the later of the two (they gain the difference):
+// moved later, the rows after the old place other than the new one; otherwise those after the
+// new place.
 Sql reescritaDosOutros(const CLancamento& e, const CLancamento& o, int64_t dias) {
   Sql sql("UPDATE Lancamentos SET ");
   sql.append(ledger::MontaCriteriosParaAtualizarSaldos(e, o)) << " WHERE DataId > ";
+  const bool mesmoValor = e.Valor().cents() == o.Valor().cents();
   if (dias > 0) {
-    sql.bind(o.DataId()) << " AND DataId <> ";
+    sql.bind(o.DataId()) << (mesmoValor ? " AND DataId < " : " AND DataId <> ");
     sql.bind(e.DataId());
   } else {
     sql.bind(e.DataId());
+    if (mesmoValor) {
+      sql << " AND DataId < ";
+      sql.bind(o.DataId());
+    }
   }
   return sql;
 }
 
-void gravarLinha(engine::Connection& db, const CLancamento& e, const Modo& m,
-                 const ColunasDaLinha& colunas) {
-  if (db.execute(atualizacaoDaLinha(e, "S", colunas)) < 1)
+// The entry's row, its history row and, last, the balances its row then holds, in one batch;
+// raises the message of the first that failed.
+SaldosDaLinha gravar(engine::Connection& db, const CLancamento& e, const Modo& m,
+                     const ColunasDaLinha& colunas, const Sql* reescrita) {
+  engine::Batch escrita(db);
+  const size_t linha = escrita.add(atualizacaoDaLinha(e, "S", colunas));
+  std::optional<size_t> outros;
+  if (reescrita) outros = escrita.add(*reescrita);
+  const size_t historico = escrita.add(historico::formaCompleta(e.Id(), m.acao));
+  const size_t saldos = escrita.addQuery(selecaoDosSaldosDaLinha(e.Id()));
+  escrita.run();
+  if (escrita.changed(linha) < 1)
     RaiseError(FX_ERRO_BAIXA, twoLines(msg::kNaoFoiPossivelBaixar, m.causaDaFalha),
                corrections::classeDaEscritaRecusada(db, e.Id(), e.IdConcorrencia()));
-}
-
-void gravarHistorico(engine::Connection& db, const CLancamento& e, const Modo& m) {
-  if (db.execute(historico::formaCompleta(e.Id(), m.acao)) < 1)
+  if (outros) escrita.changed(*outros);
+  if (escrita.changed(historico) < 1)
     RaiseError(FX_ERRO_BAIXA, twoLines(m.falhaDoHistorico, m.naoGravado));
+  return saldosDaLinha(escrita.rows(saldos));
 }
 
 // The entry keeps its place, its amount and its balances: only its state changes. Another
@@ -109,9 +135,7 @@ void baixarNoLugar(engine::Connection& db, CLancamento& e, const Modo& m) {
   testhook::reach("baixa.antes-da-transacao");
   CDaoTrans trans(db);
   trans.BegTrans();
-  gravarLinha(db, e, m, {});
-  gravarHistorico(db, e, m);
-  const SaldosDaLinha gravados = saldosDaLinha(db, e.Id());
+  const SaldosDaLinha gravados = gravar(db, e, m, {}, nullptr);
   trans.ComTrans();
   e.IdConcorrencia(e.IdConcorrencia() + 1);
   tomarSaldos(e, gravados);
@@ -119,30 +143,25 @@ void baixarNoLugar(engine::Connection& db, CLancamento& e, const Modo& m) {
 
 // The entry takes its new place (or amount) and the balances in force there.
 //
-// The re-check works the new balances out again inside the transaction, before the entry row
-// moves, and requires them to be those computed from the read before it. Comparing the balances
-// in force alone is not enough: a new balance also depends on whether the row it was taken from
-// lies after the old place (it then still holds the old amount), and another workstation can move
-// that row across the old place while leaving the amount equal. Inside the transaction no other
-// workstation writes, so what the re-check reads is what the writes apply to.
+// A new balance depends on the balance in force at the new place and on whether the row it was
+// taken from lies after the old place (that row still holds the old amount). What was read before
+// the transaction stands when no other workstation committed since; otherwise the balances are
+// read again inside it, where none can, before the entry row moves: what the writes apply to is
+// then what was read.
 void baixarMovendo(engine::Connection& db, CLancamento& e, const CLancamento& o, int64_t dias,
                    const Modo& m) {
-  const SaldosDaLinha novos = saldosNoNovoLugar(db, e, o, dias);
+  const ledger::SaldosAnteriores lidos = saldosEmVigor(db, e, o);
+  SaldosDaLinha novos = saldosNoNovoLugar(e, o, dias, lidos);
   const Sql reescrita = reescritaDosOutros(e, o, dias);
   testhook::reach("baixa.antes-da-transacao");
 
+  ledger::Releitura releitura(
+      db, ledger::LeituraDeSaldos::antesDaChave(db, dimensoes(e), e.DataId(), o.DataId(), true));
   CDaoTrans trans(db);
-  trans.BegTrans();
-  const bool conferem = withStamp("em Module1.VerificarApos",
-                                  [&] { return saldosNoNovoLugar(db, e, o, dias) == novos; });
-  gravarLinha(db, e, m, {true, m.parcial, &novos});
-  if (!conferem)
-    RaiseError(FX_ERRO_BAIXA,
-               twoLines(fluxora::msg::kModificadasSimultaneamente, fluxora::msg::kTenteNovamente),
-               ClasseDeErro::Concorrencia);
-  db.execute(reescrita);
-  gravarHistorico(db, e, m);
-  const SaldosDaLinha gravados = saldosDaLinha(db, e.Id());
+  trans.BegTrans(releitura.junto());
+  if (std::optional<ledger::SerialESaldos> atuais = releitura.seMudou(lidos))
+    novos = saldosNoNovoLugar(e, o, dias, atuais->saldos);
+  const SaldosDaLinha gravados = gravar(db, e, m, {true, m.parcial, &novos}, &reescrita);
   trans.ComTrans();
 
   e.IdConcorrencia(e.IdConcorrencia() + 1);

@@ -1,5 +1,7 @@
 // Settling a transfer: both halves together, in full (no balance moves) or as not realised (both
 // amounts leave the running balances).
+#include <optional>
+
 #include "corrections/versao.h"
 #include "frame/convert.h"
 #include "frame/raise.h"
@@ -44,20 +46,16 @@ Par metadesDe(Recordset& rs) {
   return p;
 }
 
-// Marks both halves, on condition that each is still in the state and version `e` was loaded
-// in and not reversed; returns the rows marked.
-int64_t marcar(engine::Connection& db, const Par& p, const CLancamento& e, const char* novo) {
+// The mark of both halves, on condition that each is still in the state and version `e` was
+// loaded in and not reversed.
+Sql marcacao(const Par& p, const CLancamento& e, const char* novo) {
   Sql sql("UPDATE Lancamentos SET Realizado = ");
   sql.bind(novo) << ", IdConcorrencia = IdConcorrencia + 1 WHERE Id IN ";
   sql.values({int64_t{p.saida.id}, int64_t{p.entrada.id}}) << " AND Estornado = 0 AND Realizado = ";
   sql.bind(e.Realizado()) << " AND IdConcorrencia = ";
   sql.bind(int64_t{e.IdConcorrencia()});
-  return db.execute(sql);
-}
-
-void gravarHistorico(engine::Connection& db, const Metade& m) {
-  if (db.execute(historico::formaTransferencia(m.id, historico::kBaixa)) < 1)
-    RaiseError(FX_ERRO_BAIXA, twoLines(msg::kErroHistoricoDaBaixa, msg::kNaoFoiBaixado));
+  sql.planOnce();
+  return sql;
 }
 
 }  // namespace
@@ -78,17 +76,30 @@ void BaixaDeTransferencia(CBaixa& baixa) {
 
     CDaoTrans trans(db);
     trans.BegTrans();
+    engine::Batch escrita(db);
+    const size_t marca = escrita.add(marcacao(par, e, naoRealizado ? "N" : "S"));
+    const int64_t v = e.Valor().abs().cents();
+    std::optional<size_t> retiradaDaSaida, retiradaDaEntrada;
+    if (naoRealizado)
+      retiradaDaSaida = escrita.add(ledger::deslocamentoDosSaldosPosteriores(
+          par.saida.dimensoes(), v, par.saida.dataId, true));
+    const size_t historicoDaSaida =
+        escrita.add(historico::formaTransferencia(par.saida.id, historico::kBaixa));
+    if (naoRealizado)
+      retiradaDaEntrada = escrita.add(ledger::deslocamentoDosSaldosPosteriores(
+          par.entrada.dimensoes(), -v, par.entrada.dataId, true));
+    const size_t historicoDaEntrada =
+        escrita.add(historico::formaTransferencia(par.entrada.id, historico::kBaixa));
+    escrita.run();
     // Halves in different states would be a broken transfer: both are marked, or neither.
-    if (marcar(db, par, e, naoRealizado ? "N" : "S") < 2)
+    if (escrita.changed(marca) < 2)
       RaiseError(FX_ERRO_BAIXA, twoLines(kNaoOcorreu, kAtualizeSuaPesquisa),
                  ClasseDeErro::Concorrencia);
-    const int64_t v = e.Valor().abs().cents();
-    if (naoRealizado)
-      ledger::deslocarSaldosPosteriores(db, par.saida.dimensoes(), v, par.saida.dataId, true);
-    gravarHistorico(db, par.saida);
-    if (naoRealizado)
-      ledger::deslocarSaldosPosteriores(db, par.entrada.dimensoes(), -v, par.entrada.dataId, true);
-    gravarHistorico(db, par.entrada);
+    for (const std::optional<size_t>& i : {retiradaDaSaida, retiradaDaEntrada})
+      if (i) escrita.changed(*i);
+    for (size_t i : {historicoDaSaida, historicoDaEntrada})
+      if (escrita.changed(i) < 1)
+        RaiseError(FX_ERRO_BAIXA, twoLines(msg::kErroHistoricoDaBaixa, msg::kNaoFoiBaixado));
     // Both withdrawals may cross the named half: it returns what its row now holds.
     CLancamento gravado = corrections::carregarVersaoVista(db, e.Id(), e.IdConcorrencia() + 1,
                                                            FX_ERRO_BAIXA, kNaoOcorreu);

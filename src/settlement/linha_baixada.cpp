@@ -15,15 +15,21 @@ void coluna(engine::Sql& sql, const char* nome, engine::Value v) {
 
 }  // namespace
 
-SaldosDaLinha saldosDaLinha(engine::Connection& db, int32_t id) {
+engine::Sql selecaoDosSaldosDaLinha(int32_t id) {
   engine::Sql sql(
       "SELECT SaldoConta, SaldoRecDesp, SaldoCentroCusto, SaldoParceiroComl, SaldoGlobal FROM "
       "Lancamentos WHERE Id = ");
   sql.bind(int64_t{id});
-  auto cur = db.open(sql);
-  if (!cur->next()) throw FluxoraError(3021, "Nenhum registro atual.");
-  return SaldosDaLinha{cur->integer(0), cur->integer(1), cur->integer(2), cur->integer(3),
-                       cur->integer(4)};
+  sql.planOnce();
+  return sql;
+}
+
+SaldosDaLinha saldosDaLinha(const engine::ResultSet& rs) {
+  if (rs.rows.empty()) throw FluxoraError(3021, "Nenhum registro atual.");
+  const std::vector<engine::Value>& v = rs.rows.front();
+  return SaldosDaLinha{engine::integerOf(v.at(0)), engine::integerOf(v.at(1)),
+                       engine::integerOf(v.at(2)), engine::integerOf(v.at(3)),
+                       engine::integerOf(v.at(4))};
 }
 
 void tomarSaldos(CLancamento& e, const SaldosDaLinha& s) {
@@ -64,6 +70,7 @@ engine::Sql atualizacaoDaLinha(const CLancamento& e, const char* realizado,
   sql.bind(int64_t{e.IdConcorrencia()}) << " AND ";
   sql.append(
       mestres::utilizaveis(e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()));
+  sql.planOnce();
   return sql;
 }
 

@@ -21,21 +21,28 @@ void BaixarNaoRealizado(CBaixa& baixa) {
 
     CDaoTrans trans(db);
     trans.BegTrans();
-    if (db.execute(atualizacaoDaLinha(e, "N", {true, true, nullptr})) < 1)
+    engine::Batch escrita(db);
+    const size_t linha = escrita.add(atualizacaoDaLinha(e, "N", {true, true, nullptr}));
+    // The entry's own row on no longer counts it.
+    const size_t retirada = escrita.add(ledger::deslocamentoDosSaldosPosteriores(
+        ledger::Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()}, -v,
+        e.DataId(), true));
+    const size_t historico =
+        escrita.add(historico::formaCompleta(e.Id(), historico::kNaoRealizado));
+    // Its own balances less its amount, as the row now holds them: another workstation may
+    // have shifted them since the entry was loaded.
+    const size_t saldos = escrita.addQuery(selecaoDosSaldosDaLinha(e.Id()));
+    escrita.run();
+    if (escrita.changed(linha) < 1)
       RaiseError(FX_ERRO_BAIXA,
                  twoLines(msg::kNaoFoiPossivelBaixar,
                           "Possível causa: outro usuário alterou lançamento ou a conta de capital "
                           "ou de receita/despesa foi desativada."),
                  corrections::classeDaEscritaRecusada(db, e.Id(), e.IdConcorrencia()));
-    // The entry's own row on no longer counts it.
-    ledger::deslocarSaldosPosteriores(
-        db, ledger::Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()},
-        -v, e.DataId(), true);
-    if (db.execute(historico::formaCompleta(e.Id(), historico::kNaoRealizado)) < 1)
+    escrita.changed(retirada);
+    if (escrita.changed(historico) < 1)
       RaiseError(FX_ERRO_BAIXA, twoLines(msg::kErroHistoricoDaBaixa, msg::kNaoFoiBaixado));
-    // Its own balances less its amount, as the row now holds them: another workstation may
-    // have shifted them since the entry was loaded.
-    const SaldosDaLinha gravados = saldosDaLinha(db, e.Id());
+    const SaldosDaLinha gravados = saldosDaLinha(escrita.rows(saldos));
     trans.ComTrans();
 
     e.Realizado("N");

@@ -1,10 +1,13 @@
 #include "transfers/transferencia_ops.h"
 
+#include <optional>
+
 #include "frame/convert.h"
 #include "frame/raise.h"
 #include "frame/session.h"
 #include "frame/testhook.h"
 #include "frame/transaction.h"
+#include "ledger/chave.h"
 #include "ledger/nova_linha.h"
 #include "ledger/saldos.h"
 #include "model/historico.h"
@@ -31,52 +34,66 @@ struct Metade {
   const char* mensagemInsercao;
 };
 
+// The pairing row of the two halves.
+Sql pareamento(int32_t saida, int32_t entrada) {
+  Sql sql("INSERT INTO Transferencias (SerialSai, SerialEntra) VALUES (");
+  sql.bind(int64_t{saida}) << ", ";
+  sql.bind(int64_t{entrada}) << ")";
+  sql.planOnce();
+  return sql;
+}
+
 // Posts one half: reads the serial and the balances in force at the date (the outgoing half
-// before the transaction, which it then begins; the incoming half inside it), claims the serial,
-// inserts the row and its history from the usable account, shifts the later balances and checks
-// the balances it was built on. Returns the half's Id.
-int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, DateTime data) {
+// before the transaction, which it then begins, reading them again there when another
+// workstation committed meanwhile; the incoming half inside it), claims the serial, inserts the
+// row and its history from the usable account and shifts the later balances; the incoming half,
+// given the outgoing one's Id, also writes the pairing row. Returns the half's Id.
+int32_t lancarMetade(engine::Connection& db, CDaoTrans& trans, const Metade& m, DateTime data,
+                     int32_t saida = 0) {
   const int64_t vs = m.valor.cents();
-  const ledger::SerialESaldos lidos =
-      ledger::ParQrySerialESaldos(db, 0, "", m.conta, schema::kTransferType, data);
-
   const ledger::Dimensoes d{m.conta, schema::kTransferType, "", 0};
-  CLancamento e =
-      ledger::novaEntrada(d, vs, lidos, data, Variant(data.dateOnly()), FX_ERRO_TRANSFERENCIA);
-  e.Documento(m.documento);
-  e.Realizado("?");
-  e.Transferencia(m.marca);
-
+  ledger::SerialESaldos lidos = ledger::ParQrySerialESaldos(db, 0, "", m.conta, d.recDesp, data);
+  auto montar = [&] {
+    CLancamento e =
+        ledger::novaEntrada(d, vs, lidos, data, Variant(data.dateOnly()), FX_ERRO_TRANSFERENCIA);
+    e.Documento(m.documento);
+    e.Realizado("?");
+    e.Transferencia(m.marca);
+    return e;
+  };
+  CLancamento e = montar();
   if (m.marca == kSaida) {
     testhook::reach("transferencia.antes-da-transacao");
-    trans.BegTrans();
+    ledger::Releitura releitura(db, ledger::LeituraDeSaldos::noFimDoDia(db, d, data, true));
+    trans.BegTrans(releitura.junto());
+    if (std::optional<ledger::SerialESaldos> atuais = releitura.seMudou(lidos.saldos)) {
+      lidos = *atuais;
+      e = montar();
+    }
   }
-  ledger::reivindicarOuRecusar(db, trans, lidos.serial, FX_ERRO_TRANSFERENCIA);
 
-  const Sql conta = mestres::contaUtilizavel(m.conta);
-  if (db.execute(ledger::NovaLinha(e).com("Historico", m.historico).inserirSe(conta)) < 1)
+  engine::Batch escrita(db);
+  const size_t serial = escrita.add(ledger::reivindicacaoDoSerial(lidos.serial));
+  const size_t linha = escrita.add(ledger::NovaLinha(e)
+                                       .com("Historico", m.historico)
+                                       .inserirSe(mestres::contaUtilizavel(m.conta)));
+  const size_t historico = escrita.add(historico::formaTransferenciaNova(e, m.historico));
+  const size_t deslocamento =
+      escrita.add(ledger::deslocamentoDosSaldosPosteriores(d, vs, e.DataId()));
+  std::optional<size_t> par;
+  if (saida != 0) par = escrita.add(pareamento(saida, e.Id()));
+  escrita.run();
+  ledger::exigirSerialReivindicado(trans, escrita.changed(serial), FX_ERRO_TRANSFERENCIA);
+  if (escrita.changed(linha) < 1)
     RaiseError(FX_ERRO_TRANSFERENCIA, twoLines(m.mensagemInsercao, kCausaConta));
-  if (db.execute(historico::formaTransferenciaNova(e, m.historico)) < 1)
+  if (escrita.changed(historico) < 1)
     RaiseError(FX_ERRO_TRANSFERENCIA,
                twoLines("Não foi possível gravar o histórico da transferência. Transferência "
                         "cancelada.",
                         kCausaConta));
-
-  ledger::deslocarSaldosPosteriores(db, d, vs, e.DataId());
-  if (!ledger::VerificarApos(db, e.DataId(), " ", m.conta, schema::kTransferType, "", 0,
-                             lidos.saldos.conta, lidos.saldos.recDesp, Currency(), Currency(),
-                             lidos.saldos.global))
-    RaiseError(FX_ERRO_TRANSFERENCIA,
-               twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente),
-               ClasseDeErro::Concorrencia);
+  escrita.changed(deslocamento);
+  if (par) escrita.changed(*par);
   return e.Id();
-}
-
-void registrarPar(engine::Connection& db, int32_t saida, int32_t entrada) {
-  Sql sql("INSERT INTO Transferencias (SerialSai, SerialEntra) VALUES (");
-  sql.bind(int64_t{saida}) << ", ";
-  sql.bind(int64_t{entrada}) << ")";
-  db.execute(sql);
 }
 
 // Both halves loaded from their rows, in ascending Id: the outgoing half first.
@@ -108,8 +125,7 @@ std::vector<CLancamento> FazerTransferencia(const CTransferencia& t) {
         db, trans,
         Metade{t.CodContaDestino(), magnitude, t.HistoricoEntrada(), t.DocumentoEntrada(), kEntrada,
                "Não foi possível fazer o lançamento de entrada. Transferência cancelada."},
-        t.DataDaTransferencia());
-    registrarPar(db, saida, entrada);
+        t.DataDaTransferencia(), saida);
     trans.ComTrans();
     return carregarMetades(db, saida, entrada);
   });

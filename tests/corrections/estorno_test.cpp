@@ -258,16 +258,11 @@ void PrintTo(const Interferencia& caso, std::ostream* os) {
 }
 
 const Interferencia kInterferencias[] = {
-    {"SerialTomado",
-     [](engine::Connection&, Fluxora& outro, const CLancamento&, const CLancamento&) {
-       outro.FazerLancamentoFX(D(2008, 3, 20), D(2008, 3, 20), M("7.00"), "outro", "2.01", "3");
-     },
-     msg::kErroBloqueio},
     {"EstornadoPeloOutro",
      [](engine::Connection&, Fluxora& outro, const CLancamento& x, const CLancamento&) {
-       outro.EstornarLancamentoFX("outro", x.Id(), 0);  // takes a serial: the claim sees it first
+       outro.EstornarLancamentoFX("outro", x.Id(), 0);  // also takes a serial
      },
-     msg::kErroBloqueio},
+     kNaoEstornou},
     {"MarcadoComoEstornado",
      [](engine::Connection& direta, Fluxora&, const CLancamento& x, const CLancamento&) {
        direta.execute(
@@ -287,11 +282,6 @@ const Interferencia kInterferencias[] = {
                                   std::to_string(x.Id())));
      },
      kNaoEstornou},
-    {"SaldosAnterioresMudaram",
-     [](engine::Connection&, Fluxora& outro, const CLancamento&, const CLancamento& anterior) {
-       outro.ExcluirLancamentoFX(anterior.Id(), 0);  // takes no serial
-     },
-     twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente)},
 };
 
 class EstornoConcorrente : public Estorno, public ::testing::WithParamInterface<Interferencia> {};
@@ -313,6 +303,50 @@ TEST_P(EstornoConcorrente, AChangeByAnotherWorkstationAfterTheReadStoresNothing)
 
 INSTANTIATE_TEST_SUITE_P(Casos, EstornoConcorrente, ::testing::ValuesIn(kInterferencias),
                          [](const auto& caso) { return std::string(caso.param.nome); });
+
+// Work of another workstation that changes nothing the reversal was asked for: a posting that
+// takes the serial, the deletion of an earlier entry. The reversal reads again inside its
+// transaction and goes through, written once, its counter-entry after what is in force then.
+TEST_F(Estorno, WorkOvertakenByAnotherWorkstationIsReadAgainInsideTheTransaction) {
+  struct Case {
+    const char* nome;
+    bool deletaAnterior;  // else another posting, before the entry's date
+    int32_t contrapartida;
+    int64_t saldoConta;  // the counter-entry's account balance
+  } cases[] = {
+      {"SerialTomado", false, 5, 10000 + 700 + 4000 - 4000},
+      {"SaldosAnterioresMudaram", true, 4, 4000 - 4000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nome);
+    for (const char* t : {"Lancamentos", "HistoricosDeLancamentos"})
+      raw().execute(engine::Sql(std::string("DELETE FROM ") + t));
+    raw().execute(engine::Sql("UPDATE Serial SET Serial = 0"));
+    const CLancamento anterior = post(D(2008, 3, 1), "100.00", "1.0101", "1.01", "01");
+    const CLancamento x = post(D(2008, 3, 5), "40.00", "1.0101", "1.01", "01");
+    post(D(2008, 3, 9), "10.00", "1.0101", "1.01", "01");
+    testhook::install([&](const char* ponto) {
+      if (std::string(ponto) != "estorno.antes-da-transacao") return;
+      testhook::install({});
+      otherWorkstation([&](Fluxora& outro) {
+        if (c.deletaAnterior)
+          outro.ExcluirLancamentoFX(anterior.Id(), 0);
+        else
+          outro.FazerLancamentoFX(D(2008, 3, 2), D(2008, 3, 2), M("7.00"), "outro", "1.0101", "3");
+      });
+    });
+    fx_.EstornarLancamentoFX("estorno", x.Id(), 0);
+    EXPECT_TRUE(linha(raw(), x.Id()).Estornado());
+    const CLancamento contra = linha(raw(), c.contrapartida);
+    EXPECT_TRUE(contra.Estorno());
+    EXPECT_EQ(contra.Valor(), M("-40.00"));
+    EXPECT_EQ(contra.SaldoConta().cents(), c.saldoConta);
+    EXPECT_EQ(scalar("SELECT Serial FROM Serial"), c.contrapartida);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos WHERE Estorno = 1"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM HistoricosDeLancamentos WHERE IdAcao = 6"), 2);
+    EXPECT_EQ(divergencias(raw()), 0);
+  }
+}
 
 // Reversing a transfer.
 

@@ -83,14 +83,14 @@ const Caso kCasos[] = {
        });
      },
      FX_ERRO_LANCAMENTO, "Faltando informar o histórico do lançamento.", ClasseDeErro::Validacao},
-    {"SerialTomadoPorOutraEstacao",
+    {"TravaDeOutraEstacao",
      [](Banco& b) {
-       return b.comOutraEstacaoEm(
-           "lancamento.antes-da-transacao",
-           [](Fluxora& o) {
-             o.FazerLancamentoFX(D(2027, 3, 2), D(2027, 3, 2), M("5"), "outra", "1.0101", "3");
-           },
-           [&] { b.lancar(1); });
+       // Another workstation holds the writer's lock past the busy timeout.
+       b.raw.beginLevel();
+       b.raw.execute(Sql("UPDATE ParceirosComerciais SET Nome = 'OUTRO' WHERE Id = 2"));
+       const FluxoraError e = falha([&] { b.lancar(1); });
+       b.raw.rollbackLevel();
+       return e;
      },
      FX_ERRO_LANCAMENTO,
      "Erro de bloqueio. Informações de controle do sistema estavam em uso por outro usuário. "

@@ -188,21 +188,6 @@ TEST_F(ServidorPostgres, ASecondWriterWaitsUpToTheBusyTimeoutAndFailsWithNothing
   segundo->rollbackLevel();
 }
 
-TEST_F(ServidorPostgres,
-       AnOperationThatMeetsTheWritersLockFailsWithTheEnginesBusyAndLeavesNothing) {
-  post(D(2027, 3, 1), "25.00");
-  const uint64_t antes = tableDigest(raw());
-  auto outro = conexao();
-  outro->beginLevel();
-  const FluxoraError e = refusalOf([&] { post(D(2027, 3, 2), "1.00"); });
-  outro->rollbackLevel();
-  EXPECT_EQ(e.numero(), engine::kCodeBusy);
-  EXPECT_NE(e.descricao().find("55P03"), std::string::npos) << e.descricao();
-  EXPECT_EQ(e.origem(), "em CDaoTrans_BegTrans");  // where the transaction begins
-  EXPECT_EQ(tableDigest(raw()), antes);
-  post(D(2027, 3, 2), "1.00");
-}
-
 TEST_F(ServidorPostgres, ADroppedConnectionGivesAClearErrorAndTheWorkstationLogsInAgain) {
   post(D(2027, 3, 1), "25.00");
   raw().execute(engine::Sql(

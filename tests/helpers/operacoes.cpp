@@ -126,9 +126,9 @@ void naoRealizadoDireto(engine::Connection& db, int32_t id) {
   const CLancamento e = linha(db, id);
   db.beginLevel();
   try {
-    ledger::deslocarSaldosPosteriores(
-        db, ledger::Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()},
-        -e.Valor().cents(), e.DataId(), /*incluiChave=*/true);
+    db.execute(ledger::deslocamentoDosSaldosPosteriores(
+        ledger::Dimensoes{e.CodConta(), e.CodRecDesp(), e.CodCentroCusto(), e.IdParceiroComl()},
+        -e.Valor().cents(), e.DataId(), /*incluiChave=*/true));
     engine::Sql sql(
         "UPDATE Lancamentos SET Realizado = 'N', IdConcorrencia = IdConcorrencia + 1 WHERE Id = ");
     sql.bind(int64_t{id});

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "frame/transaction.h"
+#include "helpers/operacoes.h"
 #include "support/ledger_fixture.h"
 
 namespace fluxora::testing {
@@ -57,6 +58,26 @@ TEST_F(Estacoes, APostingWaitsForAnotherWorkstationsTransaction) {
   db.commitLevel();
   EXPECT_EQ(posting.get().SaldoGlobal(), M("5.00"));
   EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos"), 1);
+}
+
+// A writer's lock that does not clear within the busy timeout: the operation is refused with the
+// lock message and its own number, where its transaction begins, and leaves nothing. The next
+// one, once the lock is free, goes through.
+TEST_F(Estacoes, AnOperationThatCannotHaveTheWritersLockInTimeIsRefusedWithTheLockMessage) {
+  post(D(2027, 3, 1), "25.00");
+  const std::string antes = estado(raw());
+  engine::Connection& db = raw();
+  db.beginLevel();
+  db.execute(engine::Sql("UPDATE ParceirosComerciais SET Nome = 'OUTRO' WHERE Id = 2"));
+  const FluxoraError e = refusalOf([&] { post(D(2027, 3, 2), "1.00"); });
+  db.rollbackLevel();
+  EXPECT_EQ(e.numero(), FX_ERRO_LANCAMENTO);
+  EXPECT_EQ(e.descricao(),
+            "Erro de bloqueio. Informações de controle do sistema estavam em uso por outro "
+            "usuário. Tente novamente.");
+  EXPECT_EQ(e.origem(), "em CDaoTrans_BegTrans");
+  EXPECT_EQ(estado(raw()), antes);
+  post(D(2027, 3, 2), "1.00");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "frame/testhook.h"
 #include "frame/text.h"
+#include "helpers/operacoes.h"
 #include "support/ledger_fixture.h"
 
 namespace fluxora::testing {
@@ -329,52 +330,46 @@ TEST_F(Posting, EngineFailureCarriesTheEngineNumberAndTheStatementNumber) {
   EXPECT_EQ(serial(), 0);
 }
 
-TEST_F(Posting, SerialTakenByAnotherWorkstationGivesTheLockMessageAndStoresNothing) {
-  post(D(2008, 3, 1), "1");
-  testhook::install([&](const char* point) {
-    if (std::string(point) != "lancamento.antes-da-transacao") return;
-    testhook::install({});
-    otherWorkstation([](Fluxora& other) {
-      other.FazerLancamentoFX(D(2008, 3, 9), D(2008, 3, 9), M("7"), "outro", "1.02", "3");
+// Another workstation commits between the posting's reads and its transaction, at either point:
+// the posting reads again inside its transaction and takes its place after what is there then.
+// Nobody is refused, and the posting is written once.
+TEST_F(Posting, WorkOvertakenByAnotherWorkstationIsReadAgainInsideTheTransaction) {
+  struct Case {
+    const char* ponto;
+    DateTime data;       // the other workstation's posting: earlier than ours, or later
+    int64_t saldoConta;  // our row's account balance
+  } cases[] = {
+      {"saldos.antes-do-serial", D(2008, 3, 2), 100800},  // its 7 counts before our 1000
+      {"lancamento.antes-da-transacao", D(2008, 3, 2), 100800},
+      {"lancamento.antes-da-transacao", D(2008, 3, 9), 100100},  // after ours: only the serial
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ponto) + " " + c.data.isoDate());
+    raw().execute(engine::Sql("DELETE FROM Lancamentos"));
+    raw().execute(engine::Sql("DELETE FROM HistoricosDeLancamentos"));
+    raw().execute(engine::Sql("UPDATE Serial SET Serial = 0"));
+    post(D(2008, 3, 1), "1");
+    testhook::install([&](const char* point) {
+      if (std::string(point) != c.ponto) return;
+      testhook::install({});
+      otherWorkstation([&](Fluxora& other) {
+        other.FazerLancamentoFX(c.data, c.data, M("7"), "outro", "1.0101", "3");
+      });
     });
-  });
-  const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "1000"); });
-  EXPECT_EQ(e.numero(), FX_ERRO_LANCAMENTO);
-  EXPECT_EQ(
-      e.descricao(),
-      "Erro de bloqueio. Informações de controle do sistema estavam em uso por outro usuário. "
-      "Tente novamente.");
-  EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10030");
-  EXPECT_EQ(rows(), 2);
-  EXPECT_EQ(serial(), 2);
-  EXPECT_EQ(histories(), 2);
-  EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos WHERE Valor = 100000"), 0);
+    const CLancamento e = post(D(2008, 3, 5), "1000");
+    EXPECT_EQ(e.Id(), 3);
+    EXPECT_EQ(e.DataId(), "20080305000000003");
+    EXPECT_EQ(col("SaldoConta", 3), c.saldoConta);
+    EXPECT_EQ(e.SaldoConta().cents(), c.saldoConta);
+    EXPECT_EQ(rows(), 3);
+    EXPECT_EQ(serial(), 3);
+    EXPECT_EQ(histories(), 3);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos WHERE Valor = 100000"), 1);
+    EXPECT_EQ(divergencias(raw()), 0);
+  }
 }
 
-TEST_F(Posting, EarlierEntryPostedMeanwhileFailsTheRecheckAndStoresNothing) {
-  post(D(2008, 3, 1), "1");
-  // The other workstation posts between our reading of the balances and of the serial: the
-  // serial claim then succeeds, and only the re-check sees the earlier entry.
-  testhook::install([&](const char* point) {
-    if (std::string(point) != "saldos.antes-do-serial") return;
-    testhook::install({});
-    otherWorkstation([](Fluxora& other) {
-      other.FazerLancamentoFX(D(2008, 3, 2), D(2008, 3, 2), M("7"), "outro", "1.0101", "3");
-    });
-  });
-  const FluxoraError e = refusalOf([&] { post(D(2008, 3, 5), "1000"); });
-  EXPECT_EQ(e.numero(), FX_ERRO_LANCAMENTO);
-  EXPECT_EQ(e.descricao(),
-            "Algumas informações de controle que afetam esta operação foram modificadas "
-            "simultaneamente por outro usuário enquanto se dava a inclusão.\nPor favor, clique "
-            "novamente em 'Confirmar'.");
-  EXPECT_EQ(e.origem(), "em Fluxora.FazerLancamentoFX 10060");
-  EXPECT_EQ(rows(), 2);
-  EXPECT_EQ(serial(), 2);
-  EXPECT_EQ(histories(), 2);
-}
-
-TEST_F(Posting, LaterEntryPostedMeanwhileDoesNotDisturbTheRecheck) {
+TEST_F(Posting, LaterEntryPostedMeanwhileGetsThePostingsAmount) {
   testhook::install([&](const char* point) {
     if (std::string(point) != "saldos.antes-do-serial") return;
     testhook::install({});

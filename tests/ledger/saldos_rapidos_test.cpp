@@ -1,8 +1,9 @@
-// The balances in force at a place, as the posting, the settlement and their re-checks read them,
-// against a naive reference that follows the definition row by row: the stored balance of r (the
-// last qualifying row of exactly the code) plus the amounts of the counting rows after r whose
-// code lies strictly under the code. Random ledgers with deep code chains, codes in mixed case,
-// rows settled as not realised, transfer-type rows, many entries on one date, and keys left aside.
+// The balances in force at a place, as the posting and the settlement read them (before their
+// transaction and again inside it), against a naive reference that follows the definition row by
+// row: the stored balance of r (the last qualifying row of exactly the code) plus the amounts of
+// the counting rows after r whose code lies strictly under the code. Random ledgers with deep code
+// chains, codes in mixed case, rows settled as not realised, transfer-type rows, many entries on
+// one date, and keys left aside.
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -270,9 +271,9 @@ TEST_F(SaldosRapidos, AgreeWithTheDefinitionOnRandomLedgers) {
   }
 }
 
-// A settlement that moves an entry later re-checks the balances after the entry row has moved
-// and before the rows between its old and new place are rewritten: those rows still hold the old
-// amount. The result must still be the definition's, read on the rows as they stand.
+// The balances at a moved entry's new place, with its old key left aside, read on a ledger where
+// the entry row already stands at the new place while the rows between its old and new place
+// still hold the old amount: the result must still be the definition's, on the rows as they stand.
 TEST_F(SaldosRapidos, AgreeWhileAMovedEntryAwaitsTheRewrite) {
   for (int round = 0; round < 40; ++round) {
     std::vector<Row> rows = randomLedger(200, 20);

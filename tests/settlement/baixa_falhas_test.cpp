@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "frame/testhook.h"
+#include "helpers/operacoes.h"
 #include "ledger/verificacao.h"
 #include "settlement/baixa_support.h"
 #include "support/oracle.h"
@@ -23,9 +24,6 @@ const std::string kFalhaParcial =
     std::string(kNaoBaixou) +
     "Possível causa: outro usuário alterou lançamento ou a conta de capital, receita/despesa, "
     "centro de custo/lucro ou cliente/fornecedor foi desativado.";
-const std::string kSimultaneo =
-    "Algumas informações de controle foram modificadas simultaneamente por outro usuário enquanto "
-    "se dava esta operação.\nPor favor, tente novamente.";
 const std::string kHistoricoBaixa =
     "Erro na gravação de histórico da baixa.\nO lançamento não foi baixado.";
 const std::string kHistoricoParcial =
@@ -36,9 +34,8 @@ enum Sabotagem {
   kTipoInativo,
   kCentroInativo,
   kParceiroInativo,
-  kSemHistorico,      // the history table takes no settlement row
-  kLancamentoAlheio,  // another workstation posts at `dataAlheia` meanwhile
-  kBaixaAlheia,       // another workstation settles the same entry meanwhile
+  kSemHistorico,  // the history table takes no settlement row
+  kBaixaAlheia,   // another workstation settles the same entry meanwhile
 };
 
 struct Caso {
@@ -49,7 +46,6 @@ struct Caso {
   Sabotagem sabotagem;
   std::string mensagem;
   const char* origem;
-  DateTime dataAlheia = DateTime();
 };
 void PrintTo(const Caso& c, std::ostream* os) {
   *os << c.nome;
@@ -75,12 +71,6 @@ class FalhaDeBaixa : public LedgerTest, public ::testing::WithParamInterface<Cas
       case kSemHistorico:
         criarGatilho(raw(), "SemHistorico", "BEFORE INSERT", "HistoricosDeLancamentos",
                      "NEW.IdAcao <> 1");
-        return;
-      case kLancamentoAlheio:
-        otherWorkstation([&](Fluxora& outro) {
-          outro.FazerLancamentoFX(c.dataAlheia, c.dataAlheia, M("-5"), "alheio", "1.0101", "2.01",
-                                  "0101", 2);
-        });
         return;
       case kBaixaAlheia:
         otherWorkstation([&](Fluxora& outro) {
@@ -108,7 +98,7 @@ TEST_P(FalhaDeBaixa, FalhaComSuaMensagemENadaGrava) {
     esperado = lerLinhas(raw());
     historicos = linhasDeHistorico(raw());
   };
-  if (c.sabotagem == kLancamentoAlheio || c.sabotagem == kBaixaAlheia) {
+  if (c.sabotagem == kBaixaAlheia) {
     testhook::install([&](const char* ponto) {
       if (std::strcmp(ponto, "baixa.antes-da-transacao") != 0) return;
       sabotar(c);
@@ -139,58 +129,82 @@ const DateTime kAntes = D(2008, 3, 5);
 
 INSTANTIATE_TEST_SUITE_P(
     Casos, FalhaDeBaixa,
-    ::testing::Values(
-        Caso{"NaoRealizadoContaInativa", BAIXA_NAO_REALIZADO, kDia, "-100", kContaInativa,
-             kFalhaNaoRealizado, "em Fluxora.BaixarNaoRealizado"},
-        Caso{"NaoRealizadoParceiroInativo", BAIXA_NAO_REALIZADO, kDia, "-100", kParceiroInativo,
-             kFalhaNaoRealizado, "em Fluxora.BaixarNaoRealizado"},
-        Caso{"NaoRealizadoSemHistorico", BAIXA_NAO_REALIZADO, kDia, "-100", kSemHistorico,
-             kHistoricoBaixa, "em Fluxora.BaixarNaoRealizado"},
-        Caso{"TotalNoDiaCentroInativo", BAIXA_TOTAL, kDia, "-100", kCentroInativo, kFalhaTotal,
-             "em Fluxora.BaixarTotal"},
-        Caso{"TotalMovendoParceiroInativo", BAIXA_TOTAL, kDepois, "-100", kParceiroInativo,
-             kFalhaTotal, "em Fluxora.BaixarTotal"},
-        Caso{"TotalNoDiaSemHistorico", BAIXA_TOTAL, kDia, "-100", kSemHistorico, kHistoricoBaixa,
-             "em Fluxora.BaixarTotal"},
-        Caso{"TotalMovendoSemHistorico", BAIXA_TOTAL, kDepois, "-100", kSemHistorico,
-             kHistoricoBaixa, "em Fluxora.BaixarTotal"},
-        Caso{"TotalLancamentoEntreOsLugares", BAIXA_TOTAL, kDepois, "-100", kLancamentoAlheio,
-             kSimultaneo, "em Fluxora.BaixarTotal", D(2008, 3, 12)},
-        Caso{"TotalLancamentoAntesDoNovoLugar", BAIXA_TOTAL, kAntes, "-100", kLancamentoAlheio,
-             kSimultaneo, "em Fluxora.BaixarTotal", D(2008, 3, 3)},
-        Caso{"TotalBaixadoPorOutro", BAIXA_TOTAL, kDepois, "-100", kBaixaAlheia, kFalhaTotal,
-             "em Fluxora.BaixarTotal"},
-        Caso{"ParcialTipoInativo", BAIXA_PARCIAL, kDia, "-60", kTipoInativo, kFalhaParcial,
-             "em Fluxora.BaixarParcial"},
-        Caso{"ParcialContaInativa", BAIXA_PARCIAL, kAntes, "-60", kContaInativa, kFalhaParcial,
-             "em Fluxora.BaixarParcial"},
-        Caso{"ParcialSemHistorico", BAIXA_PARCIAL, kDepois, "-60", kSemHistorico, kHistoricoParcial,
-             "em Fluxora.BaixarParcial"},
-        Caso{"ParcialLancamentoEntreOsLugares", BAIXA_PARCIAL, kDepois, "-60", kLancamentoAlheio,
-             kSimultaneo, "em Fluxora.BaixarParcial", D(2008, 3, 12)},
-        Caso{"ParcialLancamentoAntesNoMesmoDia", BAIXA_PARCIAL, kDia, "-60", kLancamentoAlheio,
-             kSimultaneo, "em Fluxora.BaixarParcial", D(2008, 3, 2)},
-        Caso{"ParcialBaixadoPorOutro", BAIXA_PARCIAL, kDia, "-60", kBaixaAlheia, kFalhaParcial,
-             "em Fluxora.BaixarParcial"}),
+    ::testing::Values(Caso{"NaoRealizadoContaInativa", BAIXA_NAO_REALIZADO, kDia, "-100",
+                           kContaInativa, kFalhaNaoRealizado, "em Fluxora.BaixarNaoRealizado"},
+                      Caso{"NaoRealizadoParceiroInativo", BAIXA_NAO_REALIZADO, kDia, "-100",
+                           kParceiroInativo, kFalhaNaoRealizado, "em Fluxora.BaixarNaoRealizado"},
+                      Caso{"NaoRealizadoSemHistorico", BAIXA_NAO_REALIZADO, kDia, "-100",
+                           kSemHistorico, kHistoricoBaixa, "em Fluxora.BaixarNaoRealizado"},
+                      Caso{"TotalNoDiaCentroInativo", BAIXA_TOTAL, kDia, "-100", kCentroInativo,
+                           kFalhaTotal, "em Fluxora.BaixarTotal"},
+                      Caso{"TotalMovendoParceiroInativo", BAIXA_TOTAL, kDepois, "-100",
+                           kParceiroInativo, kFalhaTotal, "em Fluxora.BaixarTotal"},
+                      Caso{"TotalNoDiaSemHistorico", BAIXA_TOTAL, kDia, "-100", kSemHistorico,
+                           kHistoricoBaixa, "em Fluxora.BaixarTotal"},
+                      Caso{"TotalMovendoSemHistorico", BAIXA_TOTAL, kDepois, "-100", kSemHistorico,
+                           kHistoricoBaixa, "em Fluxora.BaixarTotal"},
+                      Caso{"TotalBaixadoPorOutro", BAIXA_TOTAL, kDepois, "-100", kBaixaAlheia,
+                           kFalhaTotal, "em Fluxora.BaixarTotal"},
+                      Caso{"ParcialTipoInativo", BAIXA_PARCIAL, kDia, "-60", kTipoInativo,
+                           kFalhaParcial, "em Fluxora.BaixarParcial"},
+                      Caso{"ParcialContaInativa", BAIXA_PARCIAL, kAntes, "-60", kContaInativa,
+                           kFalhaParcial, "em Fluxora.BaixarParcial"},
+                      Caso{"ParcialSemHistorico", BAIXA_PARCIAL, kDepois, "-60", kSemHistorico,
+                           kHistoricoParcial, "em Fluxora.BaixarParcial"},
+                      Caso{"ParcialBaixadoPorOutro", BAIXA_PARCIAL, kDia, "-60", kBaixaAlheia,
+                           kFalhaParcial, "em Fluxora.BaixarParcial"}),
     [](const auto& p) { return std::string(p.param.nome); });
 
-// A posting after the entry's new place does not touch the balances in force before it: the
-// settlement goes through and composes with the other workstation's shift.
-TEST_F(FalhaDeBaixa, LancamentoAlheioDepoisDoNovoLugarNaoImpede) {
-  entrada_ = post(D(2008, 3, 10), "-100", "1.0101", "2.01", "0101", 2);
+// Another workstation posts meanwhile, between the settlement's reads and its transaction, on
+// any day around the old and the new place. Nothing the settlement was asked for changed: it
+// reads the balances again inside its transaction and goes through, its own row and every other
+// row with the balances due, the entry returned as its row holds it.
+struct Alheio {
+  const char* nome;
+  int32_t tipo;
+  DateTime data;
+  const char* valor;
+  DateTime dataAlheia;
+};
+void PrintTo(const Alheio& c, std::ostream* os) {
+  *os << c.nome;
+}
+
+class LancamentoAlheio : public LedgerTest, public ::testing::WithParamInterface<Alheio> {};
+
+TEST_P(LancamentoAlheio, NaoImpedeABaixa) {
+  const Alheio& c = GetParam();
+  post(D(2008, 3, 1), "-10", "1.0101", "2.01", "0101", 2);
+  const CLancamento entrada = post(D(2008, 3, 10), "-100", "1.0101", "2.01", "0101", 2);
   post(D(2008, 3, 12), "-1", "1.01", "2", "01", 2);
   post(D(2008, 3, 20), "-2", "1.0101", "2.01");
   testhook::install([&](const char* ponto) {
     if (std::strcmp(ponto, "baixa.antes-da-transacao") != 0) return;
-    otherWorkstation([](Fluxora& outro) {
-      outro.FazerLancamentoFX(D(2008, 3, 18), D(2008, 3, 18), M("-5"), "alheio", "1.0101", "2.01",
+    testhook::install({});
+    otherWorkstation([&](Fluxora& outro) {
+      outro.FazerLancamentoFX(c.dataAlheia, c.dataAlheia, M("-5"), "alheio", "1.0101", "2.01",
                               "0101", 2);
     });
   });
-  CBaixa b = pedido(entrada_, BAIXA_TOTAL, D(2008, 3, 15), M("-100"));
-  fx_.BaixarLancamentoFX(b);
+  CBaixa b = pedido(entrada, c.tipo, c.data, M(c.valor));
+  const std::shared_ptr<CLancamento> e = fx_.BaixarLancamentoFX(b);
   EXPECT_EQ(recomputeFromScratch(raw()).size(), 0u);
+  EXPECT_EQ(
+      saldosDe(raw(), e->Id()),
+      (Saldos{e->SaldoConta().cents(), e->SaldoRecDesp().cents(), e->SaldoCentroCusto().cents(),
+              e->SaldoParceiroComl().cents(), e->SaldoGlobal().cents()}));
+  EXPECT_EQ(linhasDeHistorico(raw()), 6);  // five postings and the settlement
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, LancamentoAlheio,
+    ::testing::Values(
+        Alheio{"TotalEntreOsLugares", BAIXA_TOTAL, kDepois, "-100", D(2008, 3, 12)},
+        Alheio{"TotalDepoisDoNovoLugar", BAIXA_TOTAL, kDepois, "-100", D(2008, 3, 18)},
+        Alheio{"TotalAntesDoNovoLugar", BAIXA_TOTAL, kAntes, "-100", D(2008, 3, 3)},
+        Alheio{"ParcialEntreOsLugares", BAIXA_PARCIAL, kDepois, "-60", D(2008, 3, 12)},
+        Alheio{"ParcialAntesNoMesmoDia", BAIXA_PARCIAL, kDia, "-60", D(2008, 3, 2)}),
+    [](const auto& p) { return std::string(p.param.nome); });
 
 }  // namespace
 }  // namespace fluxora::testing

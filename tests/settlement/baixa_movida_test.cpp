@@ -1,6 +1,8 @@
 // Total and partial settlement of an entry of -100.00 forecast for 10/03/2008, on its own day,
 // five days later and five days earlier, over rows of the same, a parent and a sibling account
 // (type, centre, partner) and rows without centre and partner, before, between and after.
+#include <set>
+
 #include "ledger/verificacao.h"
 #include "settlement/baixa_support.h"
 #include "settlement/pedido.h"
@@ -37,6 +39,8 @@ struct Caso {
   const char *conta, *centro, *parceiro, *global;
   // What each group of rows gains where it holds the entry.
   const char* ganho[4];
+  // Which groups the settlement writes to: only those whose balances change.
+  bool regravado[4];
 };
 void PrintTo(const Caso& c, std::ostream* os) {
   *os << c.nome;
@@ -76,6 +80,9 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
   const auto& [caso, comCentroEParceiro] = GetParam();
   montarCena(comCentroEParceiro);
   const auto antes = lerLinhas(raw());
+  raw().execute(engine::Sql("CREATE TABLE Regravadas (Id INTEGER)"));
+  criarGatilho(raw(), "Regravacao", "AFTER UPDATE", "Lancamentos", "",
+               "INSERT INTO Regravadas VALUES (NEW.Id)");
 
   CBaixa b = pedido(entrada_, caso.tipo, caso.data, M(caso.valor));
   const std::shared_ptr<CLancamento> e = fx_.BaixarLancamentoFX(b);
@@ -118,6 +125,14 @@ TEST_P(BaixaMovida, EntradaEOutrasLinhasTomamOsSaldosExatos) {
     }
   }
 
+  // The rows written: the entry and the groups whose balances the move changes, no other.
+  std::set<int32_t> regravadas, devidas = {entrada_.Id()};
+  auto cur = raw().open(engine::Sql("SELECT Id FROM Regravadas"));
+  while (cur->next()) regravadas.insert(static_cast<int32_t>(cur->integer(0)));
+  for (const auto& [id, g] : grupo_)
+    if (caso.regravado[g]) devidas.insert(id);
+  EXPECT_EQ(regravadas, devidas);
+
   EXPECT_EQ(acoesDoHistorico(raw(), entrada_.Id()),
             (std::vector<int64_t>{1, caso.tipo == BAIXA_PARCIAL ? 9 : 4}));
   EXPECT_EQ(recomputeFromScratch(raw()).size(), 0u);
@@ -133,7 +148,8 @@ const Caso kCasos[] = {
      "-110.10",
      "-130.30",
      "-251.50",
-     {"0", "0", "0", "0"}},
+     {"0", "0", "0", "0"},
+     {false, false, false, false}},
     {"TotalCincoDiasDepois",
      BAIXA_TOTAL,
      D(2008, 3, 15),
@@ -142,7 +158,8 @@ const Caso kCasos[] = {
      "-111.10",
      "-133.30",
      "-266.50",
-     {"0", "0", "100", "0"}},
+     {"0", "0", "100", "0"},
+     {false, false, true, false}},
     {"TotalCincoDiasAntes",
      BAIXA_TOTAL,
      D(2008, 3, 5),
@@ -151,7 +168,8 @@ const Caso kCasos[] = {
      "-110",
      "-130",
      "-250",
-     {"0", "-100", "0", "0"}},
+     {"0", "-100", "0", "0"},
+     {false, true, false, false}},
     {"ParcialNoDia",
      BAIXA_PARCIAL,
      D(2008, 3, 10),
@@ -160,7 +178,8 @@ const Caso kCasos[] = {
      "-70.10",
      "-90.30",
      "-211.50",
-     {"0", "0", "40", "40"}},
+     {"0", "0", "40", "40"},
+     {false, false, true, true}},
     {"ParcialCincoDiasDepois",
      BAIXA_PARCIAL,
      D(2008, 3, 15),
@@ -169,7 +188,8 @@ const Caso kCasos[] = {
      "-71.10",
      "-93.30",
      "-226.50",
-     {"0", "0", "100", "40"}},
+     {"0", "0", "100", "40"},
+     {false, false, true, true}},
     {"ParcialCincoDiasAntes",
      BAIXA_PARCIAL,
      D(2008, 3, 5),
@@ -178,7 +198,8 @@ const Caso kCasos[] = {
      "-70",
      "-90",
      "-210",
-     {"0", "-60", "40", "40"}},
+     {"0", "-60", "40", "40"},
+     {false, true, true, true}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Casos, BaixaMovida,

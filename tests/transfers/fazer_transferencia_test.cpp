@@ -241,39 +241,50 @@ TEST_F(FazerTransferencia, AHistoryRowThatCannotBeWrittenCancelsTheTransfer) {
   EXPECT_EQ(scalar("SELECT count(*) FROM Contas WHERE Inativa = '1'"), 0);
 }
 
-TEST_F(FazerTransferencia, ASerialTakenByAnotherWorkstationMeanwhileStoresNothing) {
-  post(D(2008, 3, 1), "50.00", "1.0101");
-  std::string depoisDoOutro;
-  testhook::install([&](const char* ponto) {
-    if (std::string(ponto) != "transferencia.antes-da-transacao") return;
-    otherWorkstation([](Fluxora& outro) {
-      outro.FazerLancamentoFX(D(2008, 3, 20), D(2008, 3, 20), M("7.00"), "outro", "2.01", "3");
+// Another workstation commits between the outgoing half's reads and the transaction: a posting
+// that takes a serial, or a deletion of an earlier entry that only changes the balances. The
+// transfer reads again inside its transaction and is written once, with the balances in force.
+TEST_F(FazerTransferencia, WorkOvertakenByAnotherWorkstationIsReadAgainInsideTheTransaction) {
+  struct Case {
+    const char* nome;
+    std::function<void(Fluxora&, const CLancamento&)> outro;
+    int32_t saida;         // the outgoing half's Id
+    int64_t saldoDaSaida;  // its account balance
+  } cases[] = {
+      {"lançamento que toma um serial",
+       [](Fluxora& o, const CLancamento&) {
+         o.FazerLancamentoFX(D(2008, 3, 2), D(2008, 3, 2), M("7.00"), "outro", "1.01", "3");
+       },
+       3, 5700 - 1000},
+      {"exclusão de um anterior, sem serial",
+       [](Fluxora& o, const CLancamento& anterior) { o.ExcluirLancamentoFX(anterior.Id(), 0); }, 2,
+       -1000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nome);
+    for (const char* t : {"Lancamentos", "HistoricosDeLancamentos", "Transferencias"})
+      raw().execute(engine::Sql(std::string("DELETE FROM ") + t));
+    raw().execute(engine::Sql("UPDATE Serial SET Serial = 0"));
+    const CLancamento anterior = post(D(2008, 3, 1), "50.00", "1.0101");
+    testhook::install([&](const char* ponto) {
+      if (std::string(ponto) != "transferencia.antes-da-transacao") return;
+      testhook::install({});
+      otherWorkstation([&](Fluxora& outro) { c.outro(outro, anterior); });
     });
-    depoisDoOutro = estado(raw());
-  });
-  esperarFalha(falha([&] {
-                 fx_.FazerTransferenciaFX(transferencia("1.01", "1.02", "10.00", D(2008, 3, 5)));
-               }),
-               FX_ERRO_TRANSFERENCIA, msg::kErroBloqueio, kOrigem);
-  EXPECT_EQ(estado(raw()), depoisDoOutro);
-  EXPECT_EQ(scalar("SELECT count(*) FROM Transferencias"), 0);
-}
-
-TEST_F(FazerTransferencia, BalancesChangedMeanwhileBeforeTheNewEntryStoreNothing) {
-  const CLancamento anterior = post(D(2008, 3, 1), "50.00", "1.0101");
-  std::string depoisDoOutro;
-  testhook::install([&](const char* ponto) {
-    if (std::string(ponto) != "transferencia.antes-da-transacao") return;
-    // Deleting takes no serial: only the re-check of the balances can see it.
-    otherWorkstation([&](Fluxora& outro) { outro.ExcluirLancamentoFX(anterior.Id(), 0); });
-    depoisDoOutro = estado(raw());
-  });
-  esperarFalha(falha([&] {
-                 fx_.FazerTransferenciaFX(transferencia("1.01", "1.02", "10.00", D(2008, 3, 5)));
-               }),
-               FX_ERRO_TRANSFERENCIA,
-               twoLines(msg::kModificadasSimultaneamente, msg::kTenteNovamente), kOrigem);
-  EXPECT_EQ(estado(raw()), depoisDoOutro);
+    const std::vector<CLancamento> metades =
+        fx_.FazerTransferenciaFX(transferencia("1.01", "1.02", "10.00", D(2008, 3, 5)));
+    ASSERT_EQ(metades.size(), 2u);
+    EXPECT_EQ(metades[0].Id(), c.saida);
+    EXPECT_EQ(metades[1].Id(), c.saida + 1);
+    EXPECT_EQ(metades[0].SaldoConta().cents(), c.saldoDaSaida);
+    EXPECT_EQ(scalar("SELECT Serial FROM Serial"), c.saida + 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Transferencias"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM Lancamentos WHERE Transferencia <> 0"), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM HistoricosDeLancamentos WHERE Id >= " +
+                     std::to_string(c.saida)),
+              2);
+    expectLedgerConsistent();
+  }
 }
 
 TEST_F(FazerTransferencia, AnIdPastNineDigitsIsRefusedAndUndoesTheOutgoingHalf) {

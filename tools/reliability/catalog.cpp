@@ -175,4 +175,35 @@ std::string refusalReason(const std::string& descricao, const std::string& mensa
   return text.substr(0, text.find('\n'));
 }
 
+std::string refusalCause(const std::string& reason) {
+  struct Causa {
+    const char* inicio;
+    const char* causa;
+  };
+  static const Causa kCausas[] = {
+      {"Erro de bloqueio.", "lock not had within the busy timeout"},
+      {"engine busy", "lock not had within the busy timeout"},
+      {"Algumas informações de controle", "balances changed meanwhile (a re-check)"},
+      {"O lançamento não foi localizado ou outro usuário o alterou",
+       "entry changed by another workstation (version check)"},
+      {"Não foi possível excluir o lançamento selecionado.",
+       "entry changed by another workstation (version check)"},
+      {"Não foi possível estornar o lançamento selecionado.",
+       "entry changed by another workstation (version check)"},
+      {"A baixa do lançamento não ocorreu.",
+       "entry changed by another workstation (version check)"},
+      {"Não foi possível baixar o lançamento.",
+       "entry changed by another workstation (version check) or a master row deactivated"},
+      {"O lançamento já está baixado.", "entry already settled or reversed"},
+      {"Este lançamento já está baixado", "entry already settled or reversed"},
+      {"Não foi possível incluir", "master row deactivated"},
+      {"Não foi possível fazer o lançamento de", "master row deactivated"},
+      {"Não foi possível gravar o histórico", "master row deactivated"},
+      {"Erro na gravação de histórico", "master row deactivated"},
+  };
+  for (const Causa& c : kCausas)
+    if (reason.rfind(c.inicio, 0) == 0) return c.causa;
+  return "the request itself (its checks)";
+}
+
 }  // namespace fluxora::reliability

@@ -18,5 +18,10 @@ bool isEngineBusy(int32_t numero, const std::string& descricao);
 bool isDocumentedRefusal(int32_t numero, const std::string& descricao, const std::string& mensagem);
 // The first line of the message that explains a documented refusal, for counting by reason.
 std::string refusalReason(const std::string& descricao, const std::string& mensagem);
+// What a refusal's reason (as refusalReason gives it, or the harness's "engine busy ...") stands
+// for: a lock not had within the busy timeout, balances changed meanwhile (a re-check), the
+// entry changed by another workstation (a version check), the entry already settled, an
+// unusable master row, or the request itself.
+std::string refusalCause(const std::string& reason);
 
 }  // namespace fluxora::reliability

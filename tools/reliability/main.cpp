@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "catalog.h"
 #include "checks.h"
 #include "cli/run_process.h"
 #include "fluxora/errors.h"
@@ -469,6 +470,11 @@ int run(int argc, char** argv) {
                 static_cast<long long>(all.committed[op]));
   std::printf("  %-22s %10lld %10lld\n", "total", static_cast<long long>(sum(all.attempted)),
               static_cast<long long>(sum(all.committed)));
+  std::map<std::string, int64_t> causes;
+  for (const auto& [r, n] : all.refused) causes[refusalCause(r)] += n;
+  std::printf("Refused by cause (%lld):\n", static_cast<long long>(sum(all.refused)));
+  for (const auto& [c, n] : causes)
+    std::printf("  %8lld  %s\n", static_cast<long long>(n), c.c_str());
   std::printf("Refused by reason (%lld):\n", static_cast<long long>(sum(all.refused)));
   std::vector<std::pair<int64_t, std::string>> reasons;
   for (const auto& [r, n] : all.refused) reasons.emplace_back(n, r);
@@ -528,6 +534,7 @@ int run(int argc, char** argv) {
     f.set("attempted", countsJson(all.attempted));
     f.set("committed", countsJson(all.committed));
     f.set("refused", countsJson(all.refused));
+    f.set("refusedByCause", countsJson(causes));
     f.set("killsInFlight", Value::number(all.killsInFlight));
     f.set("killsCommitted", Value::number(all.killsCommitted));
     f.set("killsRolledBack", Value::number(all.killsRolledBack));
