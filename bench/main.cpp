@@ -14,6 +14,7 @@
 // Samples of the things compared are taken in turns (A, B, A, B...), so that the drift of a
 // shared machine falls on both sides of a ratio.
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,16 @@ int64_t naAdministracao(const Config& c, const std::string& sql, const std::stri
   auto cur = db->open(s);
   cur->next();
   return cur->integer(0);
+}
+
+// Waits (up to 10 s) until no session is connected to `banco`: the workstations' sessions end with
+// their processes, and the server takes a moment to see them go.
+void esperarQueSaiam(const Config& c, const std::string& banco) {
+  for (int i = 0; i < 200; ++i) {
+    if (naAdministracao(c, "SELECT count(*) FROM pg_stat_activity WHERE datname = ", banco) == 0)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 // The server's ledger of one shape: a database built once (under a name of its own, renamed when
@@ -731,7 +742,8 @@ void estacoes(const Config& c, const Motor& m) {
   // Every round starts from the same ledger, and is verified from scratch after.
   auto deNovo = [&](int estacoes) {
     if (m.servidor) {
-      naAdministracao(c, "DROP DATABASE IF EXISTS bench_estacoes_rodada WITH (FORCE)");
+      esperarQueSaiam(c, "bench_estacoes_rodada");
+      naAdministracao(c, "DROP DATABASE IF EXISTS bench_estacoes_rodada");
       naAdministracao(c, "CREATE DATABASE bench_estacoes_rodada TEMPLATE " + bancoDe(modelo));
     } else {
       for (const char* ext : {"", "-wal", "-shm"}) std::filesystem::remove(path + ext);
