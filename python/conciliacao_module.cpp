@@ -7,6 +7,7 @@
 #include <pybind11/stl.h>
 
 #include "fluxora/conciliacao.h"
+#include "inteiros.h"
 
 namespace fluxora {
 

@@ -20,9 +20,13 @@
 
 #include "conciliacao_module.h"
 #include "fluxora/fluxora.h"
+#include "inteiros.h"
 
 namespace py = pybind11;
 using namespace fluxora;
+using fluxora::python::integerIn;
+using fluxora::python::reprOf;
+using fluxora::python::wrongType;
 
 namespace {
 
@@ -53,15 +57,6 @@ void requireDateTimeApi() {
   if (!PyDateTimeAPI) throw py::error_already_set();
 }
 
-std::string reprOf(py::handle h) {
-  return py::repr(h).cast<std::string>();
-}
-
-[[noreturn]] void wrongType(py::handle src, const char* expected) {
-  throw py::type_error("Tipo inválido: esperava " + std::string(expected) + ", recebeu " +
-                       std::string(Py_TYPE(src.ptr())->tp_name) + " (" + reprOf(src) + ").");
-}
-
 // A Decimal's exact value in plain decimal notation, from its sign, digits and exponent, with
 // no trailing zeros after the point; nullopt when it is far outside any amount.
 std::optional<std::string> plainDecimal(py::handle decimal) {
@@ -83,20 +78,6 @@ std::optional<std::string> plainDecimal(py::handle decimal) {
   return (parts[0].cast<int>() ? "-" : "") + digits;
 }
 
-// A Python integer (or an object with __index__) in [lo, hi]; OverflowError outside (pybind11
-// raises std::overflow_error as OverflowError).
-int64_t integerIn(py::handle src, int64_t lo, int64_t hi) {
-  const py::object n = py::reinterpret_steal<py::object>(PyNumber_Index(src.ptr()));
-  if (!n) throw py::error_already_set();
-  int overflow = 0;
-  const long long v = PyLong_AsLongLongAndOverflow(n.ptr(), &overflow);
-  if (v == -1 && PyErr_Occurred()) throw py::error_already_set();
-  if (overflow != 0 || v < lo || v > hi)
-    throw std::overflow_error("Número fora do limite (" + std::to_string(lo) + " a " +
-                              std::to_string(hi) + "): " + reprOf(src) + ".");
-  return v;
-}
-
 // A text of a result row: a byte sequence that is not UTF-8 (written before the library refused
 // such texts) is read with U+FFFD in its place rather than making the row unreadable.
 py::handle textOf(const std::string& s) {
@@ -108,30 +89,6 @@ py::handle textOf(const std::string& s) {
 }  // namespace
 
 namespace pybind11::detail {
-
-// The 32-bit and 8-bit integers of the interface: an int (or an object with __index__) in range;
-// OverflowError out of range, TypeError for a float; other types are left to the other
-// overloads.
-template <class T>
-struct IntegerCaster {
-  PYBIND11_TYPE_CASTER(T, const_name("int"));
-
-  bool load(handle src, bool convert) {
-    if (PyFloat_Check(src.ptr())) wrongType(src, "um número inteiro");
-    if (!PyLong_Check(src.ptr()) && !(convert && PyIndex_Check(src.ptr()))) return false;
-    value = static_cast<T>(
-        integerIn(src, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-    return true;
-  }
-
-  static handle cast(T v, return_value_policy, handle) {
-    return PyLong_FromLongLong(static_cast<long long>(v));
-  }
-};
-template <>
-struct type_caster<int32_t> : IntegerCaster<int32_t> {};
-template <>
-struct type_caster<uint8_t> : IntegerCaster<uint8_t> {};
 
 // Amounts: decimal.Decimal (or int) in, decimal.Decimal out. A float is refused: it is not exact.
 template <>

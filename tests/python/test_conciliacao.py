@@ -50,3 +50,11 @@ def test_a_statement_reconciled_from_python(fx):
     assert (saldo.data_saldo, saldo.saldo_banco, saldo.saldo_realizado) == (
         D(2027, 3, 31), Decimal("9919.70"), Decimal("-1850.00"))
     assert saldo.diferenca == Decimal("11769.70")
+
+
+def test_the_reconciliation_reads_integers_as_every_method_does(fx):
+    # A float or a number out of range is refused as the facade's methods refuse it.
+    with pytest.raises(TypeError, match="Tipo inválido: esperava um número inteiro"):
+        fx.IgnorarLinha(1.5, 0)
+    with pytest.raises(OverflowError, match="Número fora do limite"):
+        fx.IgnorarLinha(2**40, 0)
