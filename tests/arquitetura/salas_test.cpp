@@ -24,7 +24,7 @@ const std::map<std::string, std::set<std::string>> kPermitido = {
     {"web", {"fluxora", "interno", "comum", "automacao", "web"}},
     {"cli", {"fluxora", "interno", "comum", "automacao", "relatorios", "cli"}},
     // The Python package is a host of the public interface alone (and of its own files).
-    {"python", {"fluxora", "conciliacao_module.h"}},
+    {"python", {"fluxora", "conciliacao_module.h", "inteiros.h"}},
 };
 
 // The quoted includes of `arquivo` (#include "...").
