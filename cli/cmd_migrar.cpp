@@ -76,16 +76,9 @@ class Lado final : public engine::Connection {
     return std::make_unique<CursorDoLado>(marcado(lado_, [&] { return c_->openReadOnly(sql); }),
                                           lado_);
   }
-  void runBatch(std::vector<engine::Batched>& batch) override {
-    marcado(lado_, [&] { c_->runBatch(batch); });
-  }
   void beginLevel() override {
     marcado(lado_, [&] { c_->beginLevel(); });
   }
-  bool beginLevelWith(std::vector<engine::Batched>& batch) override {
-    return marcado(lado_, [&] { return c_->beginLevelWith(batch); });
-  }
-  bool beginCarriesBatch() const override { return c_->beginCarriesBatch(); }
   void commitLevel() override {
     marcado(lado_, [&] { c_->commitLevel(); });
   }
